@@ -1,0 +1,53 @@
+/* gfcore.h - the rain simulation core: platform-free, deterministic, C-compatible.
+ *
+ * A RainSim is an opaque object holding vertical glyph streams that fall through a fixed box of
+ * world space (x in [-38, 38), z in [-42, 10), rows from y = 28 downward, 1.55 apart). All of its
+ * randomness comes from one 64-bit xorshift generator, so the same seed, settings, glyph count and
+ * sequence of time steps always give the same rain, bit for bit, on every build.
+ *
+ * Contract:
+ *   - gf_sim_create copies the settings, stores glyph counts below 1 as 1, takes seed 0 as the
+ *     default seed, spawns every stream and returns null only when memory cannot be obtained.
+ *   - gf_sim_step advances the rain by dt seconds; gf_sim_fill_instances writes the visible glyphs
+ *     into `out` (at most `capacity` records) and returns how many it wrote. Neither allocates.
+ *   - gf_sim_reconfigure takes new settings and a glyph count: a new stream count respawns every
+ *     stream, a new glyph count redraws every cell, anything else applies from the next step.
+ *   - gf_sim_destroy frees everything; null is ignored.
+ *   - gf_glyph_codepoints returns the size of glyph set `encoding` (anything but 1..5 is set 0) and
+ *     writes its code points into out[0 .. min(count, capacity) - 1]; out may be null.
+ * Nothing here calls the platform or reports errors other than create's null; out-of-range inputs
+ * are absorbed by clamping. */
+#ifndef GLIMMERFALL_GFCORE_H
+#define GLIMMERFALL_GFCORE_H
+
+#include <stdint.h>
+
+#include "settings.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct RainSim RainSim;
+
+/* One glyph to draw: eight 32-bit floats, 32 bytes. The shader reads the same record as
+ * GlyphInstance from a structured buffer of stride 32. */
+typedef struct GFGlyphInstance {
+    float px, py, pz; /* world position of the glyph's centre */
+    float cell;       /* glyph index = atlas cell, an integral value */
+    float bright;     /* brightness multiplier, above 0.01 */
+    float cr, cg, cb; /* colour */
+} GFGlyphInstance;
+
+RainSim* gf_sim_create(const Settings* settings, int32_t glyphCount, uint64_t seed);
+void     gf_sim_step(RainSim* sim, float dt);
+void     gf_sim_reconfigure(RainSim* sim, const Settings* settings, int32_t glyphCount);
+int32_t  gf_sim_fill_instances(const RainSim* sim, GFGlyphInstance* out, int32_t capacity);
+void     gf_sim_destroy(RainSim* sim);
+int32_t  gf_glyph_codepoints(int32_t encoding, int32_t* out, int32_t capacity);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* GLIMMERFALL_GFCORE_H */

@@ -1,0 +1,2 @@
+/* placeholder until the core lands */
+typedef int gf_placeholder_unused;

@@ -1,0 +1,49 @@
+/* settings.h - the user's settings as one plain value.
+ *
+ * Settings is copied whole wherever it goes: from the store to the dialog, each renderer and each
+ * simulation. The header is C-compatible so the core can use it; in C++ a default-constructed
+ * Settings holds the defaults below. Registry loading and saving live on the Windows side
+ * (windows/settings_store.h); the range rules live in windows/settings_rules.h.
+ *
+ * Switches are 32-bit integers: 0 is off and any other value is on. Every consumer tests for
+ * non-zero; the store keeps the exact integer it finds, the dialog always writes 0 or 1. */
+#ifndef GLIMMERFALL_SETTINGS_H
+#define GLIMMERFALL_SETTINGS_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define GF_DEFAULT(value) = value
+#else
+#define GF_DEFAULT(value)
+#endif
+
+/* Glyph sets, by the value of Settings.encoding. */
+enum {
+    GF_ENCODING_MATRIX = 0,
+    GF_ENCODING_BINARY = 1,
+    GF_ENCODING_HEXADECIMAL = 2,
+    GF_ENCODING_DECIMAL = 3,
+    GF_ENCODING_DNA = 4,
+    GF_ENCODING_KATAKANA = 5,
+    GF_ENCODING_COUNT = 6
+};
+
+typedef struct Settings {
+    double density        GF_DEFAULT(0.42); /* "Glyph density", 0 sparse .. 1 dense */
+    double speed          GF_DEFAULT(0.08); /* "Glyph speed", 0 slow .. 1 fast */
+    double bloomIntensity GF_DEFAULT(0.53); /* "Glow intensity", 0 subtle .. 1 intense */
+    int32_t encoding      GF_DEFAULT(0);    /* glyph set, GF_ENCODING_* */
+    int32_t fog           GF_DEFAULT(1);
+    int32_t waves         GF_DEFAULT(1);
+    int32_t panning       GF_DEFAULT(0);
+    int32_t textured      GF_DEFAULT(1);
+    int32_t wireframe     GF_DEFAULT(0);
+    int32_t showFPS       GF_DEFAULT(0);
+    int32_t bloom         GF_DEFAULT(1);
+    int32_t hdr           GF_DEFAULT(1);
+} Settings;
+
+#undef GF_DEFAULT
+
+#endif /* GLIMMERFALL_SETTINGS_H */
