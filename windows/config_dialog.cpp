@@ -1,1 +1,3 @@
-// placeholder: filled in by its area's work
+// placeholder until the settings dialog lands
+#include "config_dialog.h"
+bool RunConfigDialog(HINSTANCE, HWND, Settings*) { return false; }

@@ -1,1 +1,4 @@
-// placeholder: filled in by its area's work
+// placeholder until the log lands
+#include "log.h"
+void Log(const char*, ...) {}
+HRESULT LogHr(const char*, HRESULT hr) { return hr; }

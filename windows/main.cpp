@@ -1,4 +1,53 @@
-// main.cpp - placeholder entry until the shell lands.
+// main.cpp - the program's entry: DPI awareness, COM, the command line, the settings, and the
+// dispatch to one of the run modes. Its return value is the process's exit code.
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 0; }
+#include "command_line.h"
+#include "config_dialog.h"
+#include "log.h"
+#include "run_mode.h"
+#include "screenshot.h"
+#include "settings_store.h"
+
+RunMode g_runMode = RunMode::Config;
+
+namespace {
+
+// Per-monitor DPI awareness v2 where the system has it (Windows 10 1703 and later), otherwise the
+// old system-wide awareness. user32 is already loaded; it is looked up, not loaded.
+void MakeProcessDpiAware()
+{
+    using SetContextFn = BOOL(WINAPI*)(HANDLE);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto setContext = user32 ? reinterpret_cast<SetContextFn>(reinterpret_cast<void*>(
+                                   GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
+                             : nullptr;
+    if (!setContext || !setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4))))
+        SetProcessDPIAware();
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+{
+    MakeProcessDpiAware();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    RunMode mode = RunMode::Config;
+    HWND hostWindow = nullptr;
+    ParseCommandLine(mode, hostWindow);
+    g_runMode = mode;
+
+    Settings settings = LoadSettings();
+
+    switch (mode) {
+    case RunMode::Screenshot:
+        return RunScreenshot(settings);
+    case RunMode::Config:
+        RunConfigDialog(instance, hostWindow, &settings);
+        return 0;
+    default:
+        // The looping modes (saver, preview, development window) arrive with the shell.
+        return 0;
+    }
+}

@@ -1,1 +1,3 @@
-// placeholder: filled in by its area's work
+// placeholder until the screenshot run lands
+#include "screenshot.h"
+int RunScreenshot(const Settings&) { return 1; }

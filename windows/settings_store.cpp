@@ -1,1 +1,4 @@
-// placeholder: filled in by its area's work
+// placeholder until the settings store lands
+#include "settings_store.h"
+Settings LoadSettings() { return Settings{}; }
+void SaveSettings(const Settings&) {}
