@@ -1,15 +1,15 @@
 // main.cpp - the program's entry: DPI awareness, COM, the command line, the settings, and the
 // dispatch to one of the run modes. Its return value is the process's exit code.
 #include <windows.h>
+#include <objbase.h>
 
 #include "command_line.h"
 #include "config_dialog.h"
-#include "log.h"
+#include "frame_loop.h"
 #include "run_mode.h"
+#include "saver_windows.h"
 #include "screenshot.h"
 #include "settings_store.h"
-
-RunMode g_runMode = RunMode::Config;
 
 namespace {
 
@@ -46,8 +46,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     case RunMode::Config:
         RunConfigDialog(instance, hostWindow, &settings);
         return 0;
-    default:
-        // The looping modes (saver, preview, development window) arrive with the shell.
-        return 0;
+    case RunMode::Saver:
+    case RunMode::Preview:
+    case RunMode::Windowed:
+        return RunLoopingMode(instance, mode, hostWindow, settings);
     }
+    return 0;
 }
