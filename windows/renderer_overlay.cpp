@@ -1,0 +1,102 @@
+// renderer_overlay.cpp - the frame-rate overlay: "NN FPS" in pale green with a soft shadow in the
+// top-left corner, drawn with Direct2D 1.1 and DirectWrite straight into the frame's final target.
+//
+// The Direct2D objects live as long as the renderer. The target bitmap wraps the swap chain's
+// buffer (or the headless picture) for one call only: a buffer reference kept past the frame would
+// make ResizeBuffers fail.
+#include "renderer.h"
+
+#include <cwchar>
+
+namespace {
+
+const D2D1_COLOR_F kTextColour = { 0.62f, 1.0f, 0.72f, 1.0f };
+const D2D1_COLOR_F kShadowColour = { 0.0f, 0.0f, 0.0f, 0.6f };
+const D2D1_RECT_F kShadowBox = { 13.0f, 9.0f, 260.0f, 42.0f };
+const D2D1_RECT_F kTextBox = { 12.0f, 8.0f, 260.0f, 42.0f };
+
+} // namespace
+
+// Nothing is logged here: the caller reports a missing overlay once and carries on without it.
+bool Renderer::InitOverlay()
+{
+    D2D1_FACTORY_OPTIONS options;
+    options.debugLevel = D2D1_DEBUG_LEVEL_NONE;
+    if (FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options,
+                                 reinterpret_cast<void**>(d2dFactory_.ReleaseAndGetAddressOf()))))
+        return false;
+
+    ComPtr<IDXGIDevice> dxgiDevice;
+    if (FAILED(device_.As(&dxgiDevice)))
+        return false;
+
+    d2dDevice_.Reset();
+    if (FAILED(d2dFactory_->CreateDevice(dxgiDevice.Get(), &d2dDevice_)))
+        return false;
+
+    d2dCtx_.Reset();
+    if (FAILED(d2dDevice_->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &d2dCtx_)))
+        return false;
+
+    if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                   reinterpret_cast<IUnknown**>(dwFactory_.ReleaseAndGetAddressOf()))))
+        return false;
+
+    fpsFormat_.Reset();
+    if (FAILED(dwFactory_->CreateTextFormat(L"Consolas", nullptr, static_cast<DWRITE_FONT_WEIGHT>(600),
+                                            DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, 18.0f,
+                                            L"", &fpsFormat_)))
+        return false;
+
+    // One brush for both draws; its colour is set before each.
+    fpsBrush_.Reset();
+    d2dCtx_->CreateSolidColorBrush(&kTextColour, nullptr, &fpsBrush_);
+    return fpsBrush_ != nullptr;
+}
+
+void Renderer::DrawOverlay()
+{
+    if (!settings_.showFPS || !d2dCtx_ || !fpsBrush_)
+        return;
+
+    // The surface of the picture this frame ends in.
+    ComPtr<IDXGISurface> surface;
+    if (headless_) {
+        if (!finalTex_ || FAILED(finalTex_.As(&surface)))
+            return;
+    } else {
+        if (!swap_ || FAILED(swap_->GetBuffer(0, IID_PPV_ARGS(&surface))))
+            return;
+    }
+
+    // 96 DPI: one device-independent pixel is one pixel.
+    D2D1_BITMAP_PROPERTIES1 bp;
+    bp.pixelFormat.format = headless_ ? DXGI_FORMAT_B8G8R8A8_UNORM : swapFormat_;
+    bp.pixelFormat.alphaMode = D2D1_ALPHA_MODE_IGNORE;
+    bp.dpiX = 96.0f;
+    bp.dpiY = 96.0f;
+    bp.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW;
+    bp.colorContext = nullptr;
+    ComPtr<ID2D1Bitmap1> target;
+    if (FAILED(d2dCtx_->CreateBitmapFromDxgiSurface(surface.Get(), &bp, &target)))
+        return;
+
+    wchar_t text[64];
+    const int length = swprintf(text, 64, L"%.0f FPS", fps_);
+    if (length > 0) {
+        d2dCtx_->SetTarget(target.Get());
+        d2dCtx_->BeginDraw();
+
+        fpsBrush_->SetColor(kShadowColour);
+        d2dCtx_->DrawText(text, static_cast<UINT32>(length), fpsFormat_.Get(), kShadowBox, fpsBrush_.Get(),
+                          D2D1_DRAW_TEXT_OPTIONS_NONE, DWRITE_MEASURING_MODE_NATURAL);
+        fpsBrush_->SetColor(kTextColour);
+        d2dCtx_->DrawText(text, static_cast<UINT32>(length), fpsFormat_.Get(), kTextBox, fpsBrush_.Get(),
+                          D2D1_DRAW_TEXT_OPTIONS_NONE, DWRITE_MEASURING_MODE_NATURAL);
+
+        // A failed EndDraw only loses this frame's text.
+        d2dCtx_->EndDraw();
+        d2dCtx_->SetTarget(nullptr);
+    }
+    // target and surface are released here, before the frame presents.
+}
