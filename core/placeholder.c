@@ -1,2 +1,0 @@
-/* placeholder until the core lands */
-typedef int gf_placeholder_unused;

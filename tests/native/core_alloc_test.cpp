@@ -1,0 +1,126 @@
+// core_alloc_test.cpp - the core's use of the heap, seen through its heap gate: nothing per frame,
+// and a failed allocation never leaves a broken object.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "gfcore.h"
+#include "gfheap.h"
+#include "gfsim_internal.h"
+
+namespace {
+
+struct SimDeleter {
+    void operator()(RainSim* sim) const { gf_sim_destroy(sim); }
+};
+using SimPtr = std::unique_ptr<RainSim, SimDeleter>;
+
+// Counts allocation requests while installed and refuses those from number `refuseFrom` on.
+class ScopedGate {
+public:
+    explicit ScopedGate(int64_t refuseFrom = std::numeric_limits<int64_t>::max()) : refuseFrom_(refuseFrom)
+    {
+        gf_heap_set_gate(&ScopedGate::Admit, this);
+    }
+    ~ScopedGate() { gf_heap_set_gate(nullptr, nullptr); }
+    int64_t requests() const { return requests_; }
+
+private:
+    static int Admit(void* context, size_t)
+    {
+        ScopedGate* self = static_cast<ScopedGate*>(context);
+        return self->requests_++ < self->refuseFrom_;
+    }
+    int64_t refuseFrom_;
+    int64_t requests_ = 0;
+};
+
+Settings MakeSettings(double density, double speed = 0.08)
+{
+    Settings s;
+    s.density = density;
+    s.speed = speed;
+    return s;
+}
+
+TEST(CoreHeap, StepFillAndReconfigureWithinCapacityNeverAllocate)
+{
+    const Settings dense = MakeSettings(1.0, 1.0);
+    SimPtr sim(gf_sim_create(&dense, 66, 3));
+    ASSERT_TRUE(sim);
+    std::vector<GFGlyphInstance> out(65536);
+
+    ScopedGate gate;
+    for (int frame = 0; frame < 900; ++frame) {
+        gf_sim_step(sim.get(), 1.0f / 60);
+        gf_sim_fill_instances(sim.get(), out.data(), 65536);
+        if (frame == 300) {
+            const Settings sparse = MakeSettings(0.0, 1.0);
+            gf_sim_reconfigure(sim.get(), &sparse, 152);
+        }
+        if (frame == 600)
+            gf_sim_reconfigure(sim.get(), &dense, 10); // back up to the old capacity
+    }
+    EXPECT_EQ(gate.requests(), 0);
+    EXPECT_EQ(sim->streamCount, 900);
+}
+
+TEST(CoreHeap, CreateReturnsNullWhicheverAllocationFails)
+{
+    const Settings settings = MakeSettings(0.42);
+    for (int64_t refused = 0; refused < 3; ++refused) {
+        ScopedGate gate(refused);
+        EXPECT_EQ(gf_sim_create(&settings, 66, 0), nullptr) << "allocation " << refused << " refused";
+    }
+    ScopedGate gate(3); // object, streams, cells
+    SimPtr sim(gf_sim_create(&settings, 66, 0));
+    EXPECT_TRUE(sim);
+    EXPECT_EQ(gate.requests(), 3);
+}
+
+TEST(CoreHeap, FailedGrowthKeepsTheOldStreamsAndRetriesLater)
+{
+    const struct {
+        int32_t newGlyphCount;
+    } cases[] = {{66}, {4}};
+    for (const auto& c : cases) {
+        const Settings sparse = MakeSettings(0.0);
+        SimPtr sim(gf_sim_create(&sparse, 66, 3));
+        ASSERT_TRUE(sim);
+        for (int i = 0; i < 100; ++i)
+            gf_sim_step(sim.get(), 1.0f / 60);
+        const std::vector<RainStream> streams(sim->streams, sim->streams + 60);
+        const std::vector<int32_t> cells(sim->cells, sim->cells + 60 * 38);
+
+        const Settings dense = MakeSettings(1.0, 0.9);
+        {
+            ScopedGate refuseAll(0);
+            gf_sim_reconfigure(sim.get(), &dense, c.newGlyphCount);
+        }
+        EXPECT_EQ(sim->streamCount, 60);
+        EXPECT_EQ(sim->streamCapacity, 60);
+        EXPECT_EQ(std::memcmp(sim->streams, streams.data(), 60 * sizeof(RainStream)), 0);
+        EXPECT_EQ(sim->settings.speed, 0.9); // the rest of the settings still apply
+        EXPECT_EQ(sim->glyphCount, c.newGlyphCount);
+        if (c.newGlyphCount == 66) {
+            EXPECT_EQ(std::memcmp(sim->cells, cells.data(), cells.size() * sizeof(int32_t)), 0);
+        } else {
+            for (int32_t i = 0; i < 60 * 38; ++i)
+                ASSERT_LT(sim->cells[i], c.newGlyphCount); // cells must fit the new glyph set
+        }
+        std::vector<GFGlyphInstance> out(65536);
+        gf_sim_step(sim.get(), 1.0f / 60);
+        gf_sim_fill_instances(sim.get(), out.data(), 65536);
+
+        // The same settings again, with memory available, grow the rain after all.
+        gf_sim_reconfigure(sim.get(), &dense, c.newGlyphCount);
+        EXPECT_EQ(sim->streamCount, 900);
+        EXPECT_EQ(sim->streamCapacity, 900);
+    }
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+// core_time_test.cpp - the simulation's clock: the exact float sum at first, and brightness waves
+// that still run at 2.4 rad/s after a month of frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gfclock.h"
+#include "gfcore.h"
+#include "gfsim_internal.h"
+
+namespace {
+
+struct SimDeleter {
+    void operator()(RainSim* sim) const { gf_sim_destroy(sim); }
+};
+using SimPtr = std::unique_ptr<RainSim, SimDeleter>;
+
+const double kPi = 3.141592653589793;
+
+TEST(SimTime, EqualsThePlainFloatSumForTheFirstHour)
+{
+    Settings settings;
+    settings.density = 0.0;
+    SimPtr sim(gf_sim_create(&settings, 66, 0));
+    float plain = 0.0f;
+    for (int i = 0; plain < 3600.0f; ++i) {
+        const float dt = i % 10 == 0 ? 0.1f : 1.0f / 60;
+        plain += dt;
+        gf_sim_step(sim.get(), dt);
+        ASSERT_EQ(sim->time.seconds, plain) << "step " << i;
+    }
+}
+
+// One stream that never falls, head on the last row, full trail, phase and jitter 0.
+SimPtr StillStream()
+{
+    Settings settings;
+    settings.density = 0.0;
+    SimPtr sim(gf_sim_create(&settings, 66, 5));
+    sim->streamCount = 1;
+    RainStream* s = &sim->streams[0];
+    s->speedFactor = 0.0f;
+    s->phase = 0.0f;
+    s->jitter = 0.0f;
+    s->trailLength = 38;
+    s->y = 28.0f - 37.5f * 1.55f;
+    return sim;
+}
+
+// The wave shift 2.4 t (mod 2 pi) as the records show it: the factor of row r is
+// sin(0.5 r - shift) * 0.45 + 0.55; rows 36 and 37 give the sine and cosine of 18 - shift.
+double ObservedWaveShift(RainSim* sim)
+{
+    std::vector<GFGlyphInstance> on(64), off(64);
+    sim->settings.waves = 1;
+    const int32_t nOn = gf_sim_fill_instances(sim, on.data(), 64);
+    sim->settings.waves = 0;
+    const int32_t nOff = gf_sim_fill_instances(sim, off.data(), 64);
+    sim->settings.waves = 1;
+    auto sineOfRow = [&](int fromEnd) {
+        const float factor = on[static_cast<size_t>(nOn - fromEnd)].bright / off[static_cast<size_t>(nOff - fromEnd)].bright;
+        return (static_cast<double>(factor) - 0.55) / 0.45;
+    };
+    const double s36 = sineOfRow(2), s37 = sineOfRow(1);
+    const double c36 = (s37 - s36 * std::cos(0.5)) / std::sin(0.5);
+    return 18.0 - std::atan2(s36, c36);
+}
+
+// Average speed of the wave pattern over ten seconds of 60 Hz steps, in rad/s.
+double WaveSpeed(RainSim* sim)
+{
+    double moved = 0.0;
+    double before = ObservedWaveShift(sim);
+    for (int i = 0; i < 600; ++i) {
+        gf_sim_step(sim, 1.0f / 60);
+        const double after = ObservedWaveShift(sim);
+        moved += std::remainder(after - before, 2 * kPi);
+        before = after;
+    }
+    return moved / (600.0 / 60.0);
+}
+
+TEST(SimTime, WavesMoveAtTheirSpeedFromTheStartAndAfterThirtyDays)
+{
+    SimPtr fresh = StillStream();
+    EXPECT_NEAR(WaveSpeed(fresh.get()), 2.4, 0.024);
+
+    // Thirty days of 60 Hz frames on the clock alone, then the simulation takes over.
+    GFClock clock;
+    gf_clock_reset(&clock);
+    for (int64_t i = 0; i < 30LL * 24 * 3600 * 60; ++i)
+        gf_clock_advance(&clock, 1.0f / 60, GF_WAVE_PERIOD);
+    SimPtr late = StillStream();
+    late->time = clock;
+    EXPECT_NEAR(WaveSpeed(late.get()), 2.4, 0.024);
+}
+
+} // namespace
