@@ -5,6 +5,7 @@
 #                                          Wine 8's own cannot compile the program's shaders
 #   <build>/wine-hlsl/hlslc                the same compiler as a Linux command (shader checks)
 #   <build>/wine-bench/bench_keeper.exe    keeps the bench's Wine desktop open (bench_keeper.c)
+#   <build>/wine-bench/bench_monitors.exe  prints the monitors Wine reports (tests of the bench)
 #
 # Fixture: `winebench.start` starts Xvfb and a throwaway WINEPREFIX (winebench.sh) before the first
 # test that requires `winebench`; `winebench.stop` tears both down after the last one. State lives in
@@ -30,6 +31,9 @@ add_custom_target(wine_hlsl ALL DEPENDS ${GLIMMERFALL_HLSL_DLL} ${GLIMMERFALL_HL
 add_executable(bench_keeper WIN32 ${GLIMMERFALL_WINE_DIR}/bench_keeper.c)
 set_target_properties(bench_keeper PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/wine-bench)
 glimmerfall_warnings(bench_keeper)
+add_executable(bench_monitors ${GLIMMERFALL_WINE_DIR}/bench_monitors.c)
+set_target_properties(bench_monitors PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/wine-bench)
+glimmerfall_warnings(bench_monitors)
 
 add_test(NAME winebench.start
   COMMAND ${GLIMMERFALL_WINE_DIR}/winebench.sh start ${GLIMMERFALL_BENCH_DIR}

@@ -275,20 +275,18 @@ cmd_stop() {
     note "bench stopped (display $BENCH_DISPLAY, prefix $BENCH_PREFIX removed)"
 }
 
-# The monitor layout is read when the wineserver's first process starts: restart the server so the
-# next program sees the display given here.
+# Wine reads the monitor layout when the wineserver's desktop starts: set UseXRandR (N, or
+# delete it) on the running server, which saves the registry as it stops, then start a fresh
+# server and desktop on the given display.
 switch_display() {   # switch_display DISPLAY USE_XRANDR(N|delete)
     local display=$1 xrandr=$2
-    stop_wineserver
-    start_wineserver "$display" "$BENCHDIR/wine.log"
     if [ "$xrandr" = N ]; then
-        bench_wine "$display" wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f \
+        bench_wine "$BENCH_DISPLAY" wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f \
             < /dev/null >> "$BENCHDIR/wine.log" 2>&1 || die "cannot set UseXRandR"
     else
-        bench_wine "$display" wine reg delete 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /f \
+        bench_wine "$BENCH_DISPLAY" wine reg delete 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /f \
             < /dev/null >> "$BENCHDIR/wine.log" 2>&1 || true
     fi
-    # The setting takes effect for processes of a fresh server.
     stop_wineserver
     start_wineserver "$display" "$BENCHDIR/wine.log"
     start_keeper "$display" "$BENCHDIR/wine.log"
@@ -298,13 +296,11 @@ cmd_dual_start() {
     BENCHDIR=$(cd -- "$BENCHDIR" 2>/dev/null && pwd) || die "no bench in $1"
     read_state "$BENCHDIR/env" || die "the bench is not running (no $BENCHDIR/env)"
     [ ! -f "$BENCHDIR/dual.env" ] || die "the dual display is already running ($BENCHDIR/dual.env)"
-    local main_prefix=$BENCH_PREFIX
     start_xvfb "$BENCHDIR/xvfb-dual.log" "${DUAL_SCREENS[@]}"
     {
         write_var DISPLAY ":$XVFB_DISPLAY"
         write_var GLIMMERFALL_XVFB "$XVFB_ID"
     } > "$BENCHDIR/dual.env"
-    BENCH_PREFIX=$main_prefix
     switch_display ":$XVFB_DISPLAY" N
     note "dual display :$XVFB_DISPLAY (1280x800 + 1024x768, Xinerama); run programs with DISPLAY=:$XVFB_DISPLAY"
 }
