@@ -3,15 +3,14 @@
  * Method. x is reduced by the nearest multiple k of pi: r = x - k*pi with |r| <= pi/2, and
  * sin x = (-1)^k sin r. Pi is split into pieces short enough that k times the first two is exact,
  * so r keeps nearly full double precision even when x lies very close to a multiple of pi. sin r
- * comes from its Taylor series up to r^23, whose truncation error on |r| <= pi/2 is far below a
- * double's rounding.
+ * comes from a polynomial fitted on |r| <= pi/2.
  *
- * That double estimate is within about 2^-50 (relative) of the sine, so rounding it to float is
- * right unless the sine lies that close to the midpoint between two floats. Such arguments (a few
- * in ten million) are recognised by rounding the estimate widened by a safe error margin: when the
- * two ends round differently, the sine is recomputed in double-double arithmetic (about 100 bits)
- * and rounded once. Every operation is an IEEE double operation in a fixed order (the core is built
- * without fused multiply-add), so every build returns the same bits. */
+ * That double estimate is within 2^-49 (relative) of the sine, so rounding it to float is right
+ * unless the sine lies that close to the midpoint between two floats. Such arguments (a few in a
+ * hundred million) are recognised from the bits that the rounding drops, and their sine is
+ * recomputed in double-double arithmetic (about 100 bits) and rounded once. Every operation is an
+ * IEEE operation in a fixed order (the core is built without fused multiply-add), so every build
+ * returns the same bits; an exhaustive test checks every float with |x| <= 16384. */
 #include "gfsine.h"
 
 #include <string.h>
@@ -27,23 +26,36 @@ static const double kPi2 = 0x1.0b4611a6p-33;
 static const double kPi3 = 0x1.3198a2e037073p-68;
 static const double kPi4 = 0x1.129024e088a68p-122;
 
-/* Taylor coefficients (-1)^n / (2n+1)!, n = 1..11, correctly rounded. */
-static const double kS3 = -0x1.5555555555555p-3;
-static const double kS5 = 0x1.1111111111111p-7;
-static const double kS7 = -0x1.a01a01a01a01ap-13;
-static const double kS9 = 0x1.71de3a556c734p-19;
-static const double kS11 = -0x1.ae64567f544e4p-26;
-static const double kS13 = 0x1.6124613a86d09p-33;
-static const double kS15 = -0x1.ae7f3e733b81fp-41;
-static const double kS17 = 0x1.952c77030ad4ap-49;
-static const double kS19 = -0x1.2f49b46814157p-57;
-static const double kS21 = 0x1.71b8ef6dcf572p-66;
-static const double kS23 = -0x1.761b41316381ap-75;
+/* sin r = r * (1 + z * P(z)) with z = r^2: P is a degree-6 fit to (sin(r)/r - 1)/z on
+ * |r| <= pi/2 (Chebyshev interpolation, relative error of the sine 2^-50). */
+static const double kP0 = -0x1.555555555554fp-3;
+static const double kP1 = 0x1.1111111110067p-7;
+static const double kP2 = -0x1.a01a019e69965p-13;
+static const double kP3 = 0x1.71de394e5888bp-19;
+static const double kP4 = -0x1.ae63bdfa84f8fp-26;
+static const double kP5 = 0x1.60f6f0d66d9e1p-33;
+static const double kP6 = -0x1.a10952867180ap-41;
 
-/* Relative error margin of the double estimate: eight times its worst case. */
-static const double kEstimateMargin = 0x1p-47;
+/* The estimate is within 2^-49 of the sine (relative), that is within 16 units of its last place.
+ * Its rounding to float is settled unless the 29 bits that the rounding drops lie within this many
+ * units of their midpoint. */
+#define ROUNDING_MARGIN_ULPS 64u
 
 /* ---- fast path: one double estimate, branch-free so that loops over it vectorise ---- */
+
+static inline uint64_t double_bits(double v)
+{
+    uint64_t bits;
+    memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+static inline double bits_double(uint64_t bits)
+{
+    double v;
+    memcpy(&v, &bits, sizeof v);
+    return v;
+}
 
 static inline double nearest_integer(double v)
 {
@@ -52,44 +64,26 @@ static inline double nearest_integer(double v)
 
 static inline double sine_estimate(double x)
 {
-    const double k = nearest_integer(x * kInvPi);
-    const double kIsOdd = k - 2.0 * nearest_integer(k * 0.5); /* -1, 0 or 1 */
+    /* k = nearest integer to x / pi; the last bit of `shifted` is its parity. */
+    const double shifted = x * kInvPi + kRoundShift;
+    const double k = shifted - kRoundShift;
+    const uint64_t signOfK = double_bits(shifted) << 63; /* sin(r + k pi) = (-1)^k sin r */
+
     const double r = ((x - k * kPi1) - k * kPi2) - k * kPi3;
     const double z = r * r;
-    double p = kS23;
-    p = p * z + kS21;
-    p = p * z + kS19;
-    p = p * z + kS17;
-    p = p * z + kS15;
-    p = p * z + kS13;
-    p = p * z + kS11;
-    p = p * z + kS9;
-    p = p * z + kS7;
-    p = p * z + kS5;
-    p = p * z + kS3;
-    const double sinR = r + (r * z) * p;
-    return sinR * (1.0 - 2.0 * (kIsOdd * kIsOdd));
+    const double z2 = z * z;
+    const double z4 = z2 * z2;
+    /* Estrin's scheme: short dependency chains, so neighbouring lanes and iterations overlap. */
+    const double p = ((kP0 + kP1 * z) + (kP2 + kP3 * z) * z2) + ((kP4 + kP5 * z) + kP6 * z2) * z4;
+    const double sinR = r * (1.0 + z * p); /* a product keeps the sign of a zero r */
+    return bits_double(double_bits(sinR) ^ signOfK);
 }
 
 /* 1 when the float nearest to the sine may differ from the float nearest to the estimate y. */
 static inline int32_t rounding_is_unsure(double y)
 {
-    const double margin = y * kEstimateMargin;
-    return (float)(y - margin) != (float)(y + margin);
-}
-
-/* The estimate turns -0 into +0; the sine of a zero is that zero. Only a zero has a zero sine
- * among floats, so the estimate is exact everywhere else. Compared as bits, which vectorises. */
-static inline float keep_zero_sign(float x, float estimate)
-{
-    uint32_t xBits, eBits;
-    memcpy(&xBits, &x, sizeof xBits);
-    memcpy(&eBits, &estimate, sizeof eBits);
-    const uint32_t zeroMask = 0u - (uint32_t)((xBits & 0x7fffffffu) == 0);
-    const uint32_t bits = (eBits & ~zeroMask) | (xBits & zeroMask);
-    float result;
-    memcpy(&result, &bits, sizeof result);
-    return result;
+    const uint32_t dropped = (uint32_t)double_bits(y) & 0x1FFFFFFFu;
+    return dropped - (0x10000000u - ROUNDING_MARGIN_ULPS) <= 2u * ROUNDING_MARGIN_ULPS;
 }
 
 /* ---- careful path: double-double arithmetic, for the rare arguments the estimate cannot settle ---- */
@@ -201,7 +195,7 @@ static float sine_careful(double x)
 float gf_sinf(float x)
 {
     const double y = sine_estimate((double)x);
-    return rounding_is_unsure(y) ? sine_careful((double)x) : keep_zero_sign(x, (float)y);
+    return rounding_is_unsure(y) ? sine_careful((double)x) : (float)y;
 }
 
 void gf_sinf_batch(const float* restrict x, float* restrict out, int32_t n)
@@ -209,7 +203,7 @@ void gf_sinf_batch(const float* restrict x, float* restrict out, int32_t n)
     int32_t unsure = 0;
     for (int32_t i = 0; i < n; ++i) {
         const double y = sine_estimate((double)x[i]);
-        out[i] = keep_zero_sign(x[i], (float)y);
+        out[i] = (float)y;
         unsure |= rounding_is_unsure(y);
     }
     if (!unsure)
