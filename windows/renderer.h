@@ -19,8 +19,10 @@
 
 #include <cstdint>
 
+#include "../core/gfclock.h"
 #include "../core/gfcore.h"
 #include "glyph_atlas.h"
+#include "shader_text.h"
 
 class Renderer {
 public:
@@ -54,6 +56,7 @@ public:
 
 private:
     template <class T> using ComPtr = Microsoft::WRL::ComPtr<T>;
+    friend struct RendererTestAccess; // tests/windows: reads the picture back, swaps the shader text
 
     bool InitCommon();
     bool CreateDevice();
@@ -69,6 +72,8 @@ private:
     void DrawOverlay();
     void UpdateUniforms();
     void DrawGlyphs();
+    void FillInstances();
+    void DrawGlyphPass();
     void DrawPostPasses();
     void WritePostParams(float x, float y);
     void FullscreenPass(ID3D11RenderTargetView* target, uint32_t width, uint32_t height,
@@ -111,9 +116,15 @@ private:
     RainSim* sim_ = nullptr;
     Settings settings_ = ZeroSettings();
     int32_t instanceCount_ = 0;
-    float sceneTime_ = 0.0f, cameraTime_ = 0.0f; // see the long-run clock note in renderer.cpp
+    // Long-run clocks: a plain float sum for the first hour, then folded by the period of what
+    // reads them (camera tour, brightness waves) so they keep moving for weeks.
+    GFClock sceneTime_ = {0.0f, 0, 0.0}, cameraTime_ = {0.0f, 0, 0.0};
     double fps_ = 0.0;
     bool ready_ = false;
+    bool deviceLost_ = false; // set by Present; no resize makes the renderer ready again
+    // The shader text CompileShaders compiles: the embedded shaders.hlsl (length without the NUL).
+    const char* shaderText_ = g_shaderText;
+    size_t shaderTextLength_ = g_shaderTextLength;
 
     static Settings ZeroSettings() {
         Settings s;

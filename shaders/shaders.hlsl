@@ -1,0 +1,182 @@
+// shaders.hlsl - every shader of the renderer, compiled at start-up from the text embedded in the
+// executable (source name "shaders.hlsl").
+//
+// Two groups share this file and its register numbers; each entry point touches only its own
+// group's declarations, so the bindings never meet in one shader:
+//   glyph group: glyph_vertex, glyph_fragment - one camera-facing quad per glyph instance, drawn
+//                as an instanced 4-vertex triangle strip into the FP16 scene target with
+//                premultiplied alpha.
+//   post group:  fullscreen_vertex, bloom_threshold, bloom_blur, bloom_composite - a quad over the
+//                whole viewport and the three stages of the bloom.
+// Neither group has a vertex buffer: quad corners come from SV_VertexID, glyphs from SV_InstanceID.
+
+// ---------------------------------------------------------------------------------------------
+// Glyph group
+// ---------------------------------------------------------------------------------------------
+
+// 144 bytes: one matrix and twenty scalars, so the constant-buffer packing has no gaps and the
+// host can copy its record byte for byte.
+cbuffer Uniforms : register(b0)
+{
+    row_major float4x4 viewProj; // (position, 1) * viewProj = clip position
+    float camX, camY, camZ;      // eye
+    float camRX, camRY, camRZ;   // camera right, unit length
+    float camUX, camUY, camUZ;   // camera up, unit length
+    float glyphHalf;             // half the quad's edge, world units
+    float atlasCols;
+    float atlasRows;
+    float time;                  // scene clock; no stage reads it
+    float fogEnabled;            // switches are 1.0 or 0.0, on above 0.5
+    float fogStartDist;
+    float fogEndDist;
+    float textured;
+    float wireframe;
+    float pad0, pad1;
+};
+
+// The core's GFGlyphInstance, written straight into the mapped buffer: 32 bytes.
+struct GlyphInstance
+{
+    float px, py, pz;
+    float cell;
+    float bright;
+    float cr, cg, cb;
+};
+
+StructuredBuffer<GlyphInstance> insts : register(t1);
+Texture2D atlasTex : register(t0); // glyph coverage in red
+SamplerState samp : register(s0);  // shared by every texture read of both groups
+
+struct VSOut
+{
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;     // atlas coordinates
+    float2 local : TEXCOORD1;  // cell coordinates, v running downwards
+    float3 color : TEXCOORD2;
+    float bright : TEXCOORD3;
+    float fog : TEXCOORD4;
+};
+
+// Corner of the quad for vertex 0..3 of a strip: (-1,-1), (+1,-1), (-1,+1), (+1,+1).
+float2 QuadCorner(uint vertexId)
+{
+    float x = (vertexId == 1 || vertexId == 3) ? 1.0 : -1.0;
+    float y = (vertexId >= 2) ? 1.0 : -1.0;
+    return float2(x, y);
+}
+
+// The corner's cell coordinate; the top edge has v = 0.
+float2 CornerToCell(float2 corner)
+{
+    return float2(corner.x * 0.5 + 0.5, 0.5 - corner.y * 0.5);
+}
+
+VSOut glyph_vertex(uint vertexId : SV_VertexID, uint instanceId : SV_InstanceID)
+{
+    GlyphInstance g = insts[instanceId];
+    float2 corner = QuadCorner(vertexId);
+
+    float3 centre = float3(g.px, g.py, g.pz);
+    float3 right = float3(camRX, camRY, camRZ);
+    float3 up = float3(camUX, camUY, camUZ);
+    float3 world = centre + right * (corner.x * glyphHalf) + up * (corner.y * glyphHalf);
+
+    VSOut o;
+    o.position = mul(float4(world, 1.0), viewProj);
+    o.local = CornerToCell(corner);
+
+    // Cells are numbered row by row from the atlas's top-left cell.
+    float column = fmod(g.cell, atlasCols);
+    float row = floor(g.cell / atlasCols);
+    o.uv = (float2(column, row) + o.local) / float2(atlasCols, atlasRows);
+
+    // Fog by the distance of the glyph's centre, the same for all four corners.
+    float dist = length(centre - float3(camX, camY, camZ));
+    o.fog = (fogEnabled > 0.5) ? 1.0 - smoothstep(fogStartDist, fogEndDist, dist) : 1.0;
+
+    o.color = float3(g.cr, g.cg, g.cb);
+    o.bright = g.bright;
+    return o;
+}
+
+float4 glyph_fragment(VSOut i) : SV_Target
+{
+    float coverage = 1.0; // untextured: a solid quad
+    if (wireframe > 0.5)
+    {
+        // Thin outline: full within 0.04 of the cell border, nothing beyond 0.06.
+        float2 d = min(i.local, 1.0 - i.local);
+        float edge = min(d.x, d.y);
+        coverage = 1.0 - smoothstep(0.04, 0.06, edge);
+    }
+    else if (textured > 0.5)
+    {
+        coverage = atlasTex.Sample(samp, i.uv).r;
+    }
+
+    // Premultiplied; the colour is left unclamped so bright glyphs exceed 1 and feed the bloom.
+    float b = i.bright * i.fog;
+    return float4(i.color * b * coverage, coverage * saturate(b));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Post group
+// ---------------------------------------------------------------------------------------------
+
+// Per pass: threshold (knee, 0, 0, 0), blur (step x, step y, 0, 0), composite (intensity, 0, 0, 0).
+cbuffer PostParams : register(b0)
+{
+    float4 post;
+};
+
+Texture2D postSrc : register(t0);
+Texture2D postBlur : register(t1);
+
+struct FSQuad
+{
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+};
+
+FSQuad fullscreen_vertex(uint vertexId : SV_VertexID)
+{
+    float2 corner = QuadCorner(vertexId);
+    FSQuad o;
+    o.position = float4(corner.x, corner.y, 0.0, 1.0);
+    o.uv = CornerToCell(corner); // (0, 0) at the top-left
+    return o;
+}
+
+// Bright pass: keeps what exceeds the knee, scaled by the brightest channel.
+float4 bloom_threshold(FSQuad i) : SV_Target
+{
+    float knee = post.x;
+    float3 c = postSrc.Sample(samp, i.uv).rgb;
+    float lum = max(c.r, max(c.g, c.b));
+    float k = max(lum - knee, 0.0) / max(lum, 1e-4);
+    return float4(c * k, 1.0);
+}
+
+// One direction of a nine-texel Gaussian: the outer taps fall between texel centres, so each
+// bilinear fetch weighs two texels and five fetches do the work of nine.
+float4 bloom_blur(FSQuad i) : SV_Target
+{
+    float2 dir = post.xy;
+    float w0 = 0.227027;
+    float w1 = 0.316216;
+    float w2 = 0.070270;
+    float o1 = 1.384615;
+    float o2 = 3.230769;
+    float3 c = w0 * postSrc.Sample(samp, i.uv).rgb;
+    c += w1 * (postSrc.Sample(samp, i.uv + dir * o1).rgb + postSrc.Sample(samp, i.uv - dir * o1).rgb);
+    c += w2 * (postSrc.Sample(samp, i.uv + dir * o2).rgb + postSrc.Sample(samp, i.uv - dir * o2).rgb);
+    return float4(c, 1.0);
+}
+
+// Scene plus glow; intensity 0 reproduces the scene exactly.
+float4 bloom_composite(FSQuad i) : SV_Target
+{
+    float3 s = postSrc.Sample(samp, i.uv).rgb;
+    float3 bl = postBlur.Sample(samp, i.uv).rgb;
+    return float4(s + bl * post.x, 1.0);
+}
