@@ -63,6 +63,13 @@ struct RendererTestAccess {
     static DXGI_FORMAT SwapFormat(const Renderer& r) { return r.swapFormat_; }
     static double Fps(const Renderer& r) { return r.fps_; }
     static float CameraTime(const Renderer& r) { return r.cameraTime_.seconds; }
+    static int32_t InstanceCount(const Renderer& r) { return r.instanceCount_; }
+    // Runs the rain on without drawing, to reach a full screen quickly.
+    static void StepRain(Renderer& r, int steps, float dt)
+    {
+        for (int n = 0; n < steps; ++n)
+            gf_sim_step(r.sim_, dt);
+    }
 };
 
 namespace {
@@ -392,9 +399,13 @@ TEST_F(HeadlessRenderer, SettingsAndShutdown)
     ASSERT_TRUE(Init(s, 64, 36));
     const int32_t matrixGlyphs = r_.Atlas().glyphCount;
 
-    s.encoding = 1; // "Binary": the atlas is rebuilt
-    s.speed = 0.5;
+    LogTail log;
+    s.speed = 0.5; // same glyph set: no atlas build
     r_.ApplySettings(s);
+    EXPECT_EQ(log.Text().find("atlas built"), std::string::npos);
+    s.encoding = 1; // "Binary": the atlas is rebuilt
+    r_.ApplySettings(s);
+    EXPECT_NE(log.Text().find("atlas built"), std::string::npos);
     EXPECT_EQ(r_.Atlas().encoding, 1);
     EXPECT_EQ(r_.Atlas().glyphCount, 2);
     EXPECT_EQ(r_.CurrentSettings().speed, 0.5);
@@ -546,6 +557,7 @@ TEST(RendererSpeed, DISABLED_HeadlessFramesPerSecond)
         s.bloom = bloom;
         Renderer r;
         ASSERT_TRUE(r.InitHeadless(1280, 720, s));
+        Access::StepRain(r, 60 * 60, kStep); // a minute of rain: the screen is full
         for (int n = 0; n < 3; ++n)
             r.Frame(kStep); // warm up
         const int frames = 20;
@@ -557,7 +569,8 @@ TEST(RendererSpeed, DISABLED_HeadlessFramesPerSecond)
         Access::ReadPixels(r); // wait for the GPU
         QueryPerformanceCounter(&t1);
         double seconds = double(t1.QuadPart - t0.QuadPart) / double(f.QuadPart);
-        printf("1280x720 bloom=%d: %d frames in %.2f s = %.2f fps\n", bloom, frames, seconds, frames / seconds);
+        printf("1280x720 bloom=%d, %d glyphs: %d frames in %.2f s = %.2f fps\n", bloom, Access::InstanceCount(r),
+               frames, seconds, frames / seconds);
         r.Shutdown();
     }
 }
