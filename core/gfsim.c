@@ -15,7 +15,7 @@ static const RainVolume kVolume = {
     1.55f,  /* rowSpacing */
     10.0f,  /* zNear */
     -42.0f, /* zFar */
-    38      /* rowCount */
+    GF_ROW_COUNT /* rowCount */
 };
 
 /* Recycled streams re-enter within this many rows above the top. */
@@ -59,9 +59,8 @@ int gf_sim_alloc_streams(RainSim* sim, int32_t count)
     if (count > sim->streamCapacity) {
         /* Allocate before freeing, so a failure leaves the old arrays and streams in place. */
         RainStream* streams = (RainStream*)gf_heap_alloc((size_t)count, sizeof(RainStream));
-        int32_t* cells = streams ? (int32_t*)gf_heap_alloc((size_t)count * (size_t)sim->rowCount,
-                                                           sizeof(int32_t))
-                                 : NULL;
+        const size_t cellCount = (size_t)count * (size_t)sim->rowCount + GF_CELL_PADDING;
+        int32_t* cells = streams ? (int32_t*)gf_heap_alloc(cellCount, sizeof(int32_t)) : NULL;
         if (!cells) {
             gf_heap_free(streams);
             return 0;

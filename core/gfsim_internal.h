@@ -48,7 +48,8 @@ struct RainSim {
     int32_t streamCount;    /* live streams */
     int32_t streamCapacity; /* stream slots allocated; never shrinks */
     RainStream* streams;    /* streamCapacity records */
-    int32_t* cells;         /* streamCapacity * rowCount glyph indices, stream-major */
+    int32_t* cells;         /* streamCapacity * rowCount glyph indices, stream-major, followed by
+                               GF_CELL_PADDING spare zeros */
     RainVolume volume;
 };
 
@@ -56,6 +57,12 @@ struct RainSim {
  * the fill computes it (with the float constant), so the pattern never jumps. */
 #define GF_WAVE_SPEED 2.4f
 #define GF_WAVE_PERIOD (6.283185307179586 / (double)GF_WAVE_SPEED)
+
+/* Rows per stream: the volume's rowCount, fixed for every RainSim. */
+#define GF_ROW_COUNT 38
+
+/* The fill reads cells four rows at a time and may read up to three past a stream's last row. */
+#define GF_CELL_PADDING 4
 
 /* Head rows are clamped to +-GF_HEAD_ROW_LIMIT so that absurd time steps cannot overflow an int. */
 #define GF_HEAD_ROW_LIMIT 1048576.0f

@@ -15,6 +15,15 @@
 
 #include <string.h>
 
+/* GCC on x86-64 (both builds) can also compile the batch loop for AVX2 and pick it at run time. */
+#if defined(__GNUC__) && defined(__x86_64__)
+#define GF_SINE_AVX2 1
+#define GF_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define GF_SINE_AVX2 0
+#define GF_ALWAYS_INLINE inline
+#endif
+
 /* Adding and subtracting 1.5 * 2^52 rounds a double of magnitude below 2^51 to an integer. */
 static const double kRoundShift = 0x1.8p52;
 static const double kInvPi = 0x1.45f306dc9c883p-2;
@@ -43,14 +52,14 @@ static const double kP6 = -0x1.a10952867180ap-41;
 
 /* ---- fast path: one double estimate, branch-free so that loops over it vectorise ---- */
 
-static inline uint64_t double_bits(double v)
+static GF_ALWAYS_INLINE uint64_t double_bits(double v)
 {
     uint64_t bits;
     memcpy(&bits, &v, sizeof bits);
     return bits;
 }
 
-static inline double bits_double(uint64_t bits)
+static GF_ALWAYS_INLINE double bits_double(uint64_t bits)
 {
     double v;
     memcpy(&v, &bits, sizeof v);
@@ -62,7 +71,7 @@ static inline double nearest_integer(double v)
     return (v + kRoundShift) - kRoundShift;
 }
 
-static inline double sine_estimate(double x)
+static GF_ALWAYS_INLINE double sine_estimate(double x)
 {
     /* k = nearest integer to x / pi; the last bit of `shifted` is its parity. */
     const double shifted = x * kInvPi + kRoundShift;
@@ -80,7 +89,7 @@ static inline double sine_estimate(double x)
 }
 
 /* 1 when the float nearest to the sine may differ from the float nearest to the estimate y. */
-static inline int32_t rounding_is_unsure(double y)
+static GF_ALWAYS_INLINE int32_t rounding_is_unsure(double y)
 {
     const uint32_t dropped = (uint32_t)double_bits(y) & 0x1FFFFFFFu;
     return dropped - (0x10000000u - ROUNDING_MARGIN_ULPS) <= 2u * ROUNDING_MARGIN_ULPS;
@@ -198,7 +207,8 @@ float gf_sinf(float x)
     return rounding_is_unsure(y) ? sine_careful((double)x) : (float)y;
 }
 
-void gf_sinf_batch(const float* restrict x, float* restrict out, int32_t n)
+/* Rounds the estimates of x[0..n) into out; returns 1 when any of them needs the careful path. */
+static GF_ALWAYS_INLINE int32_t estimate_batch(const float* restrict x, float* restrict out, int32_t n)
 {
     int32_t unsure = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -206,10 +216,56 @@ void gf_sinf_batch(const float* restrict x, float* restrict out, int32_t n)
         out[i] = (float)y;
         unsure |= rounding_is_unsure(y);
     }
-    if (!unsure)
-        return;
+    return unsure;
+}
+
+static void settle_unsure(const float* x, float* out, int32_t n)
+{
     for (int32_t i = 0; i < n; ++i) {
         if (rounding_is_unsure(sine_estimate((double)x[i])))
             out[i] = sine_careful((double)x[i]);
     }
+}
+
+static int32_t estimate_batch_baseline(const float* restrict x, float* restrict out, int32_t n)
+{
+    return estimate_batch(x, out, n);
+}
+
+#if GF_SINE_AVX2
+/* The same operations on four doubles at a time. AVX2 brings no fused multiply-add, so every
+ * result is the same bits as the baseline's. */
+__attribute__((target("avx2"))) static int32_t estimate_batch_avx2(const float* restrict x,
+                                                                   float* restrict out, int32_t n)
+{
+    return estimate_batch(x, out, n);
+}
+
+static int processor_has_avx2(void)
+{
+    static int known = -1; /* the answer, once asked */
+    if (known < 0) {
+        __builtin_cpu_init();
+        known = __builtin_cpu_supports("avx2") ? 1 : 0;
+    }
+    return known;
+}
+#endif
+
+void gf_sinf_batch_baseline(const float* restrict x, float* restrict out, int32_t n)
+{
+    if (estimate_batch_baseline(x, out, n))
+        settle_unsure(x, out, n);
+}
+
+void gf_sinf_batch(const float* restrict x, float* restrict out, int32_t n)
+{
+#if GF_SINE_AVX2
+    if (processor_has_avx2()) {
+        if (estimate_batch_avx2(x, out, n))
+            settle_unsure(x, out, n);
+        return;
+    }
+#endif
+    gf_sinf_batch_baseline(x, out, n);
 }

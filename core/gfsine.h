@@ -22,8 +22,13 @@ extern "C" {
 
 float gf_sinf(float x);
 
-/* out[i] = gf_sinf(x[i]) for i in [0, n); written to vectorise. x and out must not overlap. */
+/* out[i] = gf_sinf(x[i]) for i in [0, n); written to vectorise, and on processors with AVX2 run
+ * four lanes wide, with the same results. x and out must not overlap. */
 void gf_sinf_batch(const float* x, float* out, int32_t n);
+
+/* The same without the processor-specific variants that gf_sinf_batch may pick; for tests that
+ * prove them identical. */
+void gf_sinf_batch_baseline(const float* x, float* out, int32_t n);
 
 #ifdef __cplusplus
 }

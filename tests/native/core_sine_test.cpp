@@ -98,16 +98,19 @@ TEST(Sine, IsCorrectlyRoundedOverALargeSample)
 
 TEST(Sine, BatchEqualsScalarForEveryLength)
 {
+    // Both the batch (which may run a processor-specific variant) and the baseline batch, in runs
+    // of every length from 0 to 40, so that every tail of the vectorised loops is used.
     const std::vector<float> xs = Sample();
-    std::vector<float> out(xs.size());
-    // Runs of every length from 0 to 40, so every tail of the vectorised loop is used.
-    size_t at = 0;
-    for (int32_t n = 0; at + static_cast<size_t>(n) <= xs.size(); n = (n + 1) % 41) {
-        gf_sinf_batch(xs.data() + at, out.data() + at, n);
-        at += static_cast<size_t>(n);
+    for (auto batch : {gf_sinf_batch, gf_sinf_batch_baseline}) {
+        std::vector<float> out(xs.size());
+        size_t at = 0;
+        for (int32_t n = 0; at + static_cast<size_t>(n) <= xs.size(); n = (n + 1) % 41) {
+            batch(xs.data() + at, out.data() + at, n);
+            at += static_cast<size_t>(n);
+        }
+        for (size_t i = 0; i < at; ++i)
+            ASSERT_EQ(Bits(out[i]), Bits(gf_sinf(xs[i]))) << std::hexfloat << xs[i];
     }
-    for (size_t i = 0; i < at; ++i)
-        ASSERT_EQ(Bits(out[i]), Bits(gf_sinf(xs[i]))) << std::hexfloat << xs[i];
 }
 
 TEST(Sine, ArgumentsNeedingTheCarefulPath)
@@ -122,10 +125,12 @@ TEST(Sine, ArgumentsNeedingTheCarefulPath)
     };
     for (const HardCase& c : cases) {
         EXPECT_EQ(Bits(gf_sinf(c.x)), Bits(c.correctlyRounded)) << std::hexfloat << c.x;
-        float out[3];
-        const float in[3] = {1.0f, c.x, 2.0f};
-        gf_sinf_batch(in, out, 3);
-        EXPECT_EQ(Bits(out[1]), Bits(c.correctlyRounded)) << std::hexfloat << c.x;
+        const float in[5] = {1.0f, c.x, 2.0f, 3.0f, 4.0f};
+        for (auto batch : {gf_sinf_batch, gf_sinf_batch_baseline}) {
+            float out[5];
+            batch(in, out, 5);
+            EXPECT_EQ(Bits(out[1]), Bits(c.correctlyRounded)) << std::hexfloat << c.x;
+        }
     }
 }
 
@@ -141,7 +146,7 @@ TEST(Sine, DISABLED_ExhaustiveOverTheVerifiedRange)
 {
     const uint32_t limit = Bits(GF_SINE_EXACT_RANGE);
     const uint32_t chunk = 4096;
-    std::vector<float> in(chunk), out(chunk);
+    std::vector<float> in(chunk), out(chunk), baseline(chunk);
     int64_t failures = 0;
     for (uint32_t sign : {0u, 0x80000000u}) {
         for (uint64_t start = 0; start <= limit; start += chunk) {
@@ -149,9 +154,11 @@ TEST(Sine, DISABLED_ExhaustiveOverTheVerifiedRange)
             for (uint64_t b = start; b < start + chunk && b <= limit; ++b)
                 in[static_cast<size_t>(n++)] = FromBits(static_cast<uint32_t>(b) | sign);
             gf_sinf_batch(in.data(), out.data(), n);
+            gf_sinf_batch_baseline(in.data(), baseline.data(), n);
             for (int32_t i = 0; i < n; ++i) {
                 const float x = in[static_cast<size_t>(i)];
-                if (Bits(out[static_cast<size_t>(i)]) != Bits(Reference(x)) && ++failures <= 10)
+                const uint32_t got = Bits(out[static_cast<size_t>(i)]);
+                if ((got != Bits(Reference(x)) || got != Bits(baseline[static_cast<size_t>(i)])) && ++failures <= 10)
                     ADD_FAILURE() << std::hexfloat << "sin(" << x << ") = " << out[static_cast<size_t>(i)];
             }
         }
