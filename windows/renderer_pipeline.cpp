@@ -37,6 +37,9 @@ static bool CompileEntry(const char* text, size_t length, const char* entry, con
                 n = sizeof(message) - 1;
             memcpy(message, errors->GetBufferPointer(), n);
             message[n] = '\0';
+            // The compiler ends its text with a line break; the log adds its own.
+            while (n > 0 && (message[n - 1] == '\n' || message[n - 1] == '\r' || message[n - 1] == '\0'))
+                message[--n] = '\0';
             if (message[0] == '\0')
                 strcpy(message, "(no message)");
         }

@@ -458,6 +458,7 @@ TEST(RendererShaders, CompileFailureIsLoggedWithTheCompilerMessage)
         EXPECT_EQ(line.substr(prefix.size() + 8, 2), ": ") << line;
         std::string message = line.substr(prefix.size() + 10);
         EXPECT_NE(message, "(no message)");
+        EXPECT_NE(text.compare(at + line.size() + 1, 2, "\r\n"), 0) << "a blank line follows: " << text;
         EXPECT_FALSE(message.empty());
         EXPECT_EQ(text.find(std::string("shader '") + c.notReached), std::string::npos) << text;
         EXPECT_EQ(text.find("Renderer ready"), std::string::npos) << text;
