@@ -172,6 +172,22 @@ TEST(Instances, CapacityCutsTheListAtTheLimit)
     }
 }
 
+TEST(Instances, CapacityCutsAWholeRainWithWaves)
+{
+    Settings settings;
+    settings.density = 0.42;
+    SimPtr sim(gf_sim_create(&settings, 66, 11));
+    for (int i = 0; i < 900; ++i)
+        gf_sim_step(sim.get(), 1.0f / 60);
+    const std::vector<GFGlyphInstance> all = Fill(sim.get());
+    ASSERT_GT(all.size(), 1000u);
+    for (size_t capacity : {all.size() / 3, all.size() / 2 + 1, all.size() - 1}) {
+        const std::vector<GFGlyphInstance> out = Fill(sim.get(), static_cast<int32_t>(capacity));
+        ASSERT_EQ(out.size(), capacity);
+        EXPECT_EQ(std::memcmp(out.data(), all.data(), capacity * sizeof(GFGlyphInstance)), 0) << capacity;
+    }
+}
+
 TEST(Instances, NoStreamsGiveNoRecords)
 {
     Settings settings;
@@ -214,10 +230,12 @@ TEST(Instances, MatchTheRowByRowFormulaOnWholeRains)
     const struct {
         double density;
         bool waves;
-        float startTime; // late clocks give large wave arguments
+        float startTime;   // late clocks give large wave arguments
+        bool oddTrails;    // trail lengths 1 to 60, beyond what a spawn makes
     } cases[] = {
-        {0.0, true, 0.0f}, {0.42, true, 0.0f}, {1.0, true, 0.0f},
-        {1.0, false, 0.0f}, {1.0, true, 4000.0f}, {0.42, true, 2.5f},
+        {0.0, true, 0.0f, false},  {0.42, true, 0.0f, false},   {1.0, true, 0.0f, false},
+        {1.0, false, 0.0f, false}, {1.0, true, 4000.0f, false}, {0.42, true, 2.5f, false},
+        {0.42, false, 0.0f, true}, {0.42, true, 0.0f, true},
     };
     for (const auto& c : cases) {
         Settings settings;
@@ -226,6 +244,10 @@ TEST(Instances, MatchTheRowByRowFormulaOnWholeRains)
         settings.waves = c.waves ? 1 : 0;
         SimPtr sim(gf_sim_create(&settings, 66, 7));
         sim->time.seconds = c.startTime;
+        if (c.oddTrails) {
+            for (int32_t s = 0; s < sim->streamCount; ++s)
+                sim->streams[s].trailLength = s % 60 + 1;
+        }
         for (int frame = 0; frame < 400; ++frame) {
             gf_sim_step(sim.get(), frame % 7 == 0 ? 0.1f : 1.0f / 60);
             if (frame % 20 != 19)
