@@ -3,3 +3,20 @@
 
 #define IDS_APP_NAME 1
 #define IDD_SETTINGS 101
+
+// Controls of the settings dialog (IDD_SETTINGS). Save and Cancel are IDOK and IDCANCEL.
+#define IDC_DENSITY         1001
+#define IDC_SPEED           1002
+#define IDC_ENCODING        1003
+#define IDC_FOG             1004
+#define IDC_WAVES           1005
+#define IDC_PANNING         1006
+#define IDC_TEXTURED        1007
+#define IDC_WIREFRAME       1008
+#define IDC_SHOWFPS         1009
+#define IDC_BLOOM           1010
+#define IDC_HDR             1011
+#define IDC_BLOOM_INTENSITY 1012
+#define IDC_RESET           1013
+#define IDC_PROJECT_LINK    1014
+#define IDC_PREVIEW         1015
