@@ -1,0 +1,255 @@
+"""End-to-end tests of the screenshot run: `Glimmerfall.scr /shot <file> <frames> <w> <h>` under
+Wine renders off screen and writes one PNG. Checked from outside: exit code, file, log lines and
+the picture itself (green rain with pale heads, falling from the top, the frame-rate text exactly
+when the stored settings ask for it), for every glyph set, and the ways a save can fail.
+
+Runs are slow under Wine (most of it start-up), so a run that several tests look at is made once
+per module and shared."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import gfbench
+
+# Speed 1 makes the rain fall in within 30 frames; at the default speed half a second of rain is a
+# few glyphs at the top edge.
+FAST = (("speed", "REG_BINARY", 1.0),)
+
+# The frame-rate text's layout boxes reach from (12, 8) to (260, 42); the shadow is one pixel
+# lower right. A little slack for antialiasing.
+TEXT_AREA = (11, 7, 262, 44)
+TEXT_RGB = (158, 255, 184)   # (0.62, 1.0, 0.72)
+
+ATLAS_SIZES = {   # encoding: (glyphs, rows of 16 cells)
+    0: (66, 5), 1: (2, 1), 2: (16, 1), 3: (10, 1), 4: (4, 1), 5: (152, 10),
+}
+
+_RUNS = {}   # (settings, args) -> Shot, shared by the tests of this module
+
+
+class Shot:
+    """One finished run: exit code, log lines, and the PNG's bytes (None if no file)."""
+
+    def __init__(self, returncode, log, png_bytes, png_path):
+        self.returncode = returncode
+        self.log = log
+        self.png_bytes = png_bytes
+        self.image = gfbench.read_png(png_path) if png_bytes else None
+
+
+def lit(pixel):
+    return max(pixel[:3]) > 20
+
+
+def luminance(pixel):
+    return pixel[0] + pixel[1] + pixel[2]
+
+
+class ScreenshotTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bench = gfbench.Bench()
+        cls.folder = tempfile.mkdtemp(prefix="glimmerfall-shot.")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def setUp(self):
+        self.bench.reg_delete_settings()
+        self.bench.clear_log()
+
+    def shot(self, args, settings=(), cached=True):
+        """Runs `/shot <args>` in the test folder with `settings` (name, type, value) stored in
+        the registry beforehand; the output name is args[0], relative to the folder."""
+        key = (tuple(settings), tuple(args))
+        if cached and key in _RUNS:
+            return _RUNS[key]
+        self.bench.reg_delete_settings()
+        for name, regtype, value in settings:
+            self.bench.reg_set(name, regtype, value)
+        self.bench.clear_log()
+        path = os.path.join(self.folder, args[0])
+        if os.path.isfile(path):
+            os.remove(path)
+        result = self.bench.run_scr(["/shot", *args], cwd=self.folder, timeout=600)
+        png = None
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                png = f.read()
+        shot = Shot(result.returncode, self.bench.read_log().splitlines(), png, path)
+        self.bench.reg_delete_settings()
+        if cached:
+            _RUNS[key] = shot
+        return shot
+
+    def default_shot(self):
+        return self.shot(["default.png", "30", "320", "180"])
+
+    def fast_shot(self, encoding=0):
+        settings = FAST + ((("encoding", "REG_DWORD", encoding),) if encoding else ())
+        return self.shot([f"fast{encoding}.png", "30", "320", "180"], settings)
+
+    # ---- a picture is written ------------------------------------------------------------------
+
+    def test_command_writes_the_picture_and_logs_each_step(self):
+        shot = self.default_shot()
+        self.assertEqual(shot.returncode, 0, shot.log)
+        self.assertEqual(shot.log, [
+            "atlas: using font 'MS Gothic'",
+            "atlas built: 1152x360  66 glyphs  (16x5 cells)",
+            "Renderer ready: 320x180  glyphs=66 (16x5)  textured=1  headless=1",
+            "screenshot OK",
+        ])
+        self.assertIsNotNone(shot.image)
+        self.assertEqual((shot.image.width, shot.image.height), (320, 180))
+        # The composite writes alpha 1 everywhere, and the file keeps alpha as it stands.
+        self.assertEqual(set(shot.image.rgba[3::4]), {255})
+
+    def test_same_command_gives_the_same_file(self):
+        first = self.default_shot()
+        again = self.shot(["default.png", "30", "320", "180"], cached=False)
+        self.assertEqual(again.returncode, 0, again.log)
+        self.assertIsNotNone(first.png_bytes)
+        self.assertEqual(again.png_bytes, first.png_bytes)
+
+    def test_one_pixel_picture(self):
+        shot = self.shot(["one.png", "1", "1", "1"])
+        self.assertEqual(shot.returncode, 0, shot.log)
+        self.assertIn("Renderer ready: 1x1  glyphs=66 (16x5)  textured=1  headless=1", shot.log)
+        self.assertEqual((shot.image.width, shot.image.height), (1, 1))
+
+    def test_picture_is_green_rain_with_pale_heads_falling_from_the_top(self):
+        shot = self.fast_shot()
+        self.assertEqual(shot.returncode, 0, shot.log)
+        image = shot.image
+        pixels = image.pixels()
+        lit_pixels = [p for p in pixels if lit(p)]
+        self.assertGreater(len(lit_pixels), len(pixels) * 0.005, "too little rain")
+        self.assertLess(len(lit_pixels), len(pixels) * 0.6, "not rain on a dark background")
+
+        # Trails are green: green far above red and blue, summed over the picture.
+        red = sum(p[0] for p in lit_pixels)
+        green = sum(p[1] for p in lit_pixels)
+        blue = sum(p[2] for p in lit_pixels)
+        self.assertGreater(green, 2 * red)
+        self.assertGreater(green, 1.5 * blue)
+
+        # Heads are pale (red and blue near green) and brighter than the green trail.
+        pale = [p for p in lit_pixels if p[1] > 60 and p[0] > 0.6 * p[1] and p[2] > 0.6 * p[1]]
+        trail = [p for p in lit_pixels if p[0] < 0.4 * p[1] and p[2] < 0.5 * p[1]]
+        self.assertGreater(len(pale), 10, "no pale heads")
+        self.assertGreater(len(trail), 2 * len(pale), "trails should outnumber heads")
+        self.assertGreater(sum(map(luminance, pale)) / len(pale),
+                           2 * sum(map(luminance, trail)) / len(trail))
+
+        # Half a second in, the rain has come in from above: the file's top row is the top.
+        half = image.height // 2
+        top = sum(lit(image.pixel(x, y)) for y in range(half) for x in range(image.width))
+        bottom = sum(lit(image.pixel(x, y)) for y in range(half, image.height) for x in range(image.width))
+        self.assertGreater(top, 3 * bottom)
+
+    def test_frame_rate_text_top_left_exactly_when_showFPS_is_on(self):
+        plain = self.default_shot()
+        shown = self.shot(["fps.png", "30", "320", "180"], (("showFPS", "REG_DWORD", 1),))
+        self.assertEqual(shown.returncode, 0, shown.log)
+        self.assertIn("screenshot OK", shown.log)
+
+        left, top, right, bottom = TEXT_AREA
+        changed = []
+        for y in range(plain.image.height):
+            for x in range(plain.image.width):
+                if plain.image.pixel(x, y) != shown.image.pixel(x, y):
+                    changed.append((x, y))
+        self.assertGreater(len(changed), 100, "no text drawn")
+        outside = [(x, y) for x, y in changed if not (left <= x < right and top <= y < bottom)]
+        self.assertEqual(outside, [], "the overlay changed pixels outside its corner")
+
+        # The text is pale green, and as wide as the six characters of "60 FPS" at 18 pixels.
+        text = [shown.image.pixel(x, y) for x, y in changed
+                if all(abs(c - t) <= 24 for c, t in zip(shown.image.pixel(x, y)[:3], TEXT_RGB))]
+        self.assertGreater(len(text), 40)
+        xs = [x for x, _ in changed]
+        self.assertLessEqual(min(xs), 16)
+        self.assertTrue(60 <= max(xs) <= 86, f"text ends at x = {max(xs)}")
+
+    def test_every_glyph_set_builds_its_atlas_and_rains_its_glyphs(self):
+        pictures = {}
+        for encoding, (glyphs, rows) in ATLAS_SIZES.items():
+            with self.subTest(encoding=encoding):
+                shot = self.fast_shot(encoding)
+                self.assertEqual(shot.returncode, 0, shot.log)
+                self.assertIn(f"atlas built: 1152x{72 * rows}  {glyphs} glyphs  (16x{rows} cells)", shot.log)
+                self.assertIn(f"Renderer ready: 320x180  glyphs={glyphs} (16x{rows})  textured=1  headless=1",
+                              shot.log)
+                lit_count = sum(lit(p) for p in shot.image.pixels())
+                self.assertGreater(lit_count, 320 * 180 * 0.005)
+                pictures[encoding] = shot.png_bytes
+        # Same rain positions, different glyph shapes and cells: no two sets look alike.
+        self.assertEqual(len(set(pictures.values())), len(pictures))
+
+    # ---- failures ------------------------------------------------------------------------------
+
+    def assert_failed_cleanly(self, shot, label):
+        """Exit code 1 (not a crash), the failing step's line, and FAILED as the last line."""
+        self.assertEqual(shot.returncode, 1, shot.log)
+        self.assertTrue(any(re.fullmatch(r"ERROR hr=0x[0-9A-F]{8}  <- " + re.escape(label), line)
+                            for line in shot.log), shot.log)
+        self.assertEqual(shot.log[-1:], ["screenshot FAILED"])
+
+    def test_unwritable_targets_fail_cleanly(self):
+        # A missing folder: nothing is created.
+        with self.subTest("missing folder"):
+            shot = self.shot([os.path.join("no-such-folder", "x.png"), "1", "32", "32"], cached=False)
+            self.assert_failed_cleanly(shot, "InitializeFromFilename")
+            self.assertFalse(os.path.exists(os.path.join(self.folder, "no-such-folder")))
+
+        # A read-only file keeps its contents.
+        with self.subTest("read-only file"):
+            target = os.path.join(self.folder, "readonly.png")
+            with open(target, "wb") as f:
+                f.write(b"keep")
+            os.chmod(target, 0o444)
+            immutable = False
+            if os.geteuid() == 0:   # root writes through permission bits; the immutable flag stops it
+                immutable = subprocess.run(["chattr", "+i", target], capture_output=True).returncode == 0
+            try:
+                if not immutable and os.access(target, os.W_OK):
+                    self.skipTest("cannot make a file read-only here")
+                result = self.bench.run_scr(["/shot", "readonly.png", "1", "32", "32"], cwd=self.folder,
+                                            timeout=600)
+                log = self.bench.read_log().splitlines()
+                self.assert_failed_cleanly(Shot(result.returncode, log, None, None), "InitializeFromFilename")
+                with open(target, "rb") as f:
+                    self.assertEqual(f.read(), b"keep")
+            finally:
+                if immutable:
+                    subprocess.run(["chattr", "-i", target], capture_output=True)
+                os.chmod(target, 0o644)
+
+        # A full disk: the pixels cannot be written.
+        if os.path.exists("/dev/full"):
+            with self.subTest("full disk"):
+                self.bench.clear_log()
+                result = self.bench.run_scr(["/shot", self.bench.win_path("/dev/full"), "1", "32", "32"],
+                                            timeout=600)
+                log = self.bench.read_log().splitlines()
+                self.assert_failed_cleanly(Shot(result.returncode, log, None, None), "WritePixels")
+
+    def test_picture_too_large_for_the_device_fails_cleanly(self):
+        shot = self.shot(["huge.png", "1", "100000", "100000"], cached=False)
+        self.assertEqual(shot.returncode, 1, shot.log)
+        self.assertTrue(any(re.fullmatch(r"ERROR hr=0x[0-9A-F]{8}  <- device_->.+", line) for line in shot.log),
+                        shot.log)
+        self.assertNotIn("Renderer ready", "\n".join(shot.log))
+        self.assertEqual(shot.log[-1:], ["screenshot FAILED"])
+        self.assertIsNone(shot.png_bytes)
+
+
+if __name__ == "__main__":
+    unittest.main()
