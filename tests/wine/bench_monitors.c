@@ -6,9 +6,11 @@
 
 static BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data)
 {
-    MONITORINFO info = { sizeof info };
+    MONITORINFO info;
     (void)dc;
     (void)data;
+    ZeroMemory(&info, sizeof info);
+    info.cbSize = sizeof info;
     GetMonitorInfoA(monitor, &info);
     printf("%ld,%ld,%ld,%ld%s\n", rect->left, rect->top, rect->right, rect->bottom,
            (info.dwFlags & MONITORINFOF_PRIMARY) ? " primary" : "");
