@@ -1,0 +1,316 @@
+"""End-to-end tests of the settings dialog: `Glimmerfall.scr /c` and `/c:<hwnd>` under Wine, driven
+like a user with xdotool (keys to the focused dialog, a click on the close box) and checked from
+outside: the X display, the registry, the log, the exit code and a screenshot run afterwards.
+
+Two gaps of Wine 8 on the bench are closed here, not in the program:
+  * Direct3D output into a child window never reaches the X screen: the dialog's area shows the
+    grey dialog background. Wine draws it into an off-screen X window of the preview's size, which
+    can be read directly (`import -window`); `preview_picture` does that.
+  * Without a window manager the owner of a window is only visible as the X property
+    WM_TRANSIENT_FOR, which Wine sets from the window's owner.
+
+The keyboard order is the dialog's tab order: density, speed, glyph set, the eight check boxes
+(Fog .. HDR highlights), glow intensity (skipped while disabled), the link, Reset to Defaults,
+Cancel, Save. The focus starts on the density slider."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import gfbench
+
+TITLE = "^Glimmerfall - Settings$"
+HOST_TITLE = "^Glimmerfall test host$"
+
+# Glyphs per glyph set, as the atlas lines report them.
+GLYPHS = {0: 66, 1: 2, 2: 16, 3: 10, 4: 4, 5: 152}
+
+DEFAULTS = {
+    "density": 0.42, "speed": 0.08, "bloomIntensity": 0.53, "encoding": 0, "fog": 1, "waves": 1,
+    "panning": 0, "textured": 1, "wireframe": 0, "showFPS": 0, "bloom": 1, "hdr": 1,
+}
+DOUBLES = ("density", "speed", "bloomIntensity")
+
+# Stored values that differ from the defaults everywhere; speed lies halfway between two
+# thousandths and the fog switch is a non-zero other than 1.
+STORED = {
+    "density": 0.42, "speed": 0.4205, "bloomIntensity": 0.75, "encoding": 5, "fog": 7,
+    "waves": 0, "panning": 1, "textured": 0, "wireframe": 1, "showFPS": 0, "bloom": 0, "hdr": 1,
+}
+
+
+def tabs(count):
+    return ["Tab"] * count
+
+
+def lit_fraction(image):
+    pixels = image.pixels()
+    return sum(1 for p in pixels if max(p[:3]) > 40) / len(pixels)
+
+
+def mul_div(value, numerator, denominator):
+    """Windows' MulDiv for positive numbers: rounds half up."""
+    return (value * numerator + denominator // 2) // denominator
+
+
+class Dialog:
+    """One run of the dialog: started, visible, its preview up (unless told otherwise)."""
+
+    def __init__(self, test, args=("/c",), wait_for_preview=True):
+        self.test = test
+        self.bench = test.bench
+        self.process = self.bench.start_scr(list(args))
+        test.addCleanup(self.bench.stop, self.process)
+        self.window = self.bench.wait_for_window(TITLE, timeout=120)[0]
+        self.preview_size = None
+        if wait_for_preview:
+            log = self.bench.wait_for_log("Renderer ready:", timeout=120)
+            match = re.search(r"Renderer ready: (\d+)x(\d+)", log)
+            self.preview_size = (int(match.group(1)), int(match.group(2)))
+        # A click on the caption makes the dialog the active window, as a user would.
+        self.click_in_window(60, 10)
+
+    def geometry(self):
+        """(x, y, width, height) of the dialog's X window, which includes Wine's own frame."""
+        text = self.bench.xdotool("getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=", 1) for line in text.splitlines() if "=" in line)
+        return tuple(int(values[name]) for name in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def click_in_window(self, x, y):
+        left, top, _, _ = self.geometry()
+        self.bench.xdotool("mousemove", left + x, top + y, "click", "1")
+
+    def click_close_box(self):
+        # Wine's close box sits in the caption's top right corner.
+        _, _, width, _ = self.geometry()
+        self.click_in_window(width - 13, 12)
+
+    def keys(self, *names):
+        self.bench.xdotool("key", "--delay", "60", *names)
+
+    def transient_for(self):
+        """The X window the dialog is transient for (its owner), or None."""
+        text = subprocess.run(["xprop", "-id", self.window, "WM_TRANSIENT_FOR"],
+                              env=self.bench.env, capture_output=True, text=True,
+                              timeout=60).stdout
+        match = re.search(r"window id # (0x[0-9a-f]+)", text)
+        return int(match.group(1), 16) if match else None
+
+    def preview_window(self):
+        """The off-screen X window Wine draws the preview's Direct3D output into."""
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.bench.env,
+                              capture_output=True, text=True, timeout=60).stdout
+        size = "%dx%d" % self.preview_size
+        found = re.findall(r"^\s+(0x[0-9a-f]+) \(has no name\): \(\)\s+" + size + r"\+", tree,
+                           re.MULTILINE)
+        self.test.assertEqual(len(found), 1, f"one X window of {size} for the preview:\n{tree}")
+        return found[0]
+
+    def preview_picture(self, path):
+        subprocess.run(["import", "-window", self.preview_window(), f"PNG24:{path}"],
+                       env=self.bench.env, check=True, capture_output=True, timeout=60)
+        return gfbench.read_png(path)
+
+    def screenshot(self, path):
+        """The dialog as the X display shows it, with the preview's real picture laid into the
+        area that Wine leaves grey, where the program's child window lies."""
+        x, y, width, height = self.geometry()
+        screen = self.test.path("screen.png")
+        self.bench.screenshot_display(screen)
+        command = ["convert", screen, "-crop", f"{width}x{height}+{x}+{y}", "+repage"]
+        if self.preview_size:
+            preview = self.test.path("preview.png")
+            self.preview_picture(preview)
+            left, top = self.preview_origin(width, height)
+            command += [preview, "-geometry", f"+{left}+{top}", "-composite"]
+        subprocess.run(command + [path], check=True, capture_output=True, timeout=60)
+        return path
+
+    def preview_origin(self, width, height):
+        """Where the preview lies in the dialog's X window: the preview (280 x 118 dialog units
+        at 10, 7) gives the dialog's base units, the frame is as wide on the left, right and
+        bottom, and the caption takes the rest at the top."""
+        preview_width, preview_height = self.preview_size
+        base_x = round(preview_width * 4 / 280)
+        base_y = round(preview_height * 8 / 118)
+        border = (width - mul_div(300, base_x, 4)) // 2
+        client_top = height - border - mul_div(360, base_y, 8)
+        return border + mul_div(10, base_x, 4), client_top + mul_div(7, base_y, 8)
+
+    def wait_for_end(self):
+        return self.process.wait(timeout=60)
+
+
+class DialogTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bench = gfbench.Bench()
+        cls.folder = tempfile.mkdtemp(prefix="glimmerfall-dialog.")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def setUp(self):
+        self.bench.reg_delete_settings()
+        self.bench.clear_log()
+
+    def store(self, settings):
+        for name, value in settings.items():
+            if name in DOUBLES:
+                self.bench.reg_set(name, "REG_BINARY", float(value))
+            else:
+                self.bench.reg_set(name, "REG_DWORD", value)
+
+    def stored(self):
+        """The settings key as {name: value}, doubles decoded; every value must have its type."""
+        values = {}
+        for name, (regtype, value) in self.bench.reg_query().items():
+            self.assertEqual(regtype, gfbench.SETTINGS_VALUES.get(name), name)
+            values[name] = gfbench.bytes_double(value) if name in DOUBLES else value
+        return values
+
+    def assert_closed(self, dialog, result, saved):
+        self.assertEqual(dialog.wait_for_end(), 0)
+        self.assertIn(f"config: dialog closed (result={result}, saved={saved})",
+                      self.bench.read_log().splitlines())
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    # ---- showing the dialog ----------------------------------------------------------------
+
+    def test_opens_without_owner_with_moving_rain_in_the_preview(self):
+        # At the default speed the first seconds of rain are a few glyphs at the top edge.
+        self.store({"speed": 1.0})
+        dialog = Dialog(self)
+        self.assertIsNone(dialog.transient_for(), "no host window: no owner")
+
+        # The picture of the whole dialog, for a person to look at.
+        artifacts = self.bench.build_path("e2e-artifacts")
+        os.makedirs(artifacts, exist_ok=True)
+        dialog.screenshot(os.path.join(artifacts, "dialog.png"))
+
+        first = dialog.preview_picture(self.path("first.png"))
+        time.sleep(0.5)
+        second = dialog.preview_picture(self.path("second.png"))
+        self.assertEqual((first.width, first.height), (second.width, second.height))
+        self.assertNotEqual(first.rgba, second.rgba, "the rain moves")
+        self.assertGreater(lit_fraction(second), 0.002, "rain is falling in the preview")
+        self.assertLess(lit_fraction(second), 0.5, "rain on a dark background")
+
+        # Textured off draws every glyph as a full cell: the next frames are much brighter.
+        dialog.keys(*tabs(6), "space")
+        time.sleep(0.5)
+        solid = dialog.preview_picture(self.path("solid.png"))
+        self.assertGreater(lit_fraction(solid), 2 * lit_fraction(second))
+
+        dialog.keys("Escape")
+        self.assert_closed(dialog, 2, 0)
+        self.assertEqual(self.stored(), {"speed": 1.0})
+
+    def test_host_window_on_the_command_line_owns_the_dialog(self):
+        other_hosts = self.host_windows()
+        host = subprocess.Popen(["wine", self.bench.build_path("bin", "host_window.exe")],
+                                env=self.bench.env, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, text=True)
+        self.addCleanup(host.stdout.close)
+        self.addCleanup(host.stdin.close)
+        self.addCleanup(self.bench.stop, host)
+        match = re.match(r"hwnd=(\d+)", host.stdout.readline())
+        self.assertIsNotNone(match, "the host window came up")
+        self.bench.wait_for_window(HOST_TITLE)
+        (host_window,) = self.host_windows() - other_hosts
+
+        dialog = Dialog(self, [f"/c:{match.group(1)}"], wait_for_preview=False)
+        self.assertEqual(dialog.transient_for(), int(host_window))
+        dialog.click_close_box()
+        self.assert_closed(dialog, 2, 0)
+        host.stdin.write("close\n")
+        host.stdin.flush()
+
+    # ---- saving --------------------------------------------------------------------------------
+
+    def test_save_without_changes_writes_all_twelve_values(self):
+        self.store(STORED)
+        dialog = Dialog(self, wait_for_preview=False)
+        dialog.keys("Return")
+        self.assert_closed(dialog, 1, 1)
+        expected = dict(STORED, speed=0.421, fog=1)
+        self.assertEqual(self.stored(), expected)
+
+    def test_every_changed_control_is_saved_and_used_by_the_next_run(self):
+        self.store(STORED)
+        dialog = Dialog(self)
+        self.assertEqual(self.atlas_glyph_counts(), [GLYPHS[5]])
+        dialog.keys("Right", "Tab", "End", "Tab", "Up")
+        # The preview's atlas is rebuilt for the new glyph set at once.
+        self.bench.wait_for_log(f"  {GLYPHS[4]} glyphs  (16x1 cells)", timeout=30)
+        # Every switch flips; Bloom glow comes on, so the glow slider takes the focus after HDR.
+        dialog.keys(*[key for _ in range(8) for key in ("Tab", "space")], "Tab", "Home", "Return")
+        self.assert_closed(dialog, 1, 1)
+        expected = {
+            "density": 0.421, "speed": 1.0, "bloomIntensity": 0.0, "encoding": 4, "fog": 0,
+            "waves": 1, "panning": 0, "textured": 1, "wireframe": 0, "showFPS": 1, "bloom": 1,
+            "hdr": 0,
+        }
+        self.assertEqual(self.stored(), expected)
+
+        self.bench.clear_log()
+        shot = self.bench.run_scr(["/shot", "after.png", "10", "160", "90"], cwd=self.folder,
+                                  timeout=300)
+        self.assertEqual(shot.returncode, 0)
+        self.assertIn(f"Renderer ready: 160x90  glyphs={GLYPHS[4]} (16x1)  textured=1  headless=1",
+                      self.bench.read_log().splitlines())
+
+    def test_reset_to_defaults_then_save_stores_the_defaults(self):
+        self.store(STORED)
+        dialog = Dialog(self, wait_for_preview=False)
+        # Back from the first control: Save, Cancel, Reset to Defaults; then on to Save.
+        dialog.keys("shift+Tab", "shift+Tab", "shift+Tab", "space", "Tab", "Tab", "space")
+        self.assert_closed(dialog, 1, 1)
+        self.assertEqual(self.stored(), DEFAULTS)
+
+    def test_turning_bloom_off_keeps_the_glow_intensity(self):
+        self.store(dict(STORED, bloom=1))
+        dialog = Dialog(self, wait_for_preview=False)
+        dialog.keys(*tabs(9), "space", "Return")
+        self.assert_closed(dialog, 1, 1)
+        self.assertEqual(self.stored(), dict(STORED, speed=0.421, fog=1, bloom=0))
+
+    # ---- leaving without saving ----------------------------------------------------------------
+
+    def test_cancel_escape_and_the_close_box_store_nothing(self):
+        ways = {
+            "Cancel": lambda dialog: dialog.keys("shift+Tab", "shift+Tab", "space"),
+            "Escape": lambda dialog: dialog.keys("Escape"),
+            "close box": lambda dialog: dialog.click_close_box(),
+        }
+        self.store(STORED)
+        before = self.bench.reg_query()
+        for name, close in ways.items():
+            with self.subTest(name):
+                self.bench.clear_log()
+                dialog = Dialog(self, wait_for_preview=False)
+                # Fog and the density change; the focus ends on the density slider again.
+                dialog.keys("Tab", "Tab", "Tab", "space", "shift+Tab", "shift+Tab", "shift+Tab",
+                            "End")
+                close(dialog)
+                self.assert_closed(dialog, 2, 0)
+                self.assertEqual(self.bench.reg_query(), before)
+
+    def host_windows(self):
+        found = self.bench.xdotool("search", "--name", HOST_TITLE, check=False)
+        return set(found.split())
+
+    def atlas_glyph_counts(self):
+        return [int(n) for n in re.findall(r"atlas built: \S+  (\d+) glyphs", self.bench.read_log())]
+
+
+if __name__ == "__main__":
+    unittest.main()
