@@ -193,7 +193,12 @@ class Bench:
 
     def reg_delete_settings(self):
         """Removes the program's settings key with all its values (no error if it is missing)."""
-        self.wine("reg", "delete", SETTINGS_KEY, "/f", check=False)
+        result = subprocess.run(["wine", "reg", "delete", SETTINGS_KEY, "/f"], env=self.env,
+                                stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, errors="replace", timeout=120)
+        if result.returncode != 0 and self.reg_query(SETTINGS_KEY):
+            raise BenchError(f"wine reg delete {SETTINGS_KEY} failed ({result.returncode}): "
+                             f"{result.stdout.strip()} {result.stderr.strip()}")
 
     def reg_query(self, key=SETTINGS_KEY):
         """All values under `key` as {name: (type, value)}; {} if the key does not exist.
