@@ -25,6 +25,7 @@ import gfbench
 
 TITLE = "^Glimmerfall - Settings$"
 HOST_TITLE = "^Glimmerfall test host$"
+PROJECT_PAGE = "https://github.com/orrindale/glimmerfall"
 
 # Glyphs per glyph set, as the atlas lines report them.
 GLYPHS = {0: 66, 1: 2, 2: 16, 3: 10, 4: 4, 5: 152}
@@ -125,21 +126,22 @@ class Dialog:
         if self.preview_size:
             preview = self.test.path("preview.png")
             self.preview_picture(preview)
-            left, top = self.preview_origin(width, height)
+            left, top = self.point(10, 7)
             command += [preview, "-geometry", f"+{left}+{top}", "-composite"]
         subprocess.run(command + [path], check=True, capture_output=True, timeout=60)
         return path
 
-    def preview_origin(self, width, height):
-        """Where the preview lies in the dialog's X window: the preview (280 x 118 dialog units
-        at 10, 7) gives the dialog's base units, the frame is as wide on the left, right and
-        bottom, and the caption takes the rest at the top."""
+    def point(self, x_units, y_units):
+        """A point of the dialog's client area given in dialog units, as pixels in its X window.
+        The preview (280 x 118 units) gives the dialog's base units; Wine's frame is as wide on
+        the left, right and bottom, and the caption takes the rest at the top."""
+        _, _, width, height = self.geometry()
         preview_width, preview_height = self.preview_size
         base_x = round(preview_width * 4 / 280)
         base_y = round(preview_height * 8 / 118)
         border = (width - mul_div(300, base_x, 4)) // 2
         client_top = height - border - mul_div(360, base_y, 8)
-        return border + mul_div(10, base_x, 4), client_top + mul_div(7, base_y, 8)
+        return border + mul_div(x_units, base_x, 4), client_top + mul_div(y_units, base_y, 8)
 
     def wait_for_end(self):
         return self.process.wait(timeout=60)
@@ -233,6 +235,38 @@ class DialogTest(unittest.TestCase):
         self.assert_closed(dialog, 2, 0)
         host.stdin.write("close\n")
         host.stdin.flush()
+
+    def test_project_link_opens_the_project_page(self):
+        # Wine hands web addresses to the programs listed in its WineBrowser key: here a script
+        # that writes down what it was given.
+        opened = self.path("opened.txt")
+        recorder = self.path("record-url.sh")
+        with open(recorder, "w") as script:
+            script.write(f'#!/bin/sh\necho "$@" >> {opened}\n')
+        os.chmod(recorder, 0o755)
+        browsers = r"HKCU\Software\Wine\WineBrowser"
+        self.bench.reg_set("Browsers", "REG_SZ", recorder, key=browsers)
+        self.addCleanup(self.bench.wine, "reg", "delete", browsers, "/v", "Browsers", "/f",
+                        check=False)
+
+        dialog = Dialog(self)
+        dialog.keys(*tabs(12), "Return")                 # the focused link: NM_RETURN
+        self.wait_for_lines(opened, 1)
+        dialog.click_in_window(*dialog.point(30, 327))   # the link's text: NM_CLICK
+        self.assertEqual(self.wait_for_lines(opened, 2), [PROJECT_PAGE] * 2)
+        dialog.keys("Escape")
+        self.assert_closed(dialog, 2, 0)
+
+    def wait_for_lines(self, path, count, timeout=60):
+        deadline = time.monotonic() + timeout
+        lines = []
+        while len(lines) < count and time.monotonic() < deadline:
+            time.sleep(0.2)
+            if os.path.isfile(path):
+                with open(path) as f:
+                    lines = f.read().splitlines()
+        self.assertEqual(len(lines), count, lines)
+        return lines
 
     # ---- saving --------------------------------------------------------------------------------
 
