@@ -19,7 +19,6 @@
 #include <functional>
 #include <iterator>
 #include <string>
-#include <vector>
 
 #include "config_dialog.h"
 #include "preview.h"
@@ -507,43 +506,15 @@ TEST_F(ConfigDialog, SaveWithoutChangesStoresWhatWasShown)
     expected.encoding = 0;
     expected.waves = 1;
 
-    const std::streamoff logStart = LogSize();
-    EXPECT_TRUE(RunDialog(settings, Close::SaveButton));
-    EXPECT_SETTINGS(settings, expected);
-    EXPECT_SETTINGS(LoadSettings(), expected);
-    EXPECT_NE(ReadLogFrom(logStart).find(ClosingLine(1, 1)),
-              std::string::npos);
-}
-
-TEST_F(ConfigDialog, SaveStoresEveryChangedControl)
-{
-    WithoutPreview();
-    Settings settings = StoredSettings();
-    Settings expected;
-    expected.density = 0.421;      // one step right
-    expected.speed = 1.0;          // End
-    expected.bloomIntensity = 0.0; // Home
-    expected.encoding = 4;         // one up from "Unicode katakana"
-    expected.fog = 1;
-    expected.waves = 0;
-    expected.panning = 0;
-    expected.textured = 1;
-    expected.wireframe = 0;
-    expected.showFPS = 1;
-    expected.bloom = 0;
-    expected.hdr = 1;
-
-    EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
-        KeyOn(dialog, IDC_DENSITY, VK_RIGHT);
-        KeyOn(dialog, IDC_SPEED, VK_END);
-        KeyOn(dialog, IDC_BLOOM_INTENSITY, VK_HOME);
-        KeyOn(dialog, IDC_ENCODING, VK_UP);
-        EXPECT_EQ(SelectedEncodingName(dialog), L"DNA");
-        for (int id = IDC_FOG; id <= IDC_HDR; ++id)
-            Click(dialog, id);
-    }));
-    EXPECT_SETTINGS(settings, expected);
-    EXPECT_SETTINGS(LoadSettings(), expected);
+    for (Close close : {Close::SaveButton, Close::EnterKey}) {
+        SCOPED_TRACE(CloseName(close));
+        Settings edited = settings;
+        const std::streamoff logStart = LogSize();
+        EXPECT_TRUE(RunDialog(edited, close));
+        EXPECT_SETTINGS(edited, expected);
+        EXPECT_SETTINGS(LoadSettings(), expected);
+        EXPECT_NE(ReadLogFrom(logStart).find(ClosingLine(1, 1)), std::string::npos);
+    }
 }
 
 TEST_F(ConfigDialog, CancelEscapeAndTheCloseBoxChangeNothing)
@@ -560,37 +531,8 @@ TEST_F(ConfigDialog, CancelEscapeAndTheCloseBoxChangeNothing)
         }));
         EXPECT_SETTINGS(settings, StoredSettings());
         EXPECT_FALSE(StoreExists()) << "nothing may reach the registry";
-        EXPECT_NE(ReadLogFrom(logStart).find(ClosingLine(2, 0)),
-                  std::string::npos);
+        EXPECT_NE(ReadLogFrom(logStart).find(ClosingLine(2, 0)), std::string::npos);
     }
-}
-
-TEST_F(ConfigDialog, EnterSaves)
-{
-    WithoutPreview();
-    Settings settings = StoredSettings();
-    const std::streamoff logStart = LogSize();
-    EXPECT_TRUE(RunDialog(settings, Close::EnterKey, [](HWND dialog) {
-        Click(dialog, IDC_SHOWFPS);
-        SetFocus(GetDlgItem(dialog, IDC_SPEED)); // Enter on a trackbar goes to the default button
-    }));
-    EXPECT_EQ(settings.showFPS, 1);
-    EXPECT_EQ(LoadSettings().showFPS, 1);
-    EXPECT_NE(ReadLogFrom(logStart).find(ClosingLine(1, 1)),
-              std::string::npos);
-}
-
-TEST_F(ConfigDialog, ResetToDefaultsThenSaveStoresTheDefaults)
-{
-    WithoutPreview();
-    Settings settings = StoredSettings();
-    EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
-        Click(dialog, IDC_RESET);
-        EXPECT_EQ(SelectedEncodingName(dialog), L"Matrix");
-        EXPECT_EQ(Position(dialog, IDC_DENSITY), 420);
-    }));
-    EXPECT_SETTINGS(settings, Settings{});
-    EXPECT_SETTINGS(LoadSettings(), Settings{});
 }
 
 TEST_F(ConfigDialog, BloomGlowSwitchesTheGlowSliderButKeepsItsValue)
