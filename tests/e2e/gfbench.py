@@ -26,8 +26,11 @@ import os
 import re
 import shlex
 import struct
+import shutil
 import subprocess
+import tempfile
 import time
+import unittest
 import zlib
 from contextlib import contextmanager
 
@@ -500,3 +503,24 @@ def _row_to_rgba(row, width, depth, colour, palette, transparency, out):
             out[x * 4:x * 4 + 4] = bytes((pixel[0], pixel[1], pixel[2], 255))
         else:
             out[x * 4:x * 4 + 4] = bytes(pixel)
+
+
+class BenchTestCase(unittest.TestCase):
+    """Base of the end-to-end test classes that run the program on the bench: `self.bench`, a
+    scratch folder `self.folder` for the class, and every test starting from no stored settings
+    and an empty log."""
+
+    folder_prefix = "glimmerfall-e2e."
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bench = Bench()
+        cls.folder = tempfile.mkdtemp(prefix=cls.folder_prefix)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def setUp(self):
+        self.bench.reg_delete_settings()
+        self.bench.clear_log()

@@ -15,9 +15,7 @@ Cancel, Save. The focus starts on the density slider."""
 
 import os
 import re
-import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
@@ -147,20 +145,9 @@ class Dialog:
         return self.process.wait(timeout=60)
 
 
-class DialogTest(unittest.TestCase):
+class DialogTest(gfbench.BenchTestCase):
 
-    @classmethod
-    def setUpClass(cls):
-        cls.bench = gfbench.Bench()
-        cls.folder = tempfile.mkdtemp(prefix="glimmerfall-dialog.")
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder, ignore_errors=True)
-
-    def setUp(self):
-        self.bench.reg_delete_settings()
-        self.bench.clear_log()
+    folder_prefix = "glimmerfall-dialog."
 
     def store(self, settings):
         for name, value in settings.items():

@@ -8,9 +8,7 @@ per module and shared."""
 
 import os
 import re
-import shutil
 import subprocess
-import tempfile
 import unittest
 
 import gfbench
@@ -49,20 +47,9 @@ def luminance(pixel):
     return pixel[0] + pixel[1] + pixel[2]
 
 
-class ScreenshotTest(unittest.TestCase):
+class ScreenshotTest(gfbench.BenchTestCase):
 
-    @classmethod
-    def setUpClass(cls):
-        cls.bench = gfbench.Bench()
-        cls.folder = tempfile.mkdtemp(prefix="glimmerfall-shot.")
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder, ignore_errors=True)
-
-    def setUp(self):
-        self.bench.reg_delete_settings()
-        self.bench.clear_log()
+    folder_prefix = "glimmerfall-shot."
 
     def shot(self, args, settings=(), cached=True):
         """Runs `/shot <args>` in the test folder with `settings` (name, type, value) stored in

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "glyph_atlas.h"
+#include "log_file.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -34,41 +35,6 @@ struct Image {
 
     uint8_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
-
-// %TEMP%\Glimmerfall.log, which every Log line is appended to (line feeds stored as CR LF).
-std::string LogFilePath()
-{
-    char dir[MAX_PATH + 1] = {};
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + "Glimmerfall.log";
-}
-
-long LogSize()
-{
-    FILE* f = fopen(LogFilePath().c_str(), "rb");
-    if (!f)
-        return 0;
-    fseek(f, 0, SEEK_END);
-    const long size = ftell(f);
-    fclose(f);
-    return size;
-}
-
-// Whatever the log file gained since byte offset `from`.
-std::string LogSince(long from)
-{
-    std::string text;
-    FILE* f = fopen(LogFilePath().c_str(), "rb");
-    if (!f)
-        return text;
-    fseek(f, from, SEEK_SET);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    fclose(f);
-    return text;
-}
 
 struct BuiltAtlas {
     GlyphAtlas atlas;

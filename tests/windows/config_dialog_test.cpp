@@ -21,6 +21,7 @@
 #include <string>
 
 #include "config_dialog.h"
+#include "log_file.h"
 #include "preview.h"
 #include "renderer.h"
 #include "resources/resource.h"
@@ -186,26 +187,6 @@ std::string ClosingLine(int result, int saved)
 {
     return "config: dialog closed (result=" + std::to_string(result) +
            ", saved=" + std::to_string(saved) + ")";
-}
-
-std::string LogPath()
-{
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    return std::string(temp) + "Glimmerfall.log";
-}
-
-std::string ReadLogFrom(std::streamoff offset)
-{
-    std::ifstream file(LogPath(), std::ios::binary);
-    file.seekg(offset);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::streamoff LogSize()
-{
-    std::ifstream file(LogPath(), std::ios::binary | std::ios::ate);
-    return file ? static_cast<std::streamoff>(file.tellg()) : 0;
 }
 
 // ---- the fixture -----------------------------------------------------------------------------
@@ -509,11 +490,11 @@ TEST_F(ConfigDialog, SaveWithoutChangesStoresWhatWasShown)
     for (Close close : {Close::SaveButton, Close::EnterKey}) {
         SCOPED_TRACE(CloseName(close));
         Settings edited = settings;
-        const std::streamoff logStart = LogSize();
+        const long logStart = LogSize();
         EXPECT_TRUE(RunDialog(edited, close));
         EXPECT_SETTINGS(edited, expected);
         EXPECT_SETTINGS(LoadSettings(), expected);
-        EXPECT_NE(ReadLogFrom(logStart).find(ClosingLine(1, 1)), std::string::npos);
+        EXPECT_NE(LogSince(logStart).find(ClosingLine(1, 1)), std::string::npos);
     }
 }
 
@@ -523,7 +504,7 @@ TEST_F(ConfigDialog, CancelEscapeAndTheCloseBoxChangeNothing)
     for (Close close : {Close::CancelButton, Close::EscapeKey, Close::CloseBox}) {
         SCOPED_TRACE(CloseName(close));
         Settings settings = StoredSettings();
-        const std::streamoff logStart = LogSize();
+        const long logStart = LogSize();
         EXPECT_FALSE(RunDialog(settings, close, [](HWND dialog) {
             Click(dialog, IDC_FOG);
             KeyOn(dialog, IDC_DENSITY, VK_END);
@@ -531,7 +512,7 @@ TEST_F(ConfigDialog, CancelEscapeAndTheCloseBoxChangeNothing)
         }));
         EXPECT_SETTINGS(settings, StoredSettings());
         EXPECT_FALSE(StoreExists()) << "nothing may reach the registry";
-        EXPECT_NE(ReadLogFrom(logStart).find(ClosingLine(2, 0)), std::string::npos);
+        EXPECT_NE(LogSince(logStart).find(ClosingLine(2, 0)), std::string::npos);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "log_file.h"
 #include "renderer.h"
 
 // The test's window into the renderer (declared a friend in renderer.h).
@@ -105,39 +106,6 @@ GFGlyphInstance Glyph(float x, float y, float z, float bright, float r, float g,
 {
     return {x, y, z, 0.0f, bright, r, g, b};
 }
-
-// The lines appended to %TEMP%\Glimmerfall.log since construction.
-class LogTail {
-public:
-    LogTail()
-    {
-        char dir[MAX_PATH + 1] = {};
-        GetTempPathA(MAX_PATH, dir);
-        path_ = std::string(dir) + "Glimmerfall.log";
-        start_ = Read().size();
-    }
-    std::string Text() const
-    {
-        std::string all = Read();
-        return all.size() > start_ ? all.substr(start_) : std::string();
-    }
-
-private:
-    std::string Read() const
-    {
-        std::string text;
-        if (FILE* f = fopen(path_.c_str(), "rb")) {
-            char buf[4096];
-            size_t n;
-            while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
-                text.append(buf, n);
-            fclose(f);
-        }
-        return text;
-    }
-    std::string path_;
-    size_t start_ = 0;
-};
 
 struct Picture {
     uint32_t width, height;

@@ -11,46 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "log_file.h"
 #include "renderer.h"
 #include "screenshot.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-// %TEMP%\Glimmerfall.log and what it gained since a byte offset.
-std::string LogPath()
-{
-    char dir[MAX_PATH + 1] = {};
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + "Glimmerfall.log";
-}
-
-long LogSize()
-{
-    FILE* f = fopen(LogPath().c_str(), "rb");
-    if (!f)
-        return 0;
-    fseek(f, 0, SEEK_END);
-    const long size = ftell(f);
-    fclose(f);
-    return size;
-}
-
-std::string LogSince(long from)
-{
-    std::string text;
-    FILE* f = fopen(LogPath().c_str(), "rb");
-    if (!f)
-        return text;
-    fseek(f, from, SEEK_SET);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    fclose(f);
-    return text;
-}
 
 std::wstring TempFile(const wchar_t* name)
 {
