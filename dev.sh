@@ -1,8 +1,10 @@
 #!/bin/bash
 # dev.sh: one command for each thing a developer does with Glimmerfall on Debian 12.
 #
-#   ./dev.sh screenshot   build, then render the rain with the default settings, headless under
-#                         Wine, into out/glimmerfall.png
+#   ./dev.sh screenshot [frames [width height]]
+#                         build, then render the rain with the default settings, headless under
+#                         Wine, into out/glimmerfall.png (the program's defaults: 150 frames,
+#                         1280x720; e.g. 1200 960 540 lets the rain fill the picture)
 #   ./dev.sh test         build everything and run every test: native, and the Windows ones
 #                         under Wine (ctest --output-on-failure -j2); exits with ctest's status
 #   ./dev.sh bench        build, then run the benchmarks (extra arguments go to each one, e.g.
@@ -30,7 +32,7 @@ note() { printf 'dev.sh: %s\n' "$*"; }
 die() { printf 'dev.sh: ERROR: %s\n' "$*" >&2; exit 1; }
 
 usage() {
-    sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -86,8 +88,8 @@ cmd_screenshot() {
 
     local win_png rc=0
     win_png=$(. "$DEV_BENCH/env" && winepath -w "$png")
-    note "rendering the default rain: Glimmerfall.scr /shot $win_png"
-    "$wine_dir/wine-run.sh" "$DEV_BENCH" "$scr" /shot "$win_png" || rc=$?
+    note "rendering the default rain: Glimmerfall.scr /shot $win_png $*"
+    "$wine_dir/wine-run.sh" "$DEV_BENCH" "$scr" /shot "$win_png" "$@" || rc=$?
     if [ $rc -ne 0 ] || [ ! -s "$png" ]; then
         note "the screenshot run failed (exit $rc); its log:"
         (. "$DEV_BENCH/env" && cat "$GLIMMERFALL_WINE_TEMP/Glimmerfall.log" 2> /dev/null) >&2 || true
@@ -113,7 +115,7 @@ cmd_bench() {
 command=$1
 shift
 case $command in
-    screenshot) [ $# -eq 0 ] || usage; cmd_screenshot ;;
+    screenshot) [ $# -le 3 ] || usage; cmd_screenshot "$@" ;;
     test) [ $# -eq 0 ] || usage; cmd_test ;;
     bench) cmd_bench "$@" ;;
     *) usage ;;
