@@ -23,6 +23,7 @@
 #include "config_dialog.h"
 #include "log_file.h"
 #include "preview.h"
+#include "private_current_user.h"
 #include "renderer.h"
 #include "resources/resource.h"
 #include "settings_store.h"
@@ -219,22 +220,14 @@ class ConfigDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rootPath_ = L"Software\\GlimmerfallTests\\config_dialog_" +
-                    std::to_wstring(GetCurrentProcessId());
-        RegDeleteTreeW(HKEY_CURRENT_USER, rootPath_.c_str());
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, rootPath_.c_str(), 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, &root_, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, root_), ERROR_SUCCESS);
+        ASSERT_TRUE(currentUser_.Begin(L"config_dialog"));
         g_previewRendererStarter = StartPreviewRenderer;
     }
 
     void TearDown() override
     {
         g_previewRendererStarter = StartPreviewRenderer;
-        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-        RegCloseKey(root_);
-        RegDeleteTreeW(HKEY_CURRENT_USER, rootPath_.c_str());
+        currentUser_.End();
         // Whatever happened, the dialog left no preview behind.
         EXPECT_EQ(g_previewRenderer, nullptr);
         EXPECT_EQ(g_previewWindow, nullptr);
@@ -252,8 +245,7 @@ protected:
         return true;
     }
 
-    std::wstring rootPath_;
-    HKEY root_ = nullptr;
+    PrivateCurrentUser currentUser_;
 };
 
 // ---- layout ----------------------------------------------------------------------------------

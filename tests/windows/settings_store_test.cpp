@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "private_current_user.h"
 #include "settings_store.h"
 
 namespace {
@@ -28,22 +29,13 @@ class SettingsStore : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        privateRootPath_ = L"Software\\GlimmerfallTests\\settings_store_" +
-                           std::to_wstring(GetCurrentProcessId());
-        RegDeleteTreeW(HKEY_CURRENT_USER, privateRootPath_.c_str());
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, privateRootPath_.c_str(), 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, &privateRoot_, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, privateRoot_), ERROR_SUCCESS);
+        ASSERT_TRUE(currentUser_.Begin(L"settings_store"));
         ASSERT_FALSE(KeyExists(L"Software\\Orrindale"));
     }
 
     void TearDown() override
     {
-        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-        if (privateRoot_)
-            RegCloseKey(privateRoot_);
-        RegDeleteTreeW(HKEY_CURRENT_USER, privateRootPath_.c_str());
+        currentUser_.End();
     }
 
     static bool KeyExists(const wchar_t* path)
@@ -89,8 +81,7 @@ protected:
     }
 
 private:
-    std::wstring privateRootPath_;
-    HKEY privateRoot_ = nullptr;
+    PrivateCurrentUser currentUser_;
 };
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
