@@ -1,0 +1,80 @@
+// log_format_test.cpp - the line the log writes: printf formatting, the 2045-character cut, the
+// line feed after the text, and the empty line for a format that cannot be formatted.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "log/log_format.h"
+
+namespace {
+
+// Formats through FormatLogLine and returns exactly the bytes of the line it reports.
+std::string Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Line(const char* format, ...)
+{
+    LogLineBuffer buffer;
+    std::memset(buffer, '#', sizeof buffer);
+    std::va_list args;
+    va_start(args, format);
+    const std::size_t length = FormatLogLine(buffer, format, args);
+    va_end(args);
+    EXPECT_EQ(buffer[length], '\0') << "the line must be terminated right after its line feed";
+    return std::string(buffer, length);
+}
+
+TEST(LogFormat, FormatsPrintfConversionsAndAppendsLineFeed)
+{
+    EXPECT_EQ(Line("atlas built: %ux%u  %d glyphs  (%dx%d cells)", 1152u, 360u, 64, 16, 4),
+              "atlas built: 1152x360  64 glyphs  (16x4 cells)\n");
+    EXPECT_EQ(Line("atlas: using font '%ls'", L"MS Gothic"), "atlas: using font 'MS Gothic'\n");
+    EXPECT_EQ(Line("config: dialog closed (result=%lld, saved=%d)", -1LL, 0),
+              "config: dialog closed (result=-1, saved=0)\n");
+    EXPECT_EQ(Line("GetLastError=%lu", 4000000000UL), "GetLastError=4000000000\n");
+    EXPECT_EQ(Line("ERROR hr=0x%08lX  <- %s", 0x887A0005UL, "Present"),
+              "ERROR hr=0x887A0005  <- Present\n");
+    EXPECT_EQ(Line("%s", ""), "\n");
+}
+
+TEST(LogFormat, PassesUtf8BytesThrough)
+{
+    EXPECT_EQ(Line("overlay (FPS) unavailable \xE2\x80\x94 continuing"),
+              "overlay (FPS) unavailable \xE2\x80\x94 continuing\n");
+}
+
+TEST(LogFormat, CutsAtTheLimitAndKeepsTheLineFeed)
+{
+    struct Case {
+        std::size_t messageLength;
+        std::size_t keptLength;
+    };
+    const Case cases[] = {
+        {kLogMaxTextLength - 1, kLogMaxTextLength - 1},
+        {kLogMaxTextLength, kLogMaxTextLength},
+        {kLogMaxTextLength + 1, kLogMaxTextLength},
+        {kLogLineBufferSize, kLogMaxTextLength},
+        {10000, kLogMaxTextLength},
+    };
+    ASSERT_EQ(kLogMaxTextLength, 2045u);
+    for (const Case& c : cases) {
+        // A distinct character at every position shows that the kept text is the message's start.
+        std::string message(c.messageLength, ' ');
+        for (std::size_t i = 0; i < message.size(); ++i)
+            message[i] = static_cast<char>('a' + i % 26);
+
+        const std::string line = Line("%s", message.c_str());
+        EXPECT_EQ(line, message.substr(0, c.keptLength) + "\n") << "message length " << c.messageLength;
+    }
+}
+
+TEST(LogFormat, UnformattableMessageGivesAnEmptyLine)
+{
+    // In the "C" locale a wide character outside ASCII cannot be converted: the formatter reports
+    // an error, and whatever it left in the buffer must not reach the line.
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(Line("before %ls after", L"\u30A2"), "\n");
+}
+
+} // namespace

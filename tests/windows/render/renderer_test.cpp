@@ -1,0 +1,545 @@
+// renderer_test.cpp - the Renderer in process under Direct3D 11: headless pictures read back from
+// the final target, the effect of each drawing switch on the pixels, the log lines of
+// initialisation and of a shader that does not compile, and resizing of headless and windowed
+// renderers.
+//
+// The pixel tests draw glyph instances of their own through the real passes, with the fixed
+// camera at (0, 0, 48) looking down -z, so every glyph's place and size on screen is known.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "log_file.h"
+#include "render/renderer.h"
+
+// The test's window into the renderer (declared a friend in renderer.h).
+struct RendererTestAccess {
+    static void SetShaderText(Renderer& r, const char* text, size_t length)
+    {
+        r.shaderText_ = text;
+        r.shaderTextLength_ = length;
+    }
+
+    // Draws exactly `glyphs` through the glyph pass and the post passes, as a frame would.
+    static void DrawInstances(Renderer& r, const std::vector<GFGlyphInstance>& glyphs)
+    {
+        D3D11_MAPPED_SUBRESOURCE ms = {};
+        ASSERT_TRUE(SUCCEEDED(r.ctx_->Map(r.instanceBuf_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)));
+        if (!glyphs.empty())
+            memcpy(ms.pData, glyphs.data(), glyphs.size() * sizeof(GFGlyphInstance));
+        r.ctx_->Unmap(r.instanceBuf_.Get(), 0);
+        r.instanceCount_ = static_cast<int32_t>(glyphs.size());
+        r.DrawGlyphPass();
+        r.DrawPostPasses();
+        r.ctx_->Flush();
+    }
+
+    // The headless picture, BGRA, rows from the top, width * 4 bytes apart.
+    static std::vector<uint8_t> ReadPixels(Renderer& r)
+    {
+        std::vector<uint8_t> pixels;
+        if (!r.finalTex_ || !r.stagingTex_)
+            return pixels;
+        r.ctx_->CopyResource(r.stagingTex_.Get(), r.finalTex_.Get());
+        D3D11_MAPPED_SUBRESOURCE ms = {};
+        if (FAILED(r.ctx_->Map(r.stagingTex_.Get(), 0, D3D11_MAP_READ, 0, &ms)))
+            return pixels;
+        pixels.resize(size_t(r.width_) * r.height_ * 4);
+        for (uint32_t y = 0; y < r.height_; ++y)
+            memcpy(&pixels[size_t(y) * r.width_ * 4], static_cast<const uint8_t*>(ms.pData) + size_t(y) * ms.RowPitch,
+                   size_t(r.width_) * 4);
+        r.ctx_->Unmap(r.stagingTex_.Get(), 0);
+        return pixels;
+    }
+
+    static uint32_t BloomWidth(const Renderer& r) { return r.bloomWidth_; }
+    static uint32_t BloomHeight(const Renderer& r) { return r.bloomHeight_; }
+    static DXGI_FORMAT SwapFormat(const Renderer& r) { return r.swapFormat_; }
+    static double Fps(const Renderer& r) { return r.fps_; }
+    static float CameraTime(const Renderer& r) { return r.cameraTime_.seconds; }
+    static int32_t InstanceCount(const Renderer& r) { return r.instanceCount_; }
+    // Runs the rain on without drawing, to reach a full screen quickly.
+    static void StepRain(Renderer& r, int steps, float dt)
+    {
+        for (int n = 0; n < steps; ++n)
+            gf_sim_step(r.sim_, dt);
+    }
+};
+
+namespace {
+
+using Access = RendererTestAccess;
+
+// The program's entry initialises COM on its thread; the atlas (WIC) needs it.
+class ComEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    void TearDown() override { CoUninitialize(); }
+};
+::testing::Environment* const g_comEnvironment = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
+
+const float kStep = 1.0f / 60.0f;
+
+// Untextured, no fog, no bloom, fixed camera: solid squares whose colour is exactly the glyph's.
+Settings PlainSettings()
+{
+    Settings s;
+    s.fog = 0;
+    s.waves = 0;
+    s.panning = 0;
+    s.textured = 0;
+    s.wireframe = 0;
+    s.showFPS = 0;
+    s.bloom = 0;
+    s.hdr = 0;
+    return s;
+}
+
+GFGlyphInstance Glyph(float x, float y, float z, float bright, float r, float g, float b)
+{
+    return {x, y, z, 0.0f, bright, r, g, b};
+}
+
+struct Picture {
+    uint32_t width, height;
+    std::vector<uint8_t> px;
+    const uint8_t* At(int x, int y) const { return &px[(size_t(y) * width + x) * 4]; }
+    int Max(int x, int y) const // brightest channel of B, G, R
+    {
+        const uint8_t* p = At(x, y);
+        return std::max(p[0], std::max(p[1], p[2]));
+    }
+};
+
+Picture Draw(Renderer& r, const std::vector<GFGlyphInstance>& glyphs)
+{
+    Access::DrawInstances(r, glyphs);
+    return {r.Width(), r.Height(), Access::ReadPixels(r)};
+}
+
+class HeadlessRenderer : public ::testing::Test {
+protected:
+    bool Init(const Settings& settings, uint32_t width, uint32_t height)
+    {
+        return r_.InitHeadless(width, height, settings);
+    }
+    void TearDown() override { r_.Shutdown(); }
+    Renderer r_;
+};
+
+// One 320 x 180 renderer for all pixel tests (a device costs seconds under software rendering);
+// each test sets the switches it needs. A glyph 8 units in front of the eye is a square of about
+// 37 pixels in the centre.
+class GlyphPixels : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        r_ = new Renderer;
+        ASSERT_TRUE(r_->InitHeadless(320, 180, PlainSettings()));
+    }
+    static void TearDownTestSuite()
+    {
+        r_->Shutdown();
+        delete r_;
+        r_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(r_ && r_->IsReady()); }
+    static Picture With(const Settings& s, const std::vector<GFGlyphInstance>& glyphs)
+    {
+        r_->ApplySettings(s);
+        return Draw(*r_, glyphs);
+    }
+    static Renderer* r_;
+};
+Renderer* GlyphPixels::r_ = nullptr;
+
+} // namespace
+
+TEST_F(HeadlessRenderer, InitialisesFramesAndLogsTheReadyLine)
+{
+    LogTail log;
+    Settings s; // the defaults: textured, fog, waves, bloom
+    ASSERT_TRUE(Init(s, 160, 90));
+    EXPECT_TRUE(r_.IsReady());
+    EXPECT_EQ(r_.Width(), 160u);
+    EXPECT_EQ(r_.Height(), 90u);
+
+    const GlyphAtlas& a = r_.Atlas();
+    char line[160];
+    snprintf(line, sizeof(line), "Renderer ready: 160x90  glyphs=%d (%dx%d)  textured=%d  headless=1",
+             a.glyphCount, a.cols, a.rows, a.view ? 1 : 0);
+    std::string text = log.Text();
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find("unavailable"), std::string::npos) << text;
+    EXPECT_EQ(text.find("falling back"), std::string::npos) << text;
+
+    // A few real frames, untextured so the rain shows whatever the fonts: every pixel opaque.
+    s.textured = 0;
+    r_.ApplySettings(s);
+    for (int n = 0; n < 30; ++n)
+        ASSERT_TRUE(r_.Frame(kStep));
+    Picture p = {160, 90, Access::ReadPixels(r_)};
+    ASSERT_EQ(p.px.size(), 160u * 90u * 4u);
+    int lit = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 160; ++x) {
+            ASSERT_EQ(p.At(x, y)[3], 255) << x << "," << y;
+            lit += p.Max(x, y) > 0;
+        }
+    EXPECT_GT(lit, 10);
+    EXPECT_NEAR(Access::Fps(r_), 60.0, 0.01);
+    EXPECT_FLOAT_EQ(Access::CameraTime(r_), 30 * kStep);
+}
+
+TEST_F(HeadlessRenderer, ZeroSizeBecomesOneByOne)
+{
+    ASSERT_TRUE(Init(Settings(), 0, 0));
+    EXPECT_EQ(r_.Width(), 1u);
+    EXPECT_EQ(r_.Height(), 1u);
+    EXPECT_EQ(Access::BloomWidth(r_), 1u);
+    EXPECT_EQ(Access::BloomHeight(r_), 1u);
+    EXPECT_TRUE(r_.Frame(kStep));
+    EXPECT_EQ(Access::ReadPixels(r_).size(), 4u);
+}
+
+TEST_F(GlyphPixels, UntexturedGlyphIsASolidSquareOfItsColour)
+{
+    Settings s = PlainSettings();
+    Picture p = With(s, {Glyph(0, 0, 40, 1.0f, 0.2f, 1.0f, 0.6f)});
+    // Inside: exactly the colour (B, G, R = 0.6, 1.0, 0.2) and opaque.
+    for (int dy = -14; dy <= 14; dy += 7)
+        for (int dx = -14; dx <= 14; dx += 7) {
+            const uint8_t* c = p.At(160 + dx, 90 + dy);
+            EXPECT_NEAR(c[0], 153, 1);
+            EXPECT_NEAR(c[1], 255, 1);
+            EXPECT_NEAR(c[2], 51, 1);
+            EXPECT_EQ(c[3], 255);
+        }
+    // Outside the 37-pixel square: black.
+    for (int d : {-24, 24}) {
+        EXPECT_EQ(p.Max(160 + d, 90), 0);
+        EXPECT_EQ(p.Max(160, 90 + d), 0);
+    }
+    // No glyphs: a black, opaque picture.
+    Picture empty = With(s, {});
+    for (size_t n = 0; n < empty.px.size(); n += 4) {
+        ASSERT_EQ(empty.px[n] | empty.px[n + 1] | empty.px[n + 2], 0);
+        ASSERT_EQ(empty.px[n + 3], 255);
+    }
+}
+
+// Textured, a glyph's coverage comes from its atlas cell: part of the square for a glyph, nothing
+// for a cell beyond the glyph set (Matrix has 66 glyphs in 5 rows of 16: cells 66 to 79 are empty).
+TEST_F(GlyphPixels, TexturedGlyphTakesCoverageFromItsCell)
+{
+    ASSERT_TRUE(r_->Atlas().view);
+    ASSERT_EQ(r_->Atlas().glyphCount, 66);
+    Settings s = PlainSettings();
+    s.textured = 1;
+    auto litPixels = [](const Picture& p) {
+        int lit = 0;
+        for (int y = 60; y < 120; ++y)
+            for (int x = 130; x < 190; ++x)
+                lit += p.Max(x, y) > 64;
+        return lit;
+    };
+    GFGlyphInstance glyph = Glyph(0, 0, 40, 1.0f, 1, 1, 1);
+    glyph.cell = 40;
+    const int drawn = litPixels(With(s, {glyph}));
+    glyph.cell = 75;
+    const int empty = litPixels(With(s, {glyph}));
+    s.textured = 0;
+    const int solid = litPixels(With(s, {glyph}));
+
+    EXPECT_GT(solid, 1000);
+    EXPECT_GT(drawn, 40);
+    EXPECT_LT(drawn, solid / 2);
+    EXPECT_EQ(empty, 0);
+}
+
+TEST_F(GlyphPixels, WireframeDrawsOutlines)
+{
+    Settings s = PlainSettings();
+    s.wireframe = 1;
+    s.textured = 1; // the outline wins over the atlas
+    // 4 units from the eye: a square of about 74 pixels, an outline of about 3.
+    Picture p = With(s, {Glyph(0, 0, 44, 1.0f, 1.0f, 1.0f, 1.0f)});
+    EXPECT_EQ(p.Max(160, 90), 0) << "interior";
+    EXPECT_EQ(p.Max(160 + 20, 90 - 20), 0) << "interior";
+
+    // Along the middle row, light only near the square's two edges.
+    int first = -1, last = -1, lit = 0;
+    for (int x = 0; x < 320; ++x)
+        if (p.Max(x, 90) > 128) {
+            if (first < 0)
+                first = x;
+            last = x;
+            ++lit;
+        }
+    ASSERT_GE(first, 0);
+    EXPECT_NEAR(last - first, 73, 3);
+    EXPECT_LE(lit, 12);
+    EXPECT_EQ(p.Max(first, 90), 255);
+    EXPECT_EQ(p.Max(last, 90), 255);
+}
+
+TEST_F(GlyphPixels, FogDarkensFarGlyphsOnly)
+{
+    // Near glyph at distance 8 (left), far glyph at distance 88 (centre): fog 1 and about 0.30.
+    const std::vector<GFGlyphInstance> glyphs = {Glyph(-4, 0, 40, 1.0f, 1, 1, 1), Glyph(0, 0, -40, 1.0f, 1, 1, 1)};
+    Settings s = PlainSettings();
+    Picture clear = With(s, glyphs);
+    s.fog = 1;
+    Picture fogged = With(s, glyphs);
+
+    // Near glyph centre: x = 160 - 4/8 * Hs * 90 = 54.
+    EXPECT_EQ(clear.Max(54, 90), 255);
+    EXPECT_EQ(fogged.Max(54, 90), 255);
+    // Far glyph: 1 - smoothstep(46, 112, 88) = 0.3005 of full white.
+    EXPECT_EQ(clear.Max(160, 90), 255);
+    EXPECT_NEAR(fogged.Max(160, 90), 0.3005 * 255, 4);
+}
+
+TEST_F(GlyphPixels, BloomSpreadsLightAroundBrightGlyphs)
+{
+    const std::vector<GFGlyphInstance> glyphs = {Glyph(0, 0, 40, 1.55f, 0.78f, 1.0f, 0.82f)};
+    Settings s = PlainSettings();
+    Picture off = With(s, glyphs);
+    s.bloom = 1;
+    s.bloomIntensity = 1.0;
+    Picture on = With(s, glyphs);
+
+    // Just outside the 37-pixel square: black without bloom, a glow with it.
+    for (int d : {22, 26}) {
+        EXPECT_EQ(off.Max(160 + d, 90), 0);
+        EXPECT_EQ(off.Max(160, 90 - d), 0);
+        EXPECT_GT(on.Max(160 + d, 90), 8) << d;
+        EXPECT_GT(on.Max(160, 90 - d), 8) << d;
+    }
+    // Far from the glyph nothing glows.
+    EXPECT_EQ(on.Max(10, 10), 0);
+}
+
+TEST_F(GlyphPixels, BloomWithIntensityZeroEqualsBloomOff)
+{
+    // Bright and dim glyphs, overlapping, so blending and values above 1 are in play.
+    const std::vector<GFGlyphInstance> glyphs = {
+        Glyph(0, 0, 40, 1.55f, 0.78f, 1.0f, 0.82f), Glyph(0.5f, -0.5f, 39, 0.4f, 0.1f, 1.0f, 0.26f),
+        Glyph(-3, 1, 30, 1.1f, 0.1f, 1.0f, 0.26f), Glyph(5, -2, 0, 0.8f, 0.1f, 1.0f, 0.26f)};
+    Settings s = PlainSettings();
+    Picture off = With(s, glyphs);
+    s.bloom = 1;
+    s.bloomIntensity = 0.0;
+    Picture zero = With(s, glyphs);
+
+    ASSERT_EQ(off.px.size(), zero.px.size());
+    int worst = 0;
+    for (size_t n = 0; n < off.px.size(); ++n)
+        worst = std::max(worst, std::abs(int(off.px[n]) - int(zero.px[n])));
+    EXPECT_LE(worst, 1);
+}
+
+TEST_F(HeadlessRenderer, ResizeDoesNothingWhenHeadless)
+{
+    ASSERT_TRUE(Init(PlainSettings(), 160, 90));
+    LogTail log;
+    r_.Resize(320, 200);
+    r_.Resize(0, 0);
+    EXPECT_TRUE(r_.IsReady());
+    EXPECT_EQ(r_.Width(), 160u);
+    EXPECT_EQ(r_.Height(), 90u);
+    EXPECT_EQ(Access::BloomWidth(r_), 80u);
+    EXPECT_TRUE(r_.Frame(kStep));
+    EXPECT_EQ(Access::ReadPixels(r_).size(), 160u * 90u * 4u);
+    EXPECT_EQ(log.Text(), "");
+}
+
+TEST_F(HeadlessRenderer, SettingsAndShutdown)
+{
+    Settings s = PlainSettings();
+    ASSERT_TRUE(Init(s, 64, 36));
+    const int32_t matrixGlyphs = r_.Atlas().glyphCount;
+
+    LogTail log;
+    s.speed = 0.5; // same glyph set: no atlas build
+    r_.ApplySettings(s);
+    EXPECT_EQ(log.Text().find("atlas built"), std::string::npos);
+    s.encoding = 1; // "Binary": the atlas is rebuilt
+    r_.ApplySettings(s);
+    EXPECT_NE(log.Text().find("atlas built"), std::string::npos);
+    EXPECT_EQ(r_.Atlas().encoding, 1);
+    EXPECT_EQ(r_.Atlas().glyphCount, 2);
+    EXPECT_EQ(r_.CurrentSettings().speed, 0.5);
+    EXPECT_NE(matrixGlyphs, 2);
+    EXPECT_TRUE(r_.Frame(kStep));
+
+    r_.Shutdown();
+    r_.Shutdown(); // harmless twice
+    EXPECT_FALSE(r_.IsReady());
+    const float clock = Access::CameraTime(r_);
+    EXPECT_FALSE(r_.Frame(kStep));
+    EXPECT_EQ(Access::CameraTime(r_), clock); // not ready: the clocks stand still
+
+    // Not ready: only the copy of the settings changes, no atlas build.
+    s.encoding = 5;
+    r_.ApplySettings(s);
+    EXPECT_EQ(r_.CurrentSettings().encoding, 5);
+    EXPECT_EQ(r_.Atlas().encoding, 1);
+}
+
+// A shader text that does not compile fails the initialisation with the compiler's message; the
+// entry points after the failing one are not compiled.
+TEST(RendererShaders, CompileFailureIsLoggedWithTheCompilerMessage)
+{
+    struct Case {
+        std::string text;
+        const char* failing;
+        const char* notReached;
+    };
+    std::string renamed(g_shaderText, g_shaderTextLength);
+    renamed.replace(renamed.find("FSQuad fullscreen_vertex("), 25, "FSQuad fullscreen_vertax(");
+    const Case cases[] = {
+        {"float4 glyph_vertex( : SV_Position { return 0; }", "glyph_vertex", "glyph_fragment"},
+        {renamed, "fullscreen_vertex", "bloom_threshold"},
+    };
+    for (const Case& c : cases) {
+        LogTail log;
+        Renderer r;
+        RendererTestAccess::SetShaderText(r, c.text.c_str(), c.text.size());
+        EXPECT_FALSE(r.InitHeadless(32, 32, PlainSettings()));
+        EXPECT_FALSE(r.IsReady());
+
+        std::string text = log.Text();
+        std::string prefix = std::string("shader '") + c.failing + "' compile failed hr=0x";
+        size_t at = text.find(prefix);
+        ASSERT_NE(at, std::string::npos) << text;
+        std::string line = text.substr(at, text.find('\n', at) - at);
+        // hr=0x + eight hex digits, ": ", then the compiler's own text.
+        ASSERT_GT(line.size(), prefix.size() + 10);
+        EXPECT_EQ(line.substr(prefix.size() + 8, 2), ": ") << line;
+        std::string message = line.substr(prefix.size() + 10);
+        EXPECT_NE(message, "(no message)");
+        EXPECT_NE(text.compare(at + line.size() + 1, 2, "\r\n"), 0) << "a blank line follows: " << text;
+        EXPECT_FALSE(message.empty());
+        EXPECT_EQ(text.find(std::string("shader '") + c.notReached), std::string::npos) << text;
+        EXPECT_EQ(text.find("Renderer ready"), std::string::npos) << text;
+    }
+}
+
+namespace {
+
+// A plain top-level window with the given client size (Wine shows no frame without a window
+// manager; the client size is what counts).
+HWND MakeWindow(int width, int height)
+{
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"GlimmerfallRendererTest";
+        RegisterClassW(&wc);
+        registered = true;
+    }
+    return CreateWindowExW(0, L"GlimmerfallRendererTest", L"renderer test", WS_POPUP, 0, 0, width, height,
+                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+} // namespace
+
+TEST(WindowedRenderer, InitFrameAndResize)
+{
+    HWND window = MakeWindow(200, 120);
+    ASSERT_NE(window, nullptr);
+    {
+        Settings s = PlainSettings();
+        s.hdr = 1; // no display counts as HDR here: still 8-bit BGRA
+        LogTail log;
+        Renderer r;
+        ASSERT_TRUE(r.InitForWindow(window, s));
+        EXPECT_EQ(r.Width(), 200u);
+        EXPECT_EQ(r.Height(), 120u);
+        EXPECT_EQ(Access::SwapFormat(r), DXGI_FORMAT_B8G8R8A8_UNORM);
+        EXPECT_TRUE(r.Frame(kStep));
+        EXPECT_NE(log.Text().find("headless=0"), std::string::npos);
+        EXPECT_EQ(log.Text().find("HDR display detected"), std::string::npos);
+
+        struct Step {
+            uint32_t width, height;
+            uint32_t expectWidth, expectHeight, bloomWidth, bloomHeight;
+        } steps[] = {
+            {1921, 1081, 1921, 1081, 960, 540},
+            {1921, 1081, 1921, 1081, 960, 540}, // same size: nothing happens
+            {0, 0, 1, 1, 1, 1},
+            {300, 151, 300, 151, 150, 75},
+        };
+        for (const Step& st : steps) {
+            r.Resize(st.width, st.height);
+            EXPECT_TRUE(r.IsReady());
+            EXPECT_EQ(r.Width(), st.expectWidth);
+            EXPECT_EQ(r.Height(), st.expectHeight);
+            EXPECT_EQ(Access::BloomWidth(r), st.bloomWidth);
+            EXPECT_EQ(Access::BloomHeight(r), st.bloomHeight);
+        }
+        EXPECT_TRUE(r.Frame(kStep));
+        EXPECT_EQ(log.Text().find("Resize:"), std::string::npos);
+        EXPECT_FALSE(r.SaveScreenshot(L"never-written.png"));
+
+        // After Shutdown a resize recreates the targets but does not make it ready again.
+        r.Shutdown();
+        r.Resize(180, 100);
+        EXPECT_EQ(r.Width(), 180u);
+        EXPECT_FALSE(r.IsReady());
+        EXPECT_FALSE(r.Frame(kStep));
+    }
+    DestroyWindow(window);
+}
+
+TEST(WindowedRenderer, EmptyClientAreaGivesOneByOne)
+{
+    HWND window = MakeWindow(0, 0);
+    ASSERT_NE(window, nullptr);
+    {
+        Renderer r;
+        ASSERT_TRUE(r.InitForWindow(window, PlainSettings()));
+        EXPECT_EQ(r.Width(), 1u);
+        EXPECT_EQ(r.Height(), 1u);
+        EXPECT_TRUE(r.Frame(kStep));
+        r.Shutdown();
+    }
+    DestroyWindow(window);
+}
+
+// Frames per second of headless frames at 1280 x 720 with the default rain, bloom on and off.
+// A measurement, not a check: run with --gtest_also_run_disabled_tests.
+TEST(RendererSpeed, DISABLED_HeadlessFramesPerSecond)
+{
+    for (int bloom : {1, 0}) {
+        Settings s; // defaults
+        s.bloom = bloom;
+        Renderer r;
+        ASSERT_TRUE(r.InitHeadless(1280, 720, s));
+        Access::StepRain(r, 60 * 60, kStep); // a minute of rain: the screen is full
+        for (int n = 0; n < 3; ++n)
+            r.Frame(kStep); // warm up
+        const int frames = 20;
+        LARGE_INTEGER f, t0, t1;
+        QueryPerformanceFrequency(&f);
+        QueryPerformanceCounter(&t0);
+        for (int n = 0; n < frames; ++n)
+            r.Frame(kStep);
+        Access::ReadPixels(r); // wait for the GPU
+        QueryPerformanceCounter(&t1);
+        double seconds = double(t1.QuadPart - t0.QuadPart) / double(f.QuadPart);
+        printf("1280x720 bloom=%d, %d glyphs: %d frames in %.2f s = %.2f fps\n", bloom, Access::InstanceCount(r),
+               frames, seconds, frames / seconds);
+        r.Shutdown();
+    }
+}

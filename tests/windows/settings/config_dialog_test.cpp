@@ -1,0 +1,652 @@
+// config_dialog_test.cpp - the settings dialog in this process, driven like a user: buttons are
+// clicked, keys go to the focused control, the close box sends its system command. A script runs
+// inside the dialog's own modal loop (from a thread timer) once the dialog is up, looks at the
+// controls and the live preview, then closes the dialog one of the user's ways.
+//
+// HKEY_CURRENT_USER of this process is redirected to a private key (RegOverridePredefKey), so Save
+// writes where the test can read it and no other program's settings are touched. Tests about the
+// controls and the record run without the preview (its renderer is made to fail to start), which
+// the dialog must handle anyway and which spares a renderer start per dialog.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "settings/config_dialog.h"
+#include "log_file.h"
+#include "settings/preview.h"
+#include "private_current_user.h"
+#include "render/renderer.h"
+#include "resources/resource.h"
+#include "settings/settings_store.h"
+
+namespace {
+
+constexpr wchar_t kDialogTitle[] = L"Glimmerfall - Settings";
+constexpr wchar_t kProjectPage[] = L"https://github.com/orrindale/glimmerfall";
+
+// ---- running the dialog --------------------------------------------------------------------
+
+enum class Close { SaveButton, EnterKey, CancelButton, EscapeKey, CloseBox };
+
+const char* CloseName(Close close)
+{
+    switch (close) {
+    case Close::SaveButton: return "Save button";
+    case Close::EnterKey: return "Enter";
+    case Close::CancelButton: return "Cancel button";
+    case Close::EscapeKey: return "Escape";
+    case Close::CloseBox: return "close box";
+    }
+    return "?";
+}
+
+std::function<void(HWND)> g_script;
+Close g_close = Close::CancelButton;
+bool g_scriptRan = false;
+
+BOOL CALLBACK FindSettingsDialog(HWND window, LPARAM result)
+{
+    wchar_t title[64] = {};
+    GetWindowTextW(window, title, 64);
+    if (std::wstring(title) != kDialogTitle)
+        return TRUE;
+    *reinterpret_cast<HWND*>(result) = window;
+    return FALSE;
+}
+
+// Keys reach the dialog manager like typed keys: posted to the focused control.
+void PostKey(HWND dialog, UINT key)
+{
+    HWND target = GetFocus();
+    if (!target || (target != dialog && !IsChild(dialog, target)))
+        target = GetDlgItem(dialog, IDC_DENSITY);
+    PostMessageW(target, WM_KEYDOWN, key, 0);
+}
+
+void CloseDialog(HWND dialog, Close close)
+{
+    switch (close) {
+    case Close::SaveButton:
+        SendDlgItemMessageW(dialog, IDOK, BM_CLICK, 0, 0);
+        break;
+    case Close::CancelButton:
+        SendDlgItemMessageW(dialog, IDCANCEL, BM_CLICK, 0, 0);
+        break;
+    case Close::EnterKey:
+        PostKey(dialog, VK_RETURN);
+        break;
+    case Close::EscapeKey:
+        PostKey(dialog, VK_ESCAPE);
+        break;
+    case Close::CloseBox:
+        PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    }
+}
+
+void CALLBACK RunScriptOnceUp(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindSettingsDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog || !IsWindowVisible(dialog))
+        return; // not up yet
+    KillTimer(nullptr, timer);
+    g_scriptRan = true;
+    if (g_script)
+        g_script(dialog);
+    CloseDialog(dialog, g_close);
+}
+
+// Shows the dialog over `settings` (owned by `owner`), runs `script` inside it, then closes it.
+// Returns what RunConfigDialog returns: whether the user saved.
+bool RunDialog(Settings& settings, Close close, std::function<void(HWND)> script = {},
+               HWND owner = nullptr)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); // the renderer's atlas uses WIC
+    g_script = std::move(script);
+    g_close = close;
+    g_scriptRan = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 1, RunScriptOnceUp);
+    const bool saved = RunConfigDialog(GetModuleHandleW(nullptr), owner, &settings);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(g_scriptRan) << "the dialog never came up";
+    g_script = nullptr;
+    return saved;
+}
+
+// ---- the user's actions and what the controls show -------------------------------------------
+
+void Click(HWND dialog, int id)
+{
+    SendDlgItemMessageW(dialog, id, BM_CLICK, 0, 0);
+}
+
+// A key pressed on a control that has the focus: trackbars step, the list moves its selection.
+void KeyOn(HWND dialog, int id, UINT key)
+{
+    HWND control = GetDlgItem(dialog, id);
+    SendMessageW(control, WM_KEYDOWN, key, 0);
+    SendMessageW(control, WM_KEYUP, key, 0);
+}
+
+int Position(HWND dialog, int id)
+{
+    return static_cast<int>(SendDlgItemMessageW(dialog, id, TBM_GETPOS, 0, 0));
+}
+
+std::wstring SelectedEncodingName(HWND dialog)
+{
+    const LRESULT index = SendDlgItemMessageW(dialog, IDC_ENCODING, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR)
+        return L"<none>";
+    wchar_t name[64] = {};
+    SendDlgItemMessageW(dialog, IDC_ENCODING, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(name));
+    return name;
+}
+
+bool Checked(HWND dialog, int id)
+{
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
+
+std::string Describe(const Settings& s)
+{
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "{%.17g, %.17g, %.17g, enc %d, fog %d waves %d pan %d tex %d wire %d fps %d "
+                  "bloom %d hdr %d}",
+                  s.density, s.speed, s.bloomIntensity, s.encoding, s.fog, s.waves, s.panning,
+                  s.textured, s.wireframe, s.showFPS, s.bloom, s.hdr);
+    return text;
+}
+
+bool SameSettings(const Settings& a, const Settings& b)
+{
+    return a.density == b.density && a.speed == b.speed && a.bloomIntensity == b.bloomIntensity &&
+           a.encoding == b.encoding && a.fog == b.fog && a.waves == b.waves &&
+           a.panning == b.panning && a.textured == b.textured && a.wireframe == b.wireframe &&
+           a.showFPS == b.showFPS && a.bloom == b.bloom && a.hdr == b.hdr;
+}
+
+#define EXPECT_SETTINGS(actual, expected)                                                   \
+    EXPECT_TRUE(SameSettings(actual, expected))                                             \
+        << "actual   " << Describe(actual) << "\nexpected " << Describe(expected)
+
+// ---- the log ---------------------------------------------------------------------------------
+
+// The closing line, without its line end (the file is written in text mode).
+std::string ClosingLine(int result, int saved)
+{
+    return "config: dialog closed (result=" + std::to_string(result) +
+           ", saved=" + std::to_string(saved) + ")";
+}
+
+// ---- the fixture -----------------------------------------------------------------------------
+
+bool FailToStart(Renderer&, HWND, const Settings&)
+{
+    return false;
+}
+
+// Stored values a user might have, none of them the defaults.
+Settings StoredSettings()
+{
+    Settings s;
+    s.density = 0.42;
+    s.speed = 0.4205; // halfway between two thousandths
+    s.bloomIntensity = 0.75;
+    s.encoding = 5;
+    s.fog = 0;
+    s.waves = 7; // any non-zero switch is on
+    s.panning = 1;
+    s.textured = 0;
+    s.wireframe = 1;
+    s.showFPS = 0;
+    s.bloom = 1;
+    s.hdr = 0;
+    return s;
+}
+
+class ConfigDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(currentUser_.Begin(L"config_dialog"));
+        g_previewRendererStarter = StartPreviewRenderer;
+    }
+
+    void TearDown() override
+    {
+        g_previewRendererStarter = StartPreviewRenderer;
+        currentUser_.End();
+        // Whatever happened, the dialog left no preview behind.
+        EXPECT_EQ(g_previewRenderer, nullptr);
+        EXPECT_EQ(g_previewWindow, nullptr);
+    }
+
+    static void WithoutPreview() { g_previewRendererStarter = FailToStart; }
+
+    static bool StoreExists()
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Orrindale\\Glimmerfall", 0, KEY_READ,
+                          &key) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(key);
+        return true;
+    }
+
+    PrivateCurrentUser currentUser_;
+};
+
+// ---- layout ----------------------------------------------------------------------------------
+
+struct ControlSpec {
+    int id;
+    const wchar_t* className;
+    LONG kind; // the class's own style bits (the low byte): alignment, button or list type
+    const wchar_t* text; // null: not checked (the link's text is markup)
+    RECT units;          // x, y, width, height in dialog units
+    bool tabStop;
+    bool group;
+};
+
+// The template in resource order, which is also the tab order.
+const ControlSpec kControls[] = {
+    {IDC_PREVIEW, L"Static", SS_BLACKRECT, L"", {10, 7, 280, 118}, false, false},
+    {-1, L"Static", SS_LEFT, L"Glyph density", {10, 132, 120, 9}, false, true},
+    {-1, L"Static", SS_LEFT, L"Sparse", {10, 145, 26, 9}, false, true},
+    {IDC_DENSITY, TRACKBAR_CLASSW, TBS_HORZ, L"", {38, 142, 208, 18}, true, false},
+    {-1, L"Static", SS_RIGHT, L"Dense", {250, 145, 40, 9}, false, true},
+    {-1, L"Static", SS_LEFT, L"Glyph speed", {10, 164, 120, 9}, false, true},
+    {-1, L"Static", SS_LEFT, L"Slow", {10, 177, 26, 9}, false, true},
+    {IDC_SPEED, TRACKBAR_CLASSW, TBS_HORZ, L"", {38, 174, 208, 18}, true, false},
+    {-1, L"Static", SS_RIGHT, L"Fast", {250, 177, 40, 9}, false, true},
+    {-1, L"Static", SS_LEFT, L"Matrix encoding", {10, 196, 120, 9}, false, true},
+    {IDC_ENCODING, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {10, 207, 150, 90}, true, false},
+    {IDC_FOG, L"Button", BS_AUTOCHECKBOX, L"Fog", {10, 228, 130, 10}, true, false},
+    {IDC_WAVES, L"Button", BS_AUTOCHECKBOX, L"Waves", {155, 228, 130, 10}, true, false},
+    {IDC_PANNING, L"Button", BS_AUTOCHECKBOX, L"Panning", {10, 242, 130, 10}, true, false},
+    {IDC_TEXTURED, L"Button", BS_AUTOCHECKBOX, L"Textured", {155, 242, 130, 10}, true, false},
+    {IDC_WIREFRAME, L"Button", BS_AUTOCHECKBOX, L"Wireframe", {10, 256, 130, 10}, true, false},
+    {IDC_SHOWFPS, L"Button", BS_AUTOCHECKBOX, L"Show frame rate", {155, 256, 130, 10}, true, false},
+    {IDC_BLOOM, L"Button", BS_AUTOCHECKBOX, L"Bloom glow", {10, 270, 130, 10}, true, false},
+    {IDC_HDR, L"Button", BS_AUTOCHECKBOX, L"HDR highlights", {155, 270, 130, 10}, true, false},
+    {-1, L"Static", SS_LEFT, L"Glow intensity", {10, 288, 120, 9}, false, true},
+    {-1, L"Static", SS_LEFT, L"Subtle", {10, 301, 26, 9}, false, true},
+    {IDC_BLOOM_INTENSITY, TRACKBAR_CLASSW, TBS_HORZ, L"", {38, 298, 208, 18}, true, false},
+    {-1, L"Static", SS_RIGHT, L"Intense", {250, 301, 40, 9}, false, true},
+    {IDC_PROJECT_LINK, WC_LINK, 0, nullptr, {10, 322, 160, 10}, true, false},
+    {IDC_RESET, L"Button", BS_PUSHBUTTON, L"Reset to Defaults", {10, 338, 90, 14}, true, false},
+    {IDCANCEL, L"Button", BS_PUSHBUTTON, L"Cancel", {196, 338, 44, 14}, true, false},
+    {IDOK, L"Button", BS_DEFPUSHBUTTON, L"Save", {246, 338, 44, 14}, true, false},
+};
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::wstring TextOf(HWND window)
+{
+    wchar_t text[128] = {};
+    GetWindowTextW(window, text, 128);
+    return text;
+}
+
+// Pixels of a template rectangle: the dialog manager converts position and size separately.
+RECT PixelRect(HWND dialog, const RECT& units)
+{
+    RECT pixels = units;
+    MapDialogRect(dialog, &pixels);
+    pixels.right += pixels.left;
+    pixels.bottom += pixels.top;
+    return pixels;
+}
+
+RECT ChildRect(HWND dialog, HWND child)
+{
+    RECT rect;
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// Where the template put a control. The height of a drop-down list's template includes the
+// opened list, whose final height the platform works out; only the closed field's top is kept.
+RECT PlacedRect(HWND dialog, HWND control, const RECT& expected)
+{
+    RECT placed = ChildRect(dialog, control);
+    if (CompareStringOrdinal(ClassOf(control).c_str(), -1, L"ComboBox", -1, TRUE) == CSTR_EQUAL)
+        placed.bottom = expected.bottom;
+    return placed;
+}
+
+::testing::AssertionResult SameRect(const RECT& actual, const RECT& expected)
+{
+    if (EqualRect(&actual, &expected))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "(" << actual.left << "," << actual.top << ")-(" << actual.right << ","
+           << actual.bottom << ") instead of (" << expected.left << "," << expected.top << ")-("
+           << expected.right << "," << expected.bottom << ")";
+}
+
+TEST_F(ConfigDialog, BuildsEveryControlOfTheLayoutInTabOrder)
+{
+    Settings settings;
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        EXPECT_EQ(GetWindow(dialog, GW_OWNER), nullptr) << "no host window: no owner";
+        const DWORD style = static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE));
+        const DWORD wanted = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+        EXPECT_EQ(style & wanted, wanted) << std::hex << "dialog style " << style;
+        EXPECT_EQ(GetWindowLongW(dialog, GWL_EXSTYLE) & ~(WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE |
+                                                          WS_EX_CONTROLPARENT),
+                  0);
+        RECT client;
+        GetClientRect(dialog, &client);
+        EXPECT_TRUE(SameRect(client, PixelRect(dialog, {0, 0, 300, 360}))) << "client area";
+
+        // Children in creation order; the preview's own window comes last.
+        HWND child = GetWindow(dialog, GW_CHILD);
+        for (const ControlSpec& spec : kControls) {
+            ASSERT_NE(child, nullptr) << "missing control " << spec.id;
+            SCOPED_TRACE(testing::Message() << "control " << spec.id << " '"
+                                            << (spec.text ? spec.text : L"") << "'");
+            EXPECT_EQ(GetDlgCtrlID(child), spec.id);
+            EXPECT_EQ(CompareStringOrdinal(ClassOf(child).c_str(), -1, spec.className, -1, TRUE),
+                      CSTR_EQUAL)
+                << "class " << ClassOf(child);
+            if (spec.text) {
+                EXPECT_EQ(TextOf(child), spec.text);
+            }
+            const RECT expected = PixelRect(dialog, spec.units);
+            EXPECT_TRUE(SameRect(PlacedRect(dialog, child, expected), expected));
+            const LONG childStyle = GetWindowLongW(child, GWL_STYLE);
+            EXPECT_EQ(childStyle & 0xFF, spec.kind) << std::hex << "style " << childStyle;
+            EXPECT_EQ((childStyle & WS_TABSTOP) != 0, spec.tabStop);
+            EXPECT_EQ((childStyle & WS_GROUP) != 0, spec.group);
+            // The placeholder is hidden once the preview lies over it.
+            EXPECT_EQ((childStyle & WS_VISIBLE) != 0, spec.id != IDC_PREVIEW);
+            child = GetWindow(child, GW_HWNDNEXT);
+        }
+        EXPECT_EQ(child, g_previewWindow);
+
+
+        const wchar_t* names[] = {L"Matrix", L"Binary", L"Hexadecimal", L"Decimal", L"DNA",
+                                  L"Unicode katakana"};
+        ASSERT_EQ(SendDlgItemMessageW(dialog, IDC_ENCODING, CB_GETCOUNT, 0, 0), 6);
+        for (int i = 0; i < 6; ++i) {
+            wchar_t name[64] = {};
+            SendDlgItemMessageW(dialog, IDC_ENCODING, CB_GETLBTEXT, i,
+                                reinterpret_cast<LPARAM>(name));
+            EXPECT_STREQ(name, names[i]);
+        }
+
+        LITEM link = {};
+        link.mask = LIF_ITEMINDEX | LIF_URL;
+        link.iLink = 0;
+        ASSERT_TRUE(SendDlgItemMessageW(dialog, IDC_PROJECT_LINK, LM_GETITEM, 0,
+                                        reinterpret_cast<LPARAM>(&link)));
+        EXPECT_STREQ(link.szUrl, kProjectPage);
+    });
+}
+
+TEST_F(ConfigDialog, IsOwnedByTheHostWindowAndDisablesIt)
+{
+    WithoutPreview();
+    HWND host = CreateWindowExW(0, L"Static", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20,
+                                320, 240, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(host, nullptr);
+    Settings settings;
+    RunDialog(
+        settings, Close::CancelButton,
+        [host](HWND dialog) {
+            EXPECT_EQ(GetWindow(dialog, GW_OWNER), host);
+            EXPECT_FALSE(IsWindowEnabled(host)) << "a modal dialog disables its owner";
+        },
+        host);
+    EXPECT_TRUE(IsWindowEnabled(host));
+    DestroyWindow(host);
+}
+
+// ---- from the record to the controls and back -------------------------------------------------
+
+TEST_F(ConfigDialog, ShowsTheRecordInTheControls)
+{
+    WithoutPreview();
+    struct Case {
+        const char* what;
+        Settings settings;
+        int density, speed, glow;
+        const wchar_t* encoding;
+    };
+    Settings defaults;
+    Settings stored = StoredSettings();
+    Settings unknownHigh = stored, unknownLow = stored, dna = stored, glowOff = stored;
+    unknownHigh.encoding = 6;
+    unknownLow.encoding = -1;
+    dna.encoding = 4;
+    glowOff.bloom = 0;
+    const Case cases[] = {
+        {"defaults", defaults, 420, 80, 530, L"Matrix"},
+        {"stored", stored, 420, 421, 750, L"Unicode katakana"},
+        {"encoding 4", dna, 420, 421, 750, L"DNA"},
+        {"encoding 6", unknownHigh, 420, 421, 750, L"Matrix"},
+        {"encoding -1", unknownLow, 420, 421, 750, L"Matrix"},
+        {"bloom off", glowOff, 420, 421, 750, L"Unicode katakana"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings settings = c.settings;
+        RunDialog(settings, Close::CancelButton, [&c](HWND dialog) {
+            EXPECT_EQ(Position(dialog, IDC_DENSITY), c.density);
+            EXPECT_EQ(Position(dialog, IDC_SPEED), c.speed);
+            EXPECT_EQ(Position(dialog, IDC_BLOOM_INTENSITY), c.glow);
+            for (int id : {IDC_DENSITY, IDC_SPEED, IDC_BLOOM_INTENSITY})
+                EXPECT_EQ(SendDlgItemMessageW(dialog, id, TBM_GETRANGEMAX, 0, 0), 1000);
+            EXPECT_EQ(SelectedEncodingName(dialog), c.encoding);
+            const int32_t switches[] = {c.settings.fog,       c.settings.waves,
+                                        c.settings.panning,   c.settings.textured,
+                                        c.settings.wireframe, c.settings.showFPS,
+                                        c.settings.bloom,     c.settings.hdr};
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(Checked(dialog, IDC_FOG + i), switches[i] != 0) << "check box " << i;
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDC_BLOOM_INTENSITY)) != FALSE,
+                      c.settings.bloom != 0);
+        });
+    }
+}
+
+TEST_F(ConfigDialog, SaveWithoutChangesStoresWhatWasShown)
+{
+    WithoutPreview();
+    Settings settings = StoredSettings();
+    settings.encoding = 6; // shown, and so saved, as "Matrix"
+    Settings expected = StoredSettings();
+    expected.speed = 0.421;
+    expected.encoding = 0;
+    expected.waves = 1;
+
+    for (Close close : {Close::SaveButton, Close::EnterKey}) {
+        SCOPED_TRACE(CloseName(close));
+        Settings edited = settings;
+        const long logStart = LogSize();
+        EXPECT_TRUE(RunDialog(edited, close));
+        EXPECT_SETTINGS(edited, expected);
+        EXPECT_SETTINGS(LoadSettings(), expected);
+        EXPECT_NE(LogSince(logStart).find(ClosingLine(1, 1)), std::string::npos);
+    }
+}
+
+TEST_F(ConfigDialog, CancelEscapeAndTheCloseBoxChangeNothing)
+{
+    WithoutPreview();
+    for (Close close : {Close::CancelButton, Close::EscapeKey, Close::CloseBox}) {
+        SCOPED_TRACE(CloseName(close));
+        Settings settings = StoredSettings();
+        const long logStart = LogSize();
+        EXPECT_FALSE(RunDialog(settings, close, [](HWND dialog) {
+            Click(dialog, IDC_FOG);
+            KeyOn(dialog, IDC_DENSITY, VK_END);
+            Click(dialog, IDC_RESET);
+        }));
+        EXPECT_SETTINGS(settings, StoredSettings());
+        EXPECT_FALSE(StoreExists()) << "nothing may reach the registry";
+        EXPECT_NE(LogSince(logStart).find(ClosingLine(2, 0)), std::string::npos);
+    }
+}
+
+TEST_F(ConfigDialog, BloomGlowSwitchesTheGlowSliderButKeepsItsValue)
+{
+    WithoutPreview();
+    Settings settings = StoredSettings(); // bloom on, glow 0.75
+    EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
+        HWND glow = GetDlgItem(dialog, IDC_BLOOM_INTENSITY);
+        ASSERT_TRUE(IsWindowEnabled(glow));
+        Click(dialog, IDC_BLOOM);
+        EXPECT_FALSE(IsWindowEnabled(glow)) << "disabled at once";
+        Click(dialog, IDC_BLOOM);
+        EXPECT_TRUE(IsWindowEnabled(glow));
+        KeyOn(dialog, IDC_BLOOM_INTENSITY, VK_LEFT);
+        Click(dialog, IDC_BLOOM);
+        EXPECT_FALSE(IsWindowEnabled(glow));
+        EXPECT_EQ(Position(dialog, IDC_BLOOM_INTENSITY), 749);
+    }));
+    EXPECT_EQ(settings.bloom, 0);
+    EXPECT_EQ(settings.bloomIntensity, 0.749);
+}
+
+// ---- the live preview --------------------------------------------------------------------------
+
+TEST_F(ConfigDialog, PreviewLiesExactlyOverThePlaceholder)
+{
+    Settings settings;
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        ASSERT_NE(g_previewRenderer, nullptr);
+        ASSERT_NE(g_previewWindow, nullptr);
+        EXPECT_TRUE(g_previewRenderer->IsReady());
+        EXPECT_EQ(GetParent(g_previewWindow), dialog);
+        EXPECT_NE(GetWindowLongW(g_previewWindow, GWL_STYLE) & WS_VISIBLE, 0);
+        EXPECT_EQ(ClassOf(g_previewWindow), L"GFConfigPreview");
+        const RECT expected = PixelRect(dialog, {10, 7, 280, 118});
+        EXPECT_TRUE(SameRect(ChildRect(dialog, g_previewWindow), expected));
+        EXPECT_EQ(GetWindowLongW(GetDlgItem(dialog, IDC_PREVIEW), GWL_STYLE) & WS_VISIBLE, 0);
+        EXPECT_EQ(g_previewRenderer->Width(), static_cast<uint32_t>(expected.right - expected.left));
+        EXPECT_EQ(g_previewRenderer->Height(), static_cast<uint32_t>(expected.bottom - expected.top));
+    });
+}
+
+// What the user sets reaches the preview's renderer with the very notification.
+TEST_F(ConfigDialog, EveryChangeReachesThePreviewAtOnce)
+{
+    struct Step {
+        const char* what;
+        std::function<void(HWND)> act;
+        std::function<bool(const Settings&)> seen;
+    };
+    const Step steps[] = {
+        {"density slider", [](HWND d) { KeyOn(d, IDC_DENSITY, VK_RIGHT); },
+         [](const Settings& s) { return s.density == 0.421; }},
+        {"speed slider", [](HWND d) { KeyOn(d, IDC_SPEED, VK_HOME); },
+         [](const Settings& s) { return s.speed == 0.0; }},
+        {"glow slider", [](HWND d) { KeyOn(d, IDC_BLOOM_INTENSITY, VK_END); },
+         [](const Settings& s) { return s.bloomIntensity == 1.0; }},
+        {"glyph set", [](HWND d) { KeyOn(d, IDC_ENCODING, VK_DOWN); },
+         [](const Settings& s) { return s.encoding == 1; }},
+        {"Fog", [](HWND d) { Click(d, IDC_FOG); }, [](const Settings& s) { return s.fog == 0; }},
+        {"Waves", [](HWND d) { Click(d, IDC_WAVES); },
+         [](const Settings& s) { return s.waves == 0; }},
+        {"Panning", [](HWND d) { Click(d, IDC_PANNING); },
+         [](const Settings& s) { return s.panning == 1; }},
+        {"Textured", [](HWND d) { Click(d, IDC_TEXTURED); },
+         [](const Settings& s) { return s.textured == 0; }},
+        {"Wireframe", [](HWND d) { Click(d, IDC_WIREFRAME); },
+         [](const Settings& s) { return s.wireframe == 1; }},
+        {"Show frame rate", [](HWND d) { Click(d, IDC_SHOWFPS); },
+         [](const Settings& s) { return s.showFPS == 1; }},
+        {"Bloom glow", [](HWND d) { Click(d, IDC_BLOOM); },
+         [](const Settings& s) { return s.bloom == 0; }},
+        {"HDR highlights", [](HWND d) { Click(d, IDC_HDR); },
+         [](const Settings& s) { return s.hdr == 0; }},
+        {"Reset to Defaults", [](HWND d) { Click(d, IDC_RESET); },
+         [](const Settings& s) { return SameSettings(s, Settings{}); }},
+    };
+    Settings settings; // the defaults
+    RunDialog(settings, Close::CancelButton, [&steps](HWND dialog) {
+        ASSERT_NE(g_previewRenderer, nullptr);
+        for (const Step& step : steps) {
+            step.act(dialog);
+            EXPECT_TRUE(step.seen(g_previewRenderer->CurrentSettings()))
+                << step.what << ": preview has " << Describe(g_previewRenderer->CurrentSettings());
+        }
+    });
+    EXPECT_SETTINGS(settings, Settings{}) << "the preview works on a copy";
+}
+
+TEST_F(ConfigDialog, AnotherGlyphSetRebuildsThePreviewAtlasAtOnce)
+{
+    Settings settings; // Matrix
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        ASSERT_NE(g_previewRenderer, nullptr);
+        EXPECT_EQ(g_previewRenderer->Atlas().encoding, 0);
+        const int glyphsBefore = g_previewRenderer->Atlas().glyphCount;
+        KeyOn(dialog, IDC_ENCODING, VK_DOWN); // Binary
+        EXPECT_EQ(g_previewRenderer->Atlas().encoding, 1);
+        EXPECT_NE(g_previewRenderer->Atlas().glyphCount, glyphsBefore);
+    });
+}
+
+// Dropping the list down (or closing it) without a new selection is not a change; the preview
+// only hears of the check box changed behind the dialog's back once a real change comes.
+TEST_F(ConfigDialog, OpeningTheGlyphListAloneLeavesThePreviewAlone)
+{
+    Settings settings;
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        ASSERT_NE(g_previewRenderer, nullptr);
+        CheckDlgButton(dialog, IDC_WIREFRAME, BST_CHECKED); // no notification
+        HWND combo = GetDlgItem(dialog, IDC_ENCODING);
+        SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+        EXPECT_EQ(g_previewRenderer->CurrentSettings().wireframe, 0);
+        KeyOn(dialog, IDC_ENCODING, VK_DOWN);
+        EXPECT_EQ(g_previewRenderer->CurrentSettings().wireframe, 1);
+    });
+}
+
+TEST_F(ConfigDialog, WorksWithoutPreviewWhenItsRendererCannotStart)
+{
+    WithoutPreview();
+    Settings settings = StoredSettings();
+    EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
+        EXPECT_EQ(g_previewRenderer, nullptr);
+        EXPECT_EQ(g_previewWindow, nullptr);
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_PREVIEW))) << "the area stays empty";
+        Click(dialog, IDC_BLOOM);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_BLOOM_INTENSITY)));
+        KeyOn(dialog, IDC_DENSITY, VK_END);
+        KeyOn(dialog, IDC_ENCODING, VK_HOME);
+        Click(dialog, IDC_FOG);
+    }));
+    Settings expected = StoredSettings();
+    expected.speed = 0.421;
+    expected.waves = 1;
+    expected.bloom = 0;
+    expected.density = 1.0;
+    expected.encoding = 0;
+    expected.fog = 1;
+    EXPECT_SETTINGS(settings, expected);
+}
+
+} // namespace

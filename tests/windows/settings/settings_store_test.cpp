@@ -1,0 +1,261 @@
+// settings_store_test.cpp - LoadSettings and SaveSettings against the real registry.
+//
+// Each test redirects HKEY_CURRENT_USER of this process to a private key (RegOverridePredefKey),
+// so the tests start without any "Software\Orrindale" and cannot disturb other programs' settings.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "private_current_user.h"
+#include "settings/settings_store.h"
+
+namespace {
+
+const wchar_t kKeyPath[] = L"Software\\Orrindale\\Glimmerfall";
+
+struct RawValue {
+    LONG status = ERROR_FILE_NOT_FOUND;
+    DWORD type = 0;
+    std::vector<BYTE> bytes;
+};
+
+class SettingsStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(currentUser_.Begin(L"settings_store"));
+        ASSERT_FALSE(KeyExists(L"Software\\Orrindale"));
+    }
+
+    void TearDown() override
+    {
+        currentUser_.End();
+    }
+
+    static bool KeyExists(const wchar_t* path)
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(key);
+        return true;
+    }
+
+    static void Write(const wchar_t* name, DWORD type, const void* data, DWORD size)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                  &key, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    static void WriteDouble(const wchar_t* name, double value)
+    {
+        Write(name, REG_BINARY, &value, sizeof value);
+    }
+    static void WriteDword(const wchar_t* name, int32_t value)
+    {
+        Write(name, REG_DWORD, &value, sizeof value);
+    }
+
+    static RawValue Read(const wchar_t* name)
+    {
+        RawValue raw;
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return raw;
+        DWORD size = 64;
+        raw.bytes.resize(size);
+        raw.status = RegQueryValueExW(key, name, nullptr, &raw.type, raw.bytes.data(), &size);
+        raw.bytes.resize(raw.status == ERROR_SUCCESS ? size : 0);
+        RegCloseKey(key);
+        return raw;
+    }
+
+private:
+    PrivateCurrentUser currentUser_;
+};
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// encoding and the eight switches, in field order.
+std::vector<int32_t> IntegerFields(const Settings& s)
+{
+    return {s.encoding, s.fog, s.waves, s.panning, s.textured, s.wireframe, s.showFPS, s.bloom, s.hdr};
+}
+
+void ExpectDefaults(const Settings& s)
+{
+    EXPECT_TRUE(SameBits(s.density, 0.42));
+    EXPECT_TRUE(SameBits(s.speed, 0.08));
+    EXPECT_TRUE(SameBits(s.bloomIntensity, 0.53));
+    EXPECT_EQ(IntegerFields(s), (std::vector<int32_t>{0, 1, 1, 0, 1, 0, 0, 1, 1}));
+}
+
+TEST_F(SettingsStore, NoKeyGivesTheDefaults)
+{
+    ExpectDefaults(LoadSettings());
+}
+
+TEST_F(SettingsStore, EmptyKeyGivesTheDefaults)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    ExpectDefaults(LoadSettings());
+}
+
+TEST_F(SettingsStore, SaveCreatesThePathAndWritesTwelveTypedValues)
+{
+    Settings saved;
+    saved.density = std::nextafter(0.3, 1.0); // not a short decimal: any rounding would show
+    saved.speed = 1.0 / 3.0;
+    saved.bloomIntensity = 0.0;
+    saved.encoding = 5;
+    saved.fog = 7;
+    saved.waves = 0;
+    saved.panning = -1;
+    saved.textured = 0;
+    saved.wireframe = 1;
+    saved.showFPS = 1;
+    saved.bloom = 0;
+    saved.hdr = 0;
+    SaveSettings(saved);
+
+    // The names, types and sizes as another reader of the registry sees them.
+    const struct {
+        const wchar_t* name;
+        double value;
+    } doubles[] = {{L"density", saved.density}, {L"speed", saved.speed},
+                   {L"bloomIntensity", saved.bloomIntensity}};
+    for (const auto& d : doubles) {
+        const RawValue raw = Read(d.name);
+        ASSERT_EQ(raw.status, ERROR_SUCCESS) << d.name;
+        EXPECT_EQ(raw.type, static_cast<DWORD>(REG_BINARY)) << d.name;
+        ASSERT_EQ(raw.bytes.size(), 8u) << d.name;
+        EXPECT_EQ(std::memcmp(raw.bytes.data(), &d.value, 8), 0) << d.name;
+    }
+    const struct {
+        const wchar_t* name;
+        int32_t value;
+    } integers[] = {{L"encoding", 5}, {L"fog", 7},      {L"waves", 0},     {L"panning", -1},
+                    {L"textured", 0}, {L"wireframe", 1}, {L"showFPS", 1}, {L"bloom", 0},
+                    {L"hdr", 0}};
+    for (const auto& i : integers) {
+        const RawValue raw = Read(i.name);
+        ASSERT_EQ(raw.status, ERROR_SUCCESS) << i.name;
+        EXPECT_EQ(raw.type, static_cast<DWORD>(REG_DWORD)) << i.name;
+        ASSERT_EQ(raw.bytes.size(), 4u) << i.name;
+        EXPECT_EQ(std::memcmp(raw.bytes.data(), &i.value, 4), 0) << i.name;
+    }
+
+    const Settings loaded = LoadSettings();
+    EXPECT_TRUE(SameBits(loaded.density, saved.density));
+    EXPECT_TRUE(SameBits(loaded.speed, saved.speed));
+    EXPECT_TRUE(SameBits(loaded.bloomIntensity, saved.bloomIntensity));
+    EXPECT_EQ(IntegerFields(loaded), IntegerFields(saved));
+}
+
+TEST_F(SettingsStore, SaveWritesOutOfRangeValuesUnchangedAndLoadClampsThem)
+{
+    Settings saved;
+    saved.speed = 1.7;
+    saved.bloomIntensity = -0.3;
+    saved.density = 1.0;
+    saved.encoding = 6;
+    SaveSettings(saved);
+
+    const RawValue speed = Read(L"speed");
+    ASSERT_EQ(speed.bytes.size(), 8u);
+    EXPECT_EQ(std::memcmp(speed.bytes.data(), &saved.speed, 8), 0) << "Save must not clamp";
+
+    const Settings loaded = LoadSettings();
+    EXPECT_EQ(loaded.speed, 1.0);
+    EXPECT_EQ(loaded.bloomIntensity, 0.0);
+    EXPECT_EQ(loaded.density, 1.0);
+    EXPECT_EQ(loaded.encoding, 0);
+}
+
+TEST_F(SettingsStore, StoredValuesAreClampedOrKept)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* label;
+        double density;
+        int32_t encoding;
+        int32_t fog;
+        double loadedDensity;
+        int32_t loadedEncoding;
+    } cases[] = {
+        {"in range", 0.25, 3, 0, 0.25, 3},
+        {"above range", 1.7, 6, 7, 1.0, 0},
+        {"below range", -0.3, -1, -1, 0.0, 0},
+        {"edges", 0.0, 5, 1, 0.0, 5},
+        {"NaN keeps the default", nan, 0, 1, 0.42, 0},
+    };
+    for (const auto& c : cases) {
+        WriteDouble(L"density", c.density);
+        WriteDword(L"encoding", c.encoding);
+        WriteDword(L"fog", c.fog);
+        const Settings loaded = LoadSettings();
+        EXPECT_TRUE(SameBits(loaded.density, c.loadedDensity)) << c.label << ": " << loaded.density;
+        EXPECT_EQ(loaded.encoding, c.loadedEncoding) << c.label;
+        EXPECT_EQ(loaded.fog, c.fog) << c.label << ": switches keep the stored integer";
+    }
+}
+
+TEST_F(SettingsStore, MalformedValueKeepsItsDefaultAndOthersAreStillRead)
+{
+    const double eight = 0.75;
+    const unsigned char sixteen[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const int32_t dword = 3;
+    const uint16_t shortDword = 5;
+    const int64_t qword = 4;
+    const wchar_t text[] = L"0";
+
+    const struct {
+        const char* label;
+        const wchar_t* name;
+        DWORD type;
+        const void* data;
+        DWORD size;
+    } cases[] = {
+        {"density as REG_DWORD", L"density", REG_DWORD, &dword, 4},
+        {"density as REG_BINARY of 4 bytes", L"density", REG_BINARY, &eight, 4},
+        {"density as REG_BINARY of 16 bytes", L"density", REG_BINARY, sixteen, 16},
+        {"density as REG_QWORD", L"density", REG_QWORD, &eight, 8},
+        {"density as REG_SZ", L"density", REG_SZ, text, sizeof text},
+        {"hdr as REG_SZ", L"hdr", REG_SZ, text, sizeof text},
+        {"hdr as REG_BINARY of 4 bytes", L"hdr", REG_BINARY, &dword, 4},
+        {"hdr as REG_DWORD of 2 bytes", L"hdr", REG_DWORD, &shortDword, 2},
+        {"hdr as REG_DWORD of 8 bytes", L"hdr", REG_DWORD, &qword, 8},
+        {"hdr as REG_QWORD", L"hdr", REG_QWORD, &qword, 8},
+    };
+    for (const auto& c : cases) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orrindale");
+        // Valid values on both sides of the malformed one in reading order.
+        WriteDouble(L"speed", 0.25);
+        WriteDword(L"encoding", 2);
+        WriteDword(L"bloom", 0);
+        Write(c.name, c.type, c.data, c.size);
+
+        const Settings loaded = LoadSettings();
+        EXPECT_EQ(loaded.density, 0.42) << c.label;
+        EXPECT_EQ(loaded.hdr, 1) << c.label;
+        EXPECT_EQ(loaded.speed, 0.25) << c.label;
+        EXPECT_EQ(loaded.encoding, 2) << c.label;
+        EXPECT_EQ(loaded.bloom, 0) << c.label;
+    }
+}
+
+} // namespace

@@ -1,0 +1,274 @@
+// renderer.cpp - the Renderer's life: initialisation for a window or off screen, the Direct3D 11
+// device and flip-model swap chain with HDR detection, the back-buffer view, the headless
+// targets, new settings while running, and shutdown.
+//
+// Pipeline objects: renderer_pipeline.cpp. Frame and bloom: renderer_frame.cpp. Camera:
+// renderer_camera.cpp. Resize: renderer_resize.cpp. Overlay: renderer_overlay.cpp.
+#include "renderer.h"
+
+#include <dxgi1_6.h>
+
+#include <cstdlib>
+
+#include "log/log.h"
+
+namespace {
+
+constexpr int32_t kAtlasCellSize = 72;
+constexpr int32_t kAtlasColumns = 16;
+
+} // namespace
+
+// Members release themselves in reverse order of declaration: the atlas first, then the overlay,
+// states, buffers, shaders, targets, swap chain, context and device last. The simulation is not
+// ours to free here: owners call Shutdown first.
+Renderer::~Renderer() {}
+
+bool Renderer::InitForWindow(HWND window, const Settings& settings)
+{
+    hwnd_ = window;
+    headless_ = false;
+    settings_ = settings;
+
+    RECT rc = {};
+    GetClientRect(window, &rc);
+    width_ = static_cast<uint32_t>(rc.right - rc.left);
+    height_ = static_cast<uint32_t>(rc.bottom - rc.top);
+    if (width_ == 0)
+        width_ = 1;
+    if (height_ == 0)
+        height_ = 1;
+    return InitCommon();
+}
+
+bool Renderer::InitHeadless(uint32_t width, uint32_t height, const Settings& settings)
+{
+    hwnd_ = nullptr;
+    headless_ = true;
+    settings_ = settings;
+    width_ = width ? width : 1;
+    height_ = height ? height : 1;
+    return InitCommon();
+}
+
+// Whatever a failed step leaves behind stays held; the owner destroys the renderer.
+bool Renderer::InitCommon()
+{
+    if (!CreateDevice())
+        return false;
+    if (headless_ ? !CreateHeadlessTargets() : !CreateBackBufferView())
+        return false;
+    if (!CreateBloomTargets(width_, height_))
+        return false;
+    if (!CompileShaders())
+        return false;
+    if (!CreateBuffersAndStates())
+        return false;
+
+    if (!InitOverlay())
+        Log("overlay (FPS) unavailable — continuing without it");
+    // Without an atlas view the glyphs are drawn as solid quads.
+    if (!atlas_.Build(device_.Get(), ctx_.Get(), settings_.encoding, kAtlasCellSize, kAtlasColumns))
+        Log("atlas build failed — falling back to untextured quads");
+
+    sim_ = gf_sim_create(&settings_, atlas_.glyphCount, 0);
+    if (!sim_) {
+        Log("gf_sim_create failed");
+        return false;
+    }
+
+    ready_ = true;
+    Log("Renderer ready: %ux%u  glyphs=%d (%dx%d)  textured=%d  headless=%d", width_, height_,
+        atlas_.glyphCount, atlas_.cols, atlas_.rows, atlas_.view ? 1 : 0, headless_ ? 1 : 0);
+    return true;
+}
+
+bool Renderer::CreateDevice()
+{
+    ctx_.Reset();
+    device_.Reset();
+
+    // BGRA support for Direct2D (overlay); never the debug layer.
+    UINT flags = D3D11_CREATE_DEVICE_BGRA_SUPPORT;
+    const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0};
+    D3D_FEATURE_LEVEL got = D3D_FEATURE_LEVEL_11_0;
+    HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, levels, _countof(levels),
+                                   D3D11_SDK_VERSION, &device_, &got, &ctx_);
+    if (FAILED(hr)) {
+        LogHr("D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, levels, _countof(levels), "
+              "D3D11_SDK_VERSION, &device_, &got, &ctx_)",
+              hr);
+        return false;
+    }
+    if (headless_)
+        return true;
+
+    ComPtr<IDXGIDevice> dxgiDev;
+    hr = device_.As(&dxgiDev);
+    if (FAILED(hr)) {
+        LogHr("device_.As(&dxgiDev)", hr);
+        return false;
+    }
+    ComPtr<IDXGIAdapter> adapter;
+    hr = dxgiDev->GetAdapter(&adapter);
+    if (FAILED(hr)) {
+        LogHr("dxgiDev->GetAdapter(&adapter)", hr);
+        return false;
+    }
+    ComPtr<IDXGIFactory2> factory;
+    hr = adapter->GetParent(IID_PPV_ARGS(&factory));
+    if (FAILED(hr)) {
+        LogHr("adapter->GetParent(IID_PPV_ARGS(&factory))", hr);
+        return false;
+    }
+
+    swapFormat_ = DXGI_FORMAT_B8G8R8A8_UNORM;
+    if (settings_.hdr && IsHdrDisplay(factory.Get(), hwnd_)) {
+        swapFormat_ = DXGI_FORMAT_R16G16B16A16_FLOAT;
+        Log("HDR display detected -> FP16 scRGB swapchain");
+    }
+
+    DXGI_SWAP_CHAIN_DESC1 sc = {};
+    sc.Width = width_;
+    sc.Height = height_;
+    sc.Format = swapFormat_;
+    sc.Stereo = FALSE;
+    sc.SampleDesc.Count = 1;
+    sc.SampleDesc.Quality = 0;
+    sc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    sc.BufferCount = 2;
+    sc.Scaling = DXGI_SCALING_STRETCH;
+    sc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    sc.AlphaMode = DXGI_ALPHA_MODE_IGNORE;
+    sc.Flags = 0;
+
+    HWND hwnd = hwnd_;
+    swap_.Reset();
+    hr = factory->CreateSwapChainForHwnd(device_.Get(), hwnd, &sc, nullptr, nullptr, &swap_);
+    if (FAILED(hr)) {
+        LogHr("factory->CreateSwapChainForHwnd(device_.Get(), hwnd, &sc, nullptr, nullptr, &swap_)", hr);
+        return false;
+    }
+
+    // scRGB for the FP16 chain where the system offers it; any failure keeps the default silently.
+    if (swapFormat_ == DXGI_FORMAT_R16G16B16A16_FLOAT) {
+        ComPtr<IDXGISwapChain3> swap3;
+        if (SUCCEEDED(swap_.As(&swap3))) {
+            UINT support = 0;
+            if (SUCCEEDED(swap3->CheckColorSpaceSupport(DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709, &support)) &&
+                (support & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT))
+                swap3->SetColorSpace1(DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709);
+        }
+    }
+
+    // The saver has no use for Alt+Enter; a failure here changes nothing.
+    factory->MakeWindowAssociation(hwnd, DXGI_MWA_NO_ALT_ENTER);
+    return true;
+}
+
+// True when the monitor that shows `window` runs in HDR (BT.2020 PQ). Every failure counts as no.
+bool Renderer::IsHdrDisplay(IDXGIFactory2* factory, HWND window)
+{
+    HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY);
+    for (UINT a = 0;; ++a) {
+        ComPtr<IDXGIAdapter1> adapter;
+        if (factory->EnumAdapters1(a, &adapter) != S_OK)
+            return false;
+        for (UINT o = 0;; ++o) {
+            ComPtr<IDXGIOutput> output;
+            if (adapter->EnumOutputs(o, &output) != S_OK)
+                break;
+            DXGI_OUTPUT_DESC desc = {};
+            if (FAILED(output->GetDesc(&desc)) || desc.Monitor != monitor)
+                continue;
+            ComPtr<IDXGIOutput6> output6;
+            DXGI_OUTPUT_DESC1 desc1 = {};
+            if (SUCCEEDED(output.As(&output6)) && SUCCEEDED(output6->GetDesc1(&desc1)))
+                return desc1.ColorSpace == DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020;
+        }
+    }
+}
+
+// Only the view is kept: ResizeBuffers needs every other reference to the buffers gone.
+bool Renderer::CreateBackBufferView()
+{
+    ComPtr<ID3D11Texture2D> bb;
+    HRESULT hr = swap_->GetBuffer(0, IID_PPV_ARGS(&bb));
+    if (FAILED(hr)) {
+        LogHr("swap_->GetBuffer(0, IID_PPV_ARGS(&bb))", hr);
+        return false;
+    }
+    backRTV_.Reset();
+    hr = device_->CreateRenderTargetView(bb.Get(), nullptr, &backRTV_);
+    if (FAILED(hr)) {
+        LogHr("device_->CreateRenderTargetView(bb.Get(), nullptr, &backRTV_)", hr);
+        return false;
+    }
+    return true;
+}
+
+// Off screen the finished frame goes to finalTex_ through backRTV_, just like a back buffer;
+// stagingTex_ is its CPU-readable copy for the screenshot. Always 8-bit BGRA.
+bool Renderer::CreateHeadlessTargets()
+{
+    D3D11_TEXTURE2D_DESC td = {};
+    td.Width = width_;
+    td.Height = height_;
+    td.MipLevels = 1;
+    td.ArraySize = 1;
+    td.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    td.SampleDesc.Count = 1;
+    td.SampleDesc.Quality = 0;
+    td.Usage = D3D11_USAGE_DEFAULT;
+    td.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+    td.CPUAccessFlags = 0;
+    td.MiscFlags = 0;
+    finalTex_.Reset();
+    HRESULT hr = device_->CreateTexture2D(&td, nullptr, &finalTex_);
+    if (FAILED(hr)) {
+        LogHr("device_->CreateTexture2D(&td, nullptr, &finalTex_)", hr);
+        return false;
+    }
+
+    backRTV_.Reset();
+    hr = device_->CreateRenderTargetView(finalTex_.Get(), nullptr, &backRTV_);
+    if (FAILED(hr)) {
+        LogHr("device_->CreateRenderTargetView(finalTex_.Get(), nullptr, &backRTV_)", hr);
+        return false;
+    }
+
+    D3D11_TEXTURE2D_DESC sd = td;
+    sd.Usage = D3D11_USAGE_STAGING;
+    sd.BindFlags = 0;
+    sd.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    stagingTex_.Reset();
+    hr = device_->CreateTexture2D(&sd, nullptr, &stagingTex_);
+    if (FAILED(hr)) {
+        LogHr("device_->CreateTexture2D(&sd, nullptr, &stagingTex_)", hr);
+        return false;
+    }
+    return true;
+}
+
+// The frame reads settings_ every time, so only the glyph set needs work here; hdr waits for the
+// next initialisation.
+void Renderer::ApplySettings(const Settings& settings)
+{
+    if (!ready_) {
+        settings_ = settings;
+        return;
+    }
+    if (settings.encoding != atlas_.encoding)
+        atlas_.Build(device_.Get(), ctx_.Get(), settings.encoding, kAtlasCellSize, kAtlasColumns);
+    settings_ = settings;
+    gf_sim_reconfigure(sim_, &settings_, atlas_.glyphCount);
+}
+
+void Renderer::Shutdown()
+{
+    if (sim_) {
+        gf_sim_destroy(sim_);
+        sim_ = nullptr;
+    }
+    ready_ = false;
+}

@@ -1,0 +1,184 @@
+// renderer_frame.cpp - one frame: advance the clocks and the rain, write the glyph instances
+// straight into the mapped instance buffer, draw them all with one instanced draw into the FP16
+// scene target, then the bloom (bright pass, four half-size blur passes, composite) or a plain
+// copy into backRTV_, the frame-rate overlay, and Present (or Flush when headless).
+#include "renderer.h"
+
+#include "camera_math.h"
+#include "frame_rate.h"
+#include "log/log.h"
+#include "uniforms.h"
+
+namespace {
+
+constexpr int32_t kInstanceCapacity = 65536; // records in instanceBuf_
+constexpr float kBloomKnee = 0.72f;
+constexpr float kBloomGain = 1.6f;
+
+} // namespace
+
+bool Renderer::Frame(float dt)
+{
+    if (!ready_)
+        return false;
+
+    gf_clock_advance(&cameraTime_, dt, kCameraTourPeriod);
+    gf_clock_advance(&sceneTime_, dt, kSceneClockPeriod);
+    gf_sim_step(sim_, dt);
+    fps_ = SmoothFrameRate(fps_, dt);
+
+    DrawGlyphs();
+    DrawPostPasses();
+    DrawOverlay();
+
+    if (headless_) {
+        ctx_->Flush();
+        return true;
+    }
+
+    // Only a lost device ends the frame loop; occlusion and other results do not.
+    HRESULT hr = swap_->Present(1, 0);
+    if (hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET) {
+        LogHr("Present: device lost", hr);
+        deviceLost_ = true;
+        ready_ = false;
+        return false;
+    }
+    return true;
+}
+
+void Renderer::DrawGlyphs()
+{
+    FillInstances();
+    DrawGlyphPass();
+}
+
+// The core writes its records straight into GPU memory. A failed map keeps last frame's count.
+void Renderer::FillInstances()
+{
+    D3D11_MAPPED_SUBRESOURCE ms = {};
+    if (FAILED(ctx_->Map(instanceBuf_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)))
+        return;
+    instanceCount_ = gf_sim_fill_instances(sim_, static_cast<GFGlyphInstance*>(ms.pData), kInstanceCapacity);
+    ctx_->Unmap(instanceBuf_.Get(), 0);
+}
+
+void Renderer::DrawGlyphPass()
+{
+    UpdateUniforms();
+
+    ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
+    ctx_->PSSetShaderResources(0, 2, none);
+
+    ID3D11RenderTargetView* rtv = sceneRTV_.Get();
+    ctx_->OMSetRenderTargets(1, &rtv, nullptr);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    ctx_->ClearRenderTargetView(sceneRTV_.Get(), black);
+
+    D3D11_VIEWPORT vp = {};
+    vp.TopLeftX = 0.0f;
+    vp.TopLeftY = 0.0f;
+    vp.Width = static_cast<float>(width_);
+    vp.Height = static_cast<float>(height_);
+    vp.MinDepth = 0.0f;
+    vp.MaxDepth = 1.0f;
+    ctx_->RSSetViewports(1, &vp);
+
+    ctx_->RSSetState(raster_.Get());
+    ctx_->OMSetBlendState(blendPremul_.Get(), nullptr, 0xFFFFFFFF);
+    // Corners come from the vertex index, glyphs from the instance index: no vertex buffer.
+    ctx_->IASetInputLayout(nullptr);
+    ctx_->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    ctx_->VSSetShader(glyphVS_.Get(), nullptr, 0);
+    ctx_->PSSetShader(glyphPS_.Get(), nullptr, 0);
+
+    ID3D11Buffer* cb = uniformCB_.Get();
+    ctx_->VSSetConstantBuffers(0, 1, &cb);
+    ctx_->PSSetConstantBuffers(0, 1, &cb);
+    ID3D11ShaderResourceView* instances = instanceSRV_.Get();
+    ctx_->VSSetShaderResources(1, 1, &instances);
+    // Empty without an atlas; UpdateUniforms then switches texturing off.
+    ID3D11ShaderResourceView* atlas = atlas_.view.Get();
+    ctx_->PSSetShaderResources(0, 1, &atlas);
+    ID3D11SamplerState* sampler = sampLinear_.Get();
+    ctx_->PSSetSamplers(0, 1, &sampler);
+
+    if (instanceCount_ > 0)
+        ctx_->DrawInstanced(4, static_cast<UINT>(instanceCount_), 0, 0);
+}
+
+void Renderer::DrawPostPasses()
+{
+    ctx_->OMSetBlendState(blendOpaque_.Get(), nullptr, 0xFFFFFFFF);
+    ctx_->IASetInputLayout(nullptr);
+    ctx_->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+
+    if (settings_.bloom) {
+        // Bright pass, also the step down to half resolution.
+        WritePostParams(kBloomKnee, 0.0f);
+        FullscreenPass(bloomRTV_[0].Get(), bloomWidth_, bloomHeight_, thresholdPS_.Get(), sceneSRV_.Get(), nullptr);
+
+        // Separable blur, twice each way; the glow ends in bloom target 0.
+        float stepX = 1.0f / static_cast<float>(bloomWidth_);
+        float stepY = 1.0f / static_cast<float>(bloomHeight_);
+        for (int n = 0; n < 2; ++n) {
+            WritePostParams(stepX, 0.0f);
+            FullscreenPass(bloomRTV_[1].Get(), bloomWidth_, bloomHeight_, blurPS_.Get(), bloomSRV_[0].Get(), nullptr);
+            WritePostParams(0.0f, stepY);
+            FullscreenPass(bloomRTV_[0].Get(), bloomWidth_, bloomHeight_, blurPS_.Get(), bloomSRV_[1].Get(), nullptr);
+        }
+
+        WritePostParams(static_cast<float>(settings_.bloomIntensity) * kBloomGain, 0.0f);
+        FullscreenPass(backRTV_.Get(), width_, height_, compositePS_.Get(), sceneSRV_.Get(), bloomSRV_[0].Get());
+    } else {
+        // Intensity 0: the composite is a plain copy of the scene.
+        WritePostParams(0.0f, 0.0f);
+        FullscreenPass(backRTV_.Get(), width_, height_, compositePS_.Get(), sceneSRV_.Get(), sceneSRV_.Get());
+    }
+
+    ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
+    ctx_->PSSetShaderResources(0, 2, none);
+}
+
+// A failed map keeps the buffer's previous contents for the pass.
+void Renderer::WritePostParams(float x, float y)
+{
+    D3D11_MAPPED_SUBRESOURCE ms = {};
+    if (FAILED(ctx_->Map(postCB_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)))
+        return;
+    PostParams* p = static_cast<PostParams*>(ms.pData);
+    p->x = x;
+    p->y = y;
+    p->z = 0.0f;
+    p->w = 0.0f;
+    ctx_->Unmap(postCB_.Get(), 0);
+}
+
+void Renderer::FullscreenPass(ID3D11RenderTargetView* target, uint32_t width, uint32_t height,
+                              ID3D11PixelShader* shader, ID3D11ShaderResourceView* source0,
+                              ID3D11ShaderResourceView* source1)
+{
+    // Unbind the sources first: this pass's target may have been the last pass's source.
+    ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
+    ctx_->PSSetShaderResources(0, 2, none);
+    ctx_->OMSetRenderTargets(1, &target, nullptr);
+
+    D3D11_VIEWPORT vp = {};
+    vp.TopLeftX = 0.0f;
+    vp.TopLeftY = 0.0f;
+    vp.Width = static_cast<float>(width);
+    vp.Height = static_cast<float>(height);
+    vp.MinDepth = 0.0f;
+    vp.MaxDepth = 1.0f;
+    ctx_->RSSetViewports(1, &vp);
+
+    ctx_->VSSetShader(fsVS_.Get(), nullptr, 0);
+    ctx_->PSSetShader(shader, nullptr, 0);
+    ID3D11ShaderResourceView* sources[2] = {source0, source1};
+    ctx_->PSSetShaderResources(0, 2, sources);
+    ID3D11SamplerState* sampler = sampLinear_.Get();
+    ctx_->PSSetSamplers(0, 1, &sampler);
+    ID3D11Buffer* cb = postCB_.Get();
+    ctx_->PSSetConstantBuffers(0, 1, &cb);
+    ctx_->Draw(4, 0);
+}

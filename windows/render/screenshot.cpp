@@ -1,0 +1,136 @@
+// screenshot.cpp - the headless screenshot run: one off-screen Renderer, a fixed number of frames
+// of 1/60 s, then the last picture read back from the GPU and written as PNG through WIC.
+//
+// Real time plays no part: after n frames the picture shows the rain n/60 s after its start, on
+// any machine, so the same command gives the same file.
+#include "screenshot.h"
+
+#include <wincodec.h>
+#include <wrl/client.h>
+
+#include "shell/command_line.h"
+#include "log/log.h"
+#include "renderer.h"
+
+using Microsoft::WRL::ComPtr;
+
+int RunScreenshot(const Settings& settings)
+{
+    // The float nearest to 1/60 (bits 0x3C888889): the frame-rate text then reads 60.
+    const float step = 1.0f / 60.0f;
+
+    bool saved = false;
+    {
+        Renderer renderer;
+        if (renderer.InitHeadless(static_cast<uint32_t>(g_screenshotWidth),
+                                  static_cast<uint32_t>(g_screenshotHeight), settings)) {
+            for (int32_t i = 0; i < g_screenshotFrames; ++i)
+                renderer.Frame(step);
+            saved = renderer.SaveScreenshot(g_screenshotPath.c_str());
+        }
+        renderer.Shutdown();
+    }
+    Log("screenshot %s", saved ? "OK" : "FAILED");
+    return saved ? 0 : 1;
+}
+
+bool Renderer::SaveScreenshot(const wchar_t* path)
+{
+    if (!finalTex_ || !stagingTex_) {
+        Log("SaveScreenshot: not headless");
+        return false;
+    }
+
+    ctx_->CopyResource(stagingTex_.Get(), finalTex_.Get());
+
+    // Map waits for the copy. Rows are read at the mapped pitch, which may exceed width * 4.
+    D3D11_MAPPED_SUBRESOURCE ms = {};
+    HRESULT hr = ctx_->Map(stagingTex_.Get(), 0, D3D11_MAP_READ, 0, &ms);
+    if (FAILED(hr)) {
+        LogHr("ctx_->Map(stagingTex_.Get(), 0, D3D11_MAP_READ, 0, &ms)", hr);
+        return false;
+    }
+    const bool written = WritePng(path, width_, height_, static_cast<const uint8_t*>(ms.pData), ms.RowPitch);
+    ctx_->Unmap(stagingTex_.Get(), 0);
+    return written;
+}
+
+// The pixels go in as they stand: BGRA, top row first, alpha included, no conversion.
+bool WritePng(const wchar_t* path, uint32_t width, uint32_t height, const uint8_t* pixels, uint32_t stride)
+{
+    // Declared in creation order, so they are released property bag first, factory last.
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICStream> stream;
+    ComPtr<IWICBitmapEncoder> encoder;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    ComPtr<IPropertyBag2> props;
+
+    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_PPV_ARGS(&factory));
+    if (FAILED(hr)) {
+        LogHr("WIC factory", hr);
+        return false;
+    }
+    hr = factory->CreateStream(&stream);
+    if (FAILED(hr)) {
+        LogHr("CreateStream", hr);
+        return false;
+    }
+    hr = stream->InitializeFromFilename(path, GENERIC_WRITE);
+    if (FAILED(hr)) {
+        LogHr("InitializeFromFilename", hr);
+        return false;
+    }
+    hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
+    if (FAILED(hr)) {
+        LogHr("CreateEncoder", hr);
+        return false;
+    }
+
+    // The steps below fail only on a broken WIC or a full disk; a missing frame or a failed commit
+    // must still not be reported as a written file.
+    hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
+    if (FAILED(hr)) {
+        LogHr("encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)", hr);
+        return false;
+    }
+    hr = encoder->CreateNewFrame(&frame, &props);
+    if (FAILED(hr) || !frame) {
+        LogHr("encoder->CreateNewFrame(&frame, &props)", FAILED(hr) ? hr : E_POINTER);
+        return false;
+    }
+    // The property bag goes back unchanged: the PNG takes its default options.
+    hr = frame->Initialize(props.Get());
+    if (FAILED(hr)) {
+        LogHr("frame->Initialize(props.Get())", hr);
+        return false;
+    }
+    hr = frame->SetSize(width, height);
+    if (FAILED(hr)) {
+        LogHr("frame->SetSize(width, height)", hr);
+        return false;
+    }
+    // WIC may answer with the format it will really write; BGRA is native to the PNG encoder.
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+    hr = frame->SetPixelFormat(&format);
+    if (FAILED(hr)) {
+        LogHr("frame->SetPixelFormat(&format)", hr);
+        return false;
+    }
+    hr = frame->WritePixels(height, stride, height * stride, const_cast<BYTE*>(pixels));
+    if (FAILED(hr)) {
+        LogHr("WritePixels", hr);
+        return false;
+    }
+    hr = frame->Commit();
+    if (FAILED(hr)) {
+        LogHr("frame->Commit()", hr);
+        return false;
+    }
+    hr = encoder->Commit();
+    if (FAILED(hr)) {
+        LogHr("encoder->Commit()", hr);
+        return false;
+    }
+    return true;
+}

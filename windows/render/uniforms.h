@@ -1,0 +1,55 @@
+// uniforms.h - the host's copies of the shader constant blocks (shaders/shaders.hlsl).
+//
+// Uniforms is one row-major 4x4 matrix followed by twenty scalar floats: 36 consecutive floats,
+// 144 bytes, which HLSL packs without gaps, so the record is copied into the constant buffer whole.
+// PostParams is the one float4 of the post passes. GFGlyphInstance (the core's record) is read by
+// the vertex shader from a structured buffer of stride 32; its layout is checked here as well.
+#pragma once
+
+#include <cstddef>
+
+#include "core/gfcore.h"
+
+struct Uniforms {
+    float viewProj[16];        // row by row; (p, 1) * viewProj, not transposed
+    float camX, camY, camZ;    // eye
+    float camRX, camRY, camRZ; // camera right
+    float camUX, camUY, camUZ; // camera up
+    float glyphHalf;
+    float atlasCols;
+    float atlasRows;
+    float time;
+    float fogEnabled;
+    float fogStartDist;
+    float fogEndDist;
+    float textured;
+    float wireframe;
+    float pad0, pad1;
+};
+
+struct PostParams {
+    float x, y, z, w;
+};
+
+static_assert(sizeof(Uniforms) == 144, "Uniforms must match the shader's 144-byte block");
+static_assert(offsetof(Uniforms, camX) == 64, "Uniforms layout");
+static_assert(offsetof(Uniforms, camRX) == 76, "Uniforms layout");
+static_assert(offsetof(Uniforms, camUX) == 88, "Uniforms layout");
+static_assert(offsetof(Uniforms, glyphHalf) == 100, "Uniforms layout");
+static_assert(offsetof(Uniforms, atlasCols) == 104, "Uniforms layout");
+static_assert(offsetof(Uniforms, atlasRows) == 108, "Uniforms layout");
+static_assert(offsetof(Uniforms, time) == 112, "Uniforms layout");
+static_assert(offsetof(Uniforms, fogEnabled) == 116, "Uniforms layout");
+static_assert(offsetof(Uniforms, fogStartDist) == 120, "Uniforms layout");
+static_assert(offsetof(Uniforms, fogEndDist) == 124, "Uniforms layout");
+static_assert(offsetof(Uniforms, textured) == 128, "Uniforms layout");
+static_assert(offsetof(Uniforms, wireframe) == 132, "Uniforms layout");
+static_assert(offsetof(Uniforms, pad0) == 136, "Uniforms layout");
+static_assert(sizeof(PostParams) == 16, "PostParams must match the shader's float4");
+
+static_assert(sizeof(GFGlyphInstance) == 32, "GFGlyphInstance is the shader's 32-byte GlyphInstance");
+static_assert(offsetof(GFGlyphInstance, px) == 0 && offsetof(GFGlyphInstance, py) == 4 &&
+                  offsetof(GFGlyphInstance, pz) == 8 && offsetof(GFGlyphInstance, cell) == 12 &&
+                  offsetof(GFGlyphInstance, bright) == 16 && offsetof(GFGlyphInstance, cr) == 20 &&
+                  offsetof(GFGlyphInstance, cg) == 24 && offsetof(GFGlyphInstance, cb) == 28,
+              "GFGlyphInstance layout");

@@ -1,0 +1,55 @@
+// main.cpp - the program's entry: DPI awareness, COM, the command line, the settings, and the
+// dispatch to one of the run modes. Its return value is the process's exit code.
+#include <windows.h>
+#include <objbase.h>
+
+#include "command_line.h"
+#include "settings/config_dialog.h"
+#include "frame_loop.h"
+#include "run_mode.h"
+#include "saver_windows.h"
+#include "render/screenshot.h"
+#include "settings/settings_store.h"
+
+namespace {
+
+// Per-monitor DPI awareness v2 where the system has it (Windows 10 1703 and later), otherwise the
+// old system-wide awareness. user32 is already loaded; it is looked up, not loaded.
+void MakeProcessDpiAware()
+{
+    using SetContextFn = BOOL(WINAPI*)(HANDLE);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto setContext = user32 ? reinterpret_cast<SetContextFn>(reinterpret_cast<void*>(
+                                   GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
+                             : nullptr;
+    if (!setContext || !setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4))))
+        SetProcessDPIAware();
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+{
+    MakeProcessDpiAware();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    RunMode mode = RunMode::Config;
+    HWND hostWindow = nullptr;
+    ParseCommandLine(mode, hostWindow);
+    g_runMode = mode;
+
+    Settings settings = LoadSettings();
+
+    switch (mode) {
+    case RunMode::Screenshot:
+        return RunScreenshot(settings);
+    case RunMode::Config:
+        RunConfigDialog(instance, hostWindow, &settings);
+        return 0;
+    case RunMode::Saver:
+    case RunMode::Preview:
+    case RunMode::Windowed:
+        return RunLoopingMode(instance, mode, hostWindow, settings);
+    }
+    return 0;
+}
