@@ -6,6 +6,9 @@
 #   <build>/wine-hlsl/hlslc                the same compiler as a Linux command (shader checks)
 #   <build>/wine-bench/bench_keeper.exe    keeps the bench's Wine desktop open (bench_keeper.c)
 #   <build>/wine-bench/bench_monitors.exe  prints the monitors Wine reports (tests of the bench)
+#   <build>/wine-bench/load_by_name.exe    loads libraries with the ordinary search order
+#   <build>/planted/<name>.dll             stand-ins for system libraries that mark their loading
+#                                          and refuse it (planted_library.c), for the DLL-search tests
 #
 # Fixture: `winebench.start` starts Xvfb and a throwaway WINEPREFIX (winebench.sh) before the first
 # test that requires `winebench`; `winebench.stop` tears both down after the last one. State lives in
@@ -34,6 +37,16 @@ glimmerfall_warnings(bench_keeper)
 add_executable(bench_monitors ${GLIMMERFALL_WINE_DIR}/bench_monitors.c)
 set_target_properties(bench_monitors PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/wine-bench)
 glimmerfall_warnings(bench_monitors)
+add_executable(load_by_name ${GLIMMERFALL_WINE_DIR}/load_by_name.c)
+set_target_properties(load_by_name PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/wine-bench)
+target_link_options(load_by_name PRIVATE -municode)
+glimmerfall_warnings(load_by_name)
+foreach(name d3d11 dxgi d2d1 dwrite d3dcompiler_47)
+  add_library(planted_${name} MODULE ${GLIMMERFALL_WINE_DIR}/planted_library.c)
+  set_target_properties(planted_${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted)
+  glimmerfall_warnings(planted_${name})
+endforeach()
 
 add_test(NAME winebench.start
   COMMAND ${GLIMMERFALL_WINE_DIR}/winebench.sh start ${GLIMMERFALL_BENCH_DIR}

@@ -14,6 +14,7 @@
 
 #include "core/gfcore.h"
 #include "log/log.h"
+#include "system_libraries.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -67,7 +68,8 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
 
     // 4. A Direct2D render target on that bitmap; DPI 0 x 0 is the default, one unit per pixel.
     ComPtr<ID2D1Factory> d2d;
-    if (FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, d2d.GetAddressOf()))) {
+    if (FAILED(system32::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
+                                           reinterpret_cast<void**>(d2d.GetAddressOf())))) {
         Log("atlas: D2D factory failed");
         return false;
     }
@@ -87,8 +89,8 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
 
     // 5. DirectWrite.
     ComPtr<IDWriteFactory> dwrite;
-    if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                   reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())))) {
+    if (FAILED(system32::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                             reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())))) {
         Log("atlas: DWrite failed");
         return false;
     }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "log/log.h"
+#include "system_libraries.h"
 
 namespace {
 
@@ -92,8 +93,8 @@ bool Renderer::CreateDevice()
     UINT flags = D3D11_CREATE_DEVICE_BGRA_SUPPORT;
     const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0};
     D3D_FEATURE_LEVEL got = D3D_FEATURE_LEVEL_11_0;
-    HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, levels, _countof(levels),
-                                   D3D11_SDK_VERSION, &device_, &got, &ctx_);
+    HRESULT hr = system32::D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, levels,
+                                             _countof(levels), D3D11_SDK_VERSION, &device_, &got, &ctx_);
     if (FAILED(hr)) {
         LogHr("D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, levels, _countof(levels), "
               "D3D11_SDK_VERSION, &device_, &got, &ctx_)",

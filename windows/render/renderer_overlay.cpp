@@ -8,6 +8,8 @@
 
 #include <cwchar>
 
+#include "system_libraries.h"
+
 namespace {
 
 const D2D1_COLOR_F kTextColour = { 0.62f, 1.0f, 0.72f, 1.0f };
@@ -22,8 +24,8 @@ bool Renderer::InitOverlay()
 {
     D2D1_FACTORY_OPTIONS options;
     options.debugLevel = D2D1_DEBUG_LEVEL_NONE;
-    if (FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options,
-                                 reinterpret_cast<void**>(d2dFactory_.ReleaseAndGetAddressOf()))))
+    if (FAILED(system32::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options,
+                                           reinterpret_cast<void**>(d2dFactory_.ReleaseAndGetAddressOf()))))
         return false;
 
     ComPtr<IDXGIDevice> dxgiDevice;
@@ -38,8 +40,8 @@ bool Renderer::InitOverlay()
     if (FAILED(d2dDevice_->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &d2dCtx_)))
         return false;
 
-    if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                   reinterpret_cast<IUnknown**>(dwFactory_.ReleaseAndGetAddressOf()))))
+    if (FAILED(system32::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                             reinterpret_cast<IUnknown**>(dwFactory_.ReleaseAndGetAddressOf()))))
         return false;
 
     fpsFormat_.Reset();

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "log/log.h"
+#include "system_libraries.h"
 #include "uniforms.h"
 
 namespace {
@@ -26,8 +27,9 @@ static bool CompileEntry(const char* text, size_t length, const char* entry, con
                          Microsoft::WRL::ComPtr<ID3DBlob>& bytecode)
 {
     Microsoft::WRL::ComPtr<ID3DBlob> errors;
-    HRESULT hr = D3DCompile(text, length, "shaders.hlsl", nullptr, nullptr, entry, profile,
-                            D3DCOMPILE_ENABLE_STRICTNESS | D3DCOMPILE_OPTIMIZATION_LEVEL3, 0, &bytecode, &errors);
+    HRESULT hr = system32::D3DCompile(text, length, "shaders.hlsl", nullptr, nullptr, entry, profile,
+                                      D3DCOMPILE_ENABLE_STRICTNESS | D3DCOMPILE_OPTIMIZATION_LEVEL3, 0, &bytecode,
+                                      &errors);
     if (FAILED(hr)) {
         // The blob's text need not end in a NUL; a log line holds at most 2045 characters anyway.
         char message[2048] = "(no message)";

@@ -1,5 +1,6 @@
-// main.cpp - the program's entry: DPI awareness, COM, the command line, the settings, and the
-// dispatch to one of the run modes. Its return value is the process's exit code.
+// main.cpp - the program's entry: the DLL search restricted to System32, DPI awareness, COM, the
+// command line, the settings, and the dispatch to one of the run modes. Its return value is the
+// process's exit code.
 #include <windows.h>
 #include <objbase.h>
 
@@ -10,6 +11,7 @@
 #include "saver_windows.h"
 #include "render/screenshot.h"
 #include "settings/settings_store.h"
+#include "render/system_libraries.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ void MakeProcessDpiAware()
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
+    // Before anything can load a library on our behalf.
+    RestrictDllSearchToSystem32();
     MakeProcessDpiAware();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 

@@ -1,0 +1,91 @@
+"""End-to-end test of where Glimmerfall.scr takes its system libraries from.
+
+Direct3D 11, DXGI, Direct2D, DirectWrite and the HLSL compiler are not known DLLs: with Windows'
+search order a file of the same name next to the program or in the current directory would be
+loaded into it. Wine prefers its own built-in copies, so the test imitates Windows with
+WINEDLLOVERRIDES (native first for d3d11, dxgi, d2d1, dwrite; the compiler is native only on the
+bench anyway). Stand-ins of those five libraries (tests/wine/planted_library.c) sit next to a copy
+of the program and in its current directory; each leaves "<name>.dll.loaded" beside itself when
+anything loads it, and refuses to load. The program must not touch them and must draw exactly the
+picture it draws without them.
+
+Wine 8 gap: its own d2d1 delay-loads dwrite, and Wine resolves delay loads with the search path
+the process started with, ignoring SetDefaultDllDirectories (Windows honours it). A dwrite.dll next
+to the program would be taken there by Wine's d2d1, not by the program, so that one stand-in is
+planted only in the current directory, which Wine searches after System32."""
+
+import glob
+import os
+import shutil
+import unittest
+
+import gfbench
+
+PLANTED = ("d3d11.dll", "dxgi.dll", "d2d1.dll", "dwrite.dll", "d3dcompiler_47.dll")
+BESIDE_PROGRAM = tuple(name for name in PLANTED if name != "dwrite.dll")   # see the Wine gap above
+SHOT_ARGS = ("30", "320", "180")
+
+
+class DllSearchTest(gfbench.BenchTestCase):
+
+    folder_prefix = "glimmerfall-dll."
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        overrides = cls.bench.env.get("WINEDLLOVERRIDES", "")
+        cls.windows_order = {"WINEDLLOVERRIDES": ";".join(
+            part for part in (overrides, "d3d11,dxgi,d2d1,dwrite=n,b", "winedbg.exe=d") if part)}
+        cls.app = os.path.join(cls.folder, "app")
+        cls.cwd = os.path.join(cls.folder, "cwd")
+        for folder, names in ((cls.app, BESIDE_PROGRAM), (cls.cwd, PLANTED)):
+            os.makedirs(folder)
+            for name in names:
+                shutil.copy(cls.bench.build_path("planted", name), folder)
+        shutil.copy(cls.bench.scr, cls.app)
+        shutil.copy(cls.bench.build_path("wine-bench", "load_by_name.exe"), cls.app)
+
+    def setUp(self):
+        super().setUp()
+        for marker in self.markers():
+            os.remove(marker)
+
+    def markers(self):
+        return sorted(glob.glob(os.path.join(self.app, "*.loaded")) +
+                      glob.glob(os.path.join(self.cwd, "*.loaded")))
+
+    def test_an_ordinary_program_beside_the_plants_loads_them(self):
+        # The equipment is live: with these overrides the program's folder comes first.
+        result = self.bench.run_exe(os.path.join(self.app, "load_by_name.exe"), BESIDE_PROGRAM,
+                                    cwd=self.cwd, extra_env=self.windows_order)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for name in BESIDE_PROGRAM:
+            self.assertIn(f"{name} failed", result.stdout)
+        self.assertEqual(self.markers(),
+                         sorted(os.path.join(self.app, f"{name}.loaded") for name in BESIDE_PROGRAM))
+
+    def test_screenshot_beside_planted_libraries_loads_none_and_draws_the_same_picture(self):
+        reference = os.path.join(self.folder, "reference.png")
+        result = self.bench.run_scr(["/shot", reference, *SHOT_ARGS], cwd=self.folder, timeout=600)
+        self.assertEqual(result.returncode, 0, self.bench.read_log())
+        self.bench.clear_log()
+
+        planted = os.path.join(self.cwd, "planted.png")
+        result = self.bench.run_exe(os.path.join(self.app, "Glimmerfall.scr"),
+                                    ["/shot", "planted.png", *SHOT_ARGS], cwd=self.cwd, timeout=600,
+                                    extra_env=self.windows_order)
+        log = self.bench.read_log().splitlines()
+        self.assertEqual(self.markers(), [], "a planted library was loaded")
+        self.assertEqual(result.returncode, 0, log)
+        self.assertEqual(log, [
+            "atlas: using font 'MS Gothic'",
+            "atlas built: 1152x360  66 glyphs  (16x5 cells)",
+            "Renderer ready: 320x180  glyphs=66 (16x5)  textured=1  headless=1",
+            "screenshot OK",
+        ])
+        with open(reference, "rb") as expected, open(planted, "rb") as actual:
+            self.assertEqual(actual.read(), expected.read())
+
+
+if __name__ == "__main__":
+    unittest.main()
