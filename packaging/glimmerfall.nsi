@@ -2,7 +2,7 @@
 ;
 ; Built by make_release.py:
 ;   makensis -DVERSION=1.0.0 -DSCR=<Glimmerfall.scr> -DLICENSE_TXT=<LICENSE.txt> -DICON=<.ico>
-;            -DOUTFILE=<Glimmerfall-1.0.0-setup.exe> glimmerfall.nsi
+;            -DSIDE_BMP=<164x314 .bmp> -DOUTFILE=<Glimmerfall-1.0.0-setup.exe> glimmerfall.nsi
 ;
 ; Two scopes:
 ;   all users     the .scr in the real 64-bit System32 (every user's screen-saver list), the
@@ -30,8 +30,8 @@ ManifestDPIAware true
 RequestExecutionLevel highest
 AllowSkipFiles off
 
-!ifndef VERSION | SCR | LICENSE_TXT | ICON | OUTFILE
-  !error "define VERSION, SCR, LICENSE_TXT, ICON and OUTFILE (see the top of this file)"
+!ifndef VERSION | SCR | LICENSE_TXT | ICON | SIDE_BMP | OUTFILE
+  !error "define VERSION, SCR, LICENSE_TXT, ICON, SIDE_BMP and OUTFILE (see the top of this file)"
 !endif
 
 !include MUI2.nsh
@@ -70,6 +70,7 @@ Var PurgeCheck
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE_BMP}"
 !define MUI_ABORTWARNING
 
 Page custom ScopePageShow ScopePageLeave

@@ -102,12 +102,13 @@ def main():
         shutil.copyfile(args.scr, os.path.join(stage, "Glimmerfall.scr"))
         with open(os.path.join(stage, "LICENSE.txt"), "wb") as out:
             out.write(license_txt)
-        shutil.copyfile(os.path.join(args.source_dir, "resources", "glimmerfall.ico"),
-                        os.path.join(stage, "glimmerfall.ico"))
+        for picture in ("glimmerfall.ico", "installer_side.bmp"):
+            shutil.copyfile(os.path.join(args.source_dir, "resources", picture),
+                            os.path.join(stage, picture))
         setup_path = os.path.abspath(os.path.join(args.out, setup_name))
         command = [args.makensis, "-V2", "-NOCD", "-INPUTCHARSET", "UTF8",
                    f"-DVERSION={version}", "-DSCR=Glimmerfall.scr", "-DLICENSE_TXT=LICENSE.txt",
-                   "-DICON=glimmerfall.ico", f"-DOUTFILE={setup_path}",
+                   "-DICON=glimmerfall.ico", "-DSIDE_BMP=installer_side.bmp", f"-DOUTFILE={setup_path}",
                    os.path.join(PACKAGING_DIR, "glimmerfall.nsi")]
         env = dict(os.environ, SOURCE_DATE_EPOCH=str(epoch))
         result = subprocess.run(command, cwd=stage, env=env)

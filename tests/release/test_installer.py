@@ -3,7 +3,8 @@ tools run it. Each scope gets a fresh Wine prefix and display of its own (tests/
 with the test HLSL compiler in system32, so the installed program can render):
 
   * for all users: the .scr in system32, identical to the zip's; the uninstall entry in HKLM;
-    the user's screen saver set; the installed .scr renders; a second install over the first;
+    the user's screen saver set; the installed .scr renders; an install while the program runs
+    fails and leaves its file whole; a second install over the first;
     the uninstaller that deployment tools run (QuietUninstallString) removes the files, the
     entry and the screen-saver choice, and keeps the user's settings;
   * for the current user: the same in %LOCALAPPDATA%\\Programs\\Glimmerfall and HKCU, a failing
@@ -167,6 +168,19 @@ class AllUsersTest(InstallerTestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assert_installed("HKLM", "HKCU", self.scr, self.install_dir)
         self.assert_renders(self.scr)
+
+        # The program running from the installed file (its development window): the installer
+        # cannot replace the file, says so with its exit code and leaves the old file whole.
+        running = self.bench.start_exe(self.linux_path(self.scr), ["/w"])
+        try:
+            self.bench.wait_for_window(r"^Glimmerfall \(dev\)$", timeout=120)
+            result = self.install()
+            self.assertEqual(result.returncode, SETUP_EXIT_FAILED)
+            with open(self.linux_path(self.scr), "rb") as installed:
+                self.assertEqual(installed.read(), self.zip_scr)
+            self.assertFalse(os.path.exists(self.linux_path(self.scr) + ".new"))
+        finally:
+            self.bench.stop(running)
 
         # Over the first installation: replaced in place, still one entry.
         result = self.install()
