@@ -8,8 +8,8 @@ with the test HLSL compiler in system32, so the installed program can render):
     the uninstaller that deployment tools run (QuietUninstallString) removes the files, the
     entry and the screen-saver choice, and keeps the user's settings;
   * for the current user: the same in %LOCALAPPDATA%\\Programs\\Glimmerfall and HKCU, a failing
-    install that exits non-zero, and the uninstaller with /PURGE, which removes the settings too
-    but leaves a screen saver that is no longer ours.
+    install that exits non-zero, an update with /NOSAVER, and the uninstaller with /PURGE, which
+    removes the settings too but leaves a screen saver that is no longer ours.
 
 CMake (tests/release/CMakeLists.txt) passes the release files and the bench's equipment:
 GLIMMERFALL_RELEASE_ZIP, GLIMMERFALL_RELEASE_SETUP, GLIMMERFALL_HLSL_DLL,
@@ -235,6 +235,10 @@ class CurrentUserTest(InstallerTestCase):
         # The user has since chosen another screen saver: the uninstaller leaves that alone.
         other = r"C:\windows\system32\Other.scr"
         self.bench.wine("reg", "add", DESKTOP_KEY, "/v", "SCRNSAVE.EXE", "/t", "REG_SZ", "/d", other, "/f")
+        # An update with /NOSAVER keeps that choice too.
+        result = self.install("/NOSAVER")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.desktop().get("SCRNSAVE.EXE"), other)
         self.assertIn("speed", self.bench.reg_query_settings())
 
         # Run in place from a copy (as the uninstaller does itself), so its exit code comes back.
