@@ -9,6 +9,8 @@
 #                         under Wine (ctest --output-on-failure -j2); exits with ctest's status
 #   ./dev.sh bench        build, then run the benchmarks (extra arguments go to each one, e.g.
 #                         --benchmark_filter=Step)
+#   ./dev.sh release      build the Windows program alone, reproducibly, and pack it into
+#                         out/release/: Glimmerfall-<version>-win64.zip, -setup.exe, SHA256SUMS
 #
 # Each command first installs the Debian packages that are missing (apt-get, as root or through
 # sudo), then configures and builds into ./build (GLIMMERFALL_DEV_BUILD to use another folder).
@@ -20,19 +22,21 @@ DEV_BENCH=$BUILD/dev-bench   # the screenshot's own bench, apart from the one ct
 JOBS=2
 
 # Compilers, test frameworks, the Windows cross compiler, Wine with an X server and its tools,
-# the fonts the glyph sets need, and the tools that build the test bench's HLSL compiler.
+# the fonts the glyph sets need, the tools that build the test bench's HLSL compiler, and the
+# installer compiler and git (the release's time is its commit's).
 PACKAGES=(
     cmake g++ make libgtest-dev googletest libbenchmark-dev
     mingw-w64 wine wine64 xvfb xauth xdotool imagemagick x11-utils
     fonts-ipafont-gothic fonts-vlgothic fonts-liberation
     glslang-tools bison flex xz-utils patch python3
+    nsis git
 )
 
 note() { printf 'dev.sh: %s\n' "$*"; }
 die() { printf 'dev.sh: ERROR: %s\n' "$*" >&2; exit 1; }
 
 usage() {
-    sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -111,6 +115,32 @@ cmd_bench() {
     [ $ran = 1 ] || die "no benchmarks in $BUILD/bench"
 }
 
+# The release: a cross build of its own (no tests, no test equipment) in $BUILD/windows-release,
+# packed by packaging/make_release.py. Two runs of one commit give the same bytes anywhere:
+# SOURCE_DATE_EPOCH is the commit's time, and cmake/Reproducible.cmake keeps paths and time
+# stamps out of the program.
+cmd_release() {
+    install_missing_packages
+    local tree=$BUILD/windows-release out=$REPO/out/release
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+        SOURCE_DATE_EPOCH=$(git -C "$REPO" log -1 --format=%ct 2> /dev/null) \
+            || die "not a git checkout: set SOURCE_DATE_EPOCH to the release's time (seconds since 1970)"
+    fi
+    export SOURCE_DATE_EPOCH
+    if [ -n "$(git -C "$REPO" status --porcelain --untracked-files=no 2> /dev/null)" ]; then
+        note "warning: the working tree has uncommitted changes; this release is not the commit's"
+    fi
+    cmake -S "$REPO" -B "$tree" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$REPO/cmake/toolchain-mingw64.cmake" -DGLIMMERFALL_WINDOWS_TESTS=OFF
+    rm -rf -- "$tree/release"
+    cmake --build "$tree" -j "$JOBS" --target glimmerfall_release
+    rm -rf -- "$out"
+    mkdir -p "$out"
+    cp -- "$tree"/release/* "$out/"
+    note "release in $out (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH):"
+    (cd "$out" && ls -l -- * && cat SHA256SUMS)
+}
+
 [ $# -ge 1 ] || usage
 command=$1
 shift
@@ -118,5 +148,6 @@ case $command in
     screenshot) [ $# -le 3 ] || usage; cmd_screenshot "$@" ;;
     test) [ $# -eq 0 ] || usage; cmd_test ;;
     bench) cmd_bench "$@" ;;
+    release) [ $# -eq 0 ] || usage; cmd_release ;;
     *) usage ;;
 esac

@@ -2,6 +2,7 @@
 #pragma once
 
 #define IDS_APP_NAME 1
+#define IDI_GLIMMERFALL 1   // the first icon group: the one Explorer shows for the file
 #define IDD_SETTINGS 101
 
 // Controls of the settings dialog (IDD_SETTINGS). Save and Cancel are IDOK and IDCANCEL.

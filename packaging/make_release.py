@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""make_release.py: packs a built Glimmerfall.scr into the release files.
+
+    make_release.py --version 1.0.0 --scr Glimmerfall.scr --source-dir <repository> --out <folder>
+
+writes into <folder>:
+
+    Glimmerfall-<version>-win64.zip    Glimmerfall.scr, LICENSE.txt, README.txt
+    Glimmerfall-<version>-setup.exe    the NSIS installer (packaging/glimmerfall.nsi)
+    SHA256SUMS                         both, in the format of sha256sum
+
+Reproducible: the same inputs give the same bytes. The zip's entries come in a fixed order with
+fixed attributes and the time of SOURCE_DATE_EPOCH (taken from the environment, else from the
+last commit of the source folder); makensis packs no file times (SetDateSave off). Texts for
+Windows users get CRLF line ends. Only the Python standard library is used, and makensis.
+"""
+
+import argparse
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+PACKAGING_DIR = os.path.dirname(os.path.abspath(__file__))
+ZIP_EARLIEST = 315532800   # 1980-01-01 00:00:00 UTC: the first time a zip entry can hold
+FILE_MODE = 0o100644       # a plain file, rw-r--r--
+
+
+def source_date_epoch(source_dir):
+    """The release's time: SOURCE_DATE_EPOCH, else the commit time of the source folder's HEAD."""
+    value = os.environ.get("SOURCE_DATE_EPOCH")
+    if value:
+        return int(value)
+    try:
+        result = subprocess.run(["git", "-C", source_dir, "log", "-1", "--format=%ct"],
+                                capture_output=True, text=True, check=True)
+        return int(result.stdout.strip())
+    except (OSError, subprocess.CalledProcessError, ValueError):
+        sys.exit("make_release.py: set SOURCE_DATE_EPOCH (the source folder is no git checkout)")
+
+
+def windows_text(path, version):
+    """A text file as Windows users read it: @VERSION@ filled in, CRLF line ends, UTF-8."""
+    with open(path, encoding="utf-8") as text_file:
+        text = text_file.read().replace("@VERSION@", version)
+    return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
+
+
+def write_zip(path, entries, epoch):
+    """Writes a zip whose bytes depend only on `entries` [(name, bytes)] and `epoch`."""
+    stamp = time.gmtime(max(epoch, ZIP_EARLIEST))[:6]
+    with zipfile.ZipFile(path, "w") as archive:
+        for name, data in entries:
+            info = zipfile.ZipInfo(name, date_time=stamp)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.create_system = 3          # Unix attributes below, whatever system builds it
+            info.external_attr = FILE_MODE << 16
+            archive.writestr(info, data, compresslevel=9)
+
+
+def sha256(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as data:
+        for block in iter(lambda: data.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--scr", required=True, help="the built Glimmerfall.scr")
+    parser.add_argument("--source-dir", required=True, help="the repository (LICENSE, resources/)")
+    parser.add_argument("--out", required=True, help="the folder for the release files")
+    parser.add_argument("--makensis", default="makensis")
+    args = parser.parse_args()
+
+    version = args.version
+    epoch = source_date_epoch(args.source_dir)
+    zip_name = f"Glimmerfall-{version}-win64.zip"
+    setup_name = f"Glimmerfall-{version}-setup.exe"
+    os.makedirs(args.out, exist_ok=True)
+    for name in (zip_name, setup_name, "SHA256SUMS"):
+        if os.path.exists(os.path.join(args.out, name)):
+            os.remove(os.path.join(args.out, name))
+
+    with open(args.scr, "rb") as scr_file:
+        scr = scr_file.read()
+    license_txt = windows_text(os.path.join(args.source_dir, "LICENSE"), version)
+    readme_txt = windows_text(os.path.join(PACKAGING_DIR, "README.txt"), version)
+
+    write_zip(os.path.join(args.out, zip_name),
+              [("Glimmerfall.scr", scr), ("LICENSE.txt", license_txt), ("README.txt", readme_txt)],
+              epoch)
+
+    # makensis reads its inputs from a private folder: fixed names, nothing else lying around.
+    with tempfile.TemporaryDirectory(prefix="glimmerfall-nsis.") as stage:
+        shutil.copyfile(args.scr, os.path.join(stage, "Glimmerfall.scr"))
+        with open(os.path.join(stage, "LICENSE.txt"), "wb") as out:
+            out.write(license_txt)
+        for picture in ("glimmerfall.ico", "installer_side.bmp"):
+            shutil.copyfile(os.path.join(args.source_dir, "resources", picture),
+                            os.path.join(stage, picture))
+        setup_path = os.path.abspath(os.path.join(args.out, setup_name))
+        command = [args.makensis, "-V2", "-NOCD", "-INPUTCHARSET", "UTF8",
+                   f"-DVERSION={version}", "-DSCR=Glimmerfall.scr", "-DLICENSE_TXT=LICENSE.txt",
+                   "-DICON=glimmerfall.ico", "-DSIDE_BMP=installer_side.bmp", f"-DOUTFILE={setup_path}",
+                   os.path.join(PACKAGING_DIR, "glimmerfall.nsi")]
+        env = dict(os.environ, SOURCE_DATE_EPOCH=str(epoch))
+        result = subprocess.run(command, cwd=stage, env=env)
+        if result.returncode != 0 or not os.path.isfile(setup_path):
+            sys.exit(f"make_release.py: makensis failed (exit {result.returncode})")
+
+    with open(os.path.join(args.out, "SHA256SUMS"), "w", encoding="ascii", newline="\n") as sums:
+        for name in sorted((zip_name, setup_name)):
+            sums.write(f"{sha256(os.path.join(args.out, name))}  {name}\n")
+    for name in (zip_name, setup_name, "SHA256SUMS"):
+        print(f"make_release.py: {os.path.join(args.out, name)} "
+              f"({os.path.getsize(os.path.join(args.out, name))} bytes)")
+
+
+if __name__ == "__main__":
+    main()
