@@ -30,18 +30,14 @@ StoredValue QueryStoredValue(HKEY key, const wchar_t* name, DWORD capacity)
 
 Settings LoadSettings()
 {
-    Settings settings;
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return settings;
+        return Settings();
 
-    for (const StoredDoubleField& entry : kStoredDoubleFields)
-        ApplyStoredDouble(QueryStoredValue(key, entry.name, sizeof(double)), settings.*entry.field);
-    for (const StoredInt32Field& entry : kStoredInt32Fields)
-        ApplyStoredInt32(QueryStoredValue(key, entry.name, sizeof(int32_t)), settings.*entry.field);
-
+    const Settings settings = DecodeStoredSettings(
+        [key](const wchar_t* name, uint32_t capacity) { return QueryStoredValue(key, name, capacity); });
     RegCloseKey(key);
-    return ClampSettings(settings);
+    return settings;
 }
 
 void SaveSettings(const Settings& settings)
