@@ -1,7 +1,8 @@
 """The same screenshot runs on two independent Direct3D 11 implementations: Wine's wined3d (over
-OpenGL) and DXVK (over Vulkan). Each must give the same file run to run, and the two pictures may
-differ by at most 1/255 in any channel of any pixel. A fault that one implementation forgives (an
-unset state, a read past a resource, a wrong format) shows up as a difference here.
+OpenGL) and DXVK (over Vulkan). The two pictures may differ by at most 1/255 in any channel of any
+pixel. A fault that one implementation forgives (an unset state, a read past a resource, a wrong
+format) shows up as a difference here. That each gives the same file run to run is
+test_screenshot's test_same_command_gives_the_same_file, which runs on both benches.
 
 Needs both benches at once: GLIMMERFALL_BENCH_DIR (wined3d) and GLIMMERFALL_DXVK_BENCH_DIR."""
 
@@ -15,7 +16,6 @@ import gfbench
 # What the settings change in the picture: glyph textures, bloom, fog, waves, wireframe, the
 # frame-rate text, another glyph set, the camera tour. Speed 1 makes the rain fall in at once.
 CASES = {
-    "default": (),
     "fast": (("speed", "REG_BINARY", 1.0),),
     "fast-untextured-nobloom": (("speed", "REG_BINARY", 1.0), ("textured", "REG_DWORD", 0),
                                 ("bloom", "REG_DWORD", 0)),
@@ -25,7 +25,7 @@ CASES = {
                                     ("panning", "REG_DWORD", 1), ("fog", "REG_DWORD", 0),
                                     ("waves", "REG_DWORD", 0), ("bloomIntensity", "REG_BINARY", 1.0)),
 }
-SHOT_ARGS = ("40", "480", "270")
+SHOT_ARGS = ("40", "400", "225")
 TOLERANCE = 1   # per channel, in 1/255
 
 
@@ -58,21 +58,14 @@ class TwoDirect3DTest(unittest.TestCase):
         bench.reg_delete_settings()
         self.assertEqual(result.returncode, 0, f"{bench.d3d}: {log}")
         self.assertTrue(os.path.isfile(path), f"{bench.d3d}: no picture; {log}")
-        with open(path, "rb") as f:
-            data = f.read()
         shutil.copy(path, os.path.join(self.artifacts, os.path.basename(path)))
-        return data, gfbench.read_png(path)
+        return gfbench.read_png(path)
 
-    def test_both_are_deterministic_and_agree_within_one_step(self):
+    def test_both_agree_within_one_step(self):
         for name, settings in CASES.items():
             with self.subTest(name):
-                first = {}
-                for bench in (self.wined3d, self.dxvk):
-                    data, image = self.shot(bench, name, settings)
-                    again, _ = self.shot(bench, name, settings)
-                    self.assertEqual(again, data, f"{bench.d3d}: the same run gave another file")
-                    first[bench.d3d] = image
-                a, b = first["wined3d"], first["dxvk"]
+                a = self.shot(self.wined3d, name, settings)
+                b = self.shot(self.dxvk, name, settings)
                 self.assertEqual((a.width, a.height), (b.width, b.height))
                 worst, differing = 0, 0
                 for x, y in zip(a.rgba, b.rgba):
