@@ -82,13 +82,19 @@ const char* const kRecordFieldNames[8] = {
 // The glyph count the records must stay below, as the caller passed it.
 int64_t GlyphLimit(int32_t glyphCount) { return glyphCount > 1 ? glyphCount : 1; }
 
+// More than any fill can write (900 streams of 38 rows).
+constexpr int32_t kAllRecords = 40000;
+
 // Fills into an allocation of exactly `capacity` records (none for capacity <= 0) and checks the
 // records. Returns how many were written.
 int32_t CheckedFill(const RainSim* sim, int32_t capacity, int32_t glyphCount)
 {
     const std::size_t slots = capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
-    // malloc, not a vector: no spare capacity after the last slot.
-    auto* out = static_cast<GFGlyphInstance*>(std::malloc(slots * sizeof(GFGlyphInstance) + (slots ? 0 : 1)));
+    // malloc, not a vector: no spare capacity after the last slot. The large one is made once.
+    static auto* const all = static_cast<GFGlyphInstance*>(std::malloc(kAllRecords * sizeof(GFGlyphInstance)));
+    auto* out = capacity == kAllRecords
+                    ? all
+                    : static_cast<GFGlyphInstance*>(std::malloc(slots * sizeof(GFGlyphInstance) + (slots ? 0 : 1)));
     const int32_t written = gf_sim_fill_instances(sim, out, capacity);
     if (written < 0 || static_cast<std::size_t>(written) > slots)
         Broken("fill count within [0, capacity]", written);
@@ -103,7 +109,8 @@ int32_t CheckedFill(const RainSim* sim, int32_t capacity, int32_t glyphCount)
             r.cell != std::floor(r.cell))
             Broken("cell integral and within [0, glyph count)", r.cell);
     }
-    std::free(out);
+    if (out != all)
+        std::free(out);
     return written;
 }
 
@@ -118,9 +125,9 @@ int32_t HostileCapacity(FuzzedDataProvider& in, const RainSim* sim, int32_t glyp
     case 2:
         return in.ConsumeIntegralInRange<int32_t>(1, 8);
     case 3:
-        return in.ConsumeIntegralInRange<int32_t>(1, 40000);
+        return in.ConsumeIntegralInRange<int32_t>(1, kAllRecords);
     default: {
-        const int32_t all = CheckedFill(sim, 40000, glyphCount);
+        const int32_t all = CheckedFill(sim, kAllRecords, glyphCount);
         return all - in.ConsumeIntegralInRange<int32_t>(0, 1);
     }
     }
@@ -131,12 +138,12 @@ void ExpectRainAlive(RainSim* sim, int32_t glyphCount)
     Settings ordinary;
     ordinary.density = 1.0;
     gf_sim_reconfigure(sim, &ordinary, glyphCount);
-    // Looked at every tenth of a second; one record is enough to show the rain is there.
-    for (int tenth = 0; tenth < 600; ++tenth) {
-        for (int frame = 0; frame < 6; ++frame)
-            gf_sim_step(sim, 1.0f / 60);
+    // Looked at every tenth of a second, from the start; one record shows the rain is there.
+    for (int tenth = 0; tenth <= 600; ++tenth) {
         if (CheckedFill(sim, 1, glyphCount) > 0)
             return;
+        for (int frame = 0; frame < 6; ++frame)
+            gf_sim_step(sim, 1.0f / 60);
     }
     Broken("glyphs within a minute of ordinary steps at density 1", 0);
 }
@@ -158,14 +165,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (!owner.sim)
         Broken("create succeeds when memory is plentiful", 0);
 
-    for (int call = 0; call < 32 && in.remaining_bytes() > 0; ++call) {
+    int stepBudget = 96;
+    for (int call = 0; call < 24 && in.remaining_bytes() > 0; ++call) {
         switch (in.ConsumeIntegralInRange<int>(0, 5)) {
         case 0:
             gf_sim_step(owner.sim, HostileStep(in));
             break;
-        case 1: { // a run of equal steps, as a frame loop makes them
+        case 1: { // a run of equal steps, as a frame loop makes them (96 in all, to keep inputs fast)
             const float dt = HostileStep(in);
-            for (int n = in.ConsumeIntegralInRange<int>(1, 32); n > 0; --n)
+            for (int n = in.ConsumeIntegralInRange<int>(1, 32); n > 0 && stepBudget > 0; --n, --stepBudget)
                 gf_sim_step(owner.sim, dt);
             break;
         }
@@ -189,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             break;
         }
     }
-    CheckedFill(owner.sim, 40000, glyphCount);
+    CheckedFill(owner.sim, kAllRecords, glyphCount);
     ExpectRainAlive(owner.sim, glyphCount);
     return 0;
 }
