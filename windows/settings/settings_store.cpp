@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "log.h"
+#include "log/log.h"
 #include "settings_rules.h"
 
 namespace {
