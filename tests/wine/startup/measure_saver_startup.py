@@ -13,7 +13,6 @@ median.
 import os
 import re
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -45,7 +44,7 @@ def one_run(bench, windows, display, trace_path):
         return None
     finally:
         gfbench.Bench.stop(process)
-        subprocess.run(["wineserver", "-w"], env=bench.env, timeout=60)
+        time.sleep(2)   # the killed program's windows leave the display
 
 
 def main():
