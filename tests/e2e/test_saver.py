@@ -3,16 +3,18 @@
   /s        full screen: the rain covers the screen, the pointer is hidden while it runs; a key, a
             click or a pointer move of more than 4 pixels ends it with 0, a smaller move does not.
   /w        the development window: 1280x800, "Glimmerfall (dev)"; dragging its border resizes
-            the renderer's swap chain; minimising and restoring leave it drawing; Escape and the
-            close button end it with 0. "/p" without a handle opens the same window.
+            the renderer's swap chain; minimising and restoring leave it drawing; while minimised
+            the process rests (it uses next to no CPU) and restored the rain moves again; Escape
+            and the close button end it with 0. "/p" without a handle opens the same window.
   /p <hwnd> the preview inside a host window (bin/host_window.exe): the rain appears in the host's
             client area; destroying the host ends it with 0; a handle that is no window exits 1.
   two monitors (the bench's dual display): one window per monitor, each covering it.
 
 What is looked at: the X display (screenshots, window geometry from xdotool), the X server's
 current pointer image (XFixes) for the hidden pointer, the program's log, its exit code, and the
-swap chain's ResizeBuffers calls in Wine's dxgi trace. Nothing here asserts on durations; the one
-measurement (start to first presented frame) is printed.
+swap chain's ResizeBuffers calls in Wine's dxgi trace, and the process's CPU time (/proc). Nothing
+here asserts on durations; the one measurement (start to first presented frame) is printed, and
+the CPU bound of the minimised window is a loose functional one (a spinning loop uses a whole core).
 """
 
 import ctypes
@@ -88,6 +90,21 @@ def visible_pointer_pixels(display):
         return count
     finally:
         x11.XCloseDisplay(connection)
+
+
+def cpu_seconds(pid):
+    """User plus system CPU time of a Linux process so far, in seconds. Under Wine the process
+    started as `wine Glimmerfall.scr` is the Windows program itself (wine execs its loader)."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_share(pid, seconds):
+    """The share of one core the process used over the next `seconds` of wall time."""
+    before, started = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    return (cpu_seconds(pid) - before) / (time.monotonic() - started)
 
 
 def wait_until(predicate, timeout, interval=0.3):
@@ -323,6 +340,33 @@ class DevWindowTest(LoopingModeTest):
                         "no rain after restoring")
         self.assertEqual(len(resizes()), resize_count, "minimising or restoring resized the swap chain")
 
+        self.bench.xdotool("key", "Escape")
+        self.assert_exits_with(process, 0, "Escape")
+
+    def test_minimised_it_rests_and_restored_it_moves_again(self):
+        process, window = self.start_dev(["/w"])
+        x, y, width, height = self.geometry(window)
+        drawing = cpu_share(process.pid, 3)
+
+        self.click_caption_button(window, MINIMIZE_BUTTON_FROM_RIGHT)
+        self.assertTrue(wait_until(lambda: self.geometry(window)[2] < width, 10),
+                        "the window was not minimised")
+        time.sleep(1)   # the frame in flight under software rendering
+        resting = cpu_share(process.pid, 3)
+        print(f"\n/w CPU: drawing {drawing:.0%} of a core, minimised {resting:.1%}", file=sys.stderr)
+        self.assertLess(resting, 0.20, "the minimised window keeps the process busy")
+
+        self.click_caption_button(window, MINIMIZE_BUTTON_FROM_RIGHT)   # the restore button there
+        self.assertTrue(wait_until(lambda: self.geometry(window)[2:] == (width, height), 10),
+                        "the window was not restored")
+        self.assertTrue(self.wait_for_green((x, y, x + width, y + height)), "no rain after restoring")
+        # The picture moves: two looks a moment apart differ in many pixels.
+        first = self.screenshot()
+        time.sleep(1.5)
+        second = self.screenshot()
+        changed = sum(1 for py in range(y, y + height, 4) for px in range(x, x + width, 4)
+                      if first.pixel(px, py) != second.pixel(px, py))
+        self.assertGreater(changed, 50, "the rain stands still after restoring")
         self.bench.xdotool("key", "Escape")
         self.assert_exits_with(process, 0, "Escape")
 

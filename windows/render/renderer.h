@@ -39,6 +39,9 @@ public:
     // Advances the rain by dt seconds and draws one picture. False when not ready or when the
     // device has just been lost.
     bool Frame(float dt);
+    // True while the window cannot be seen: the last Present reported it occluded and a test
+    // Present (which shows nothing) still does. Never true headless or before the first Present.
+    bool IsOccluded();
     // Follows a new window size; on failure the renderer stops being ready.
     void Resize(uint32_t width, uint32_t height);
     // New settings while running: a new encoding rebuilds the atlas; the rest apply next frame.
@@ -49,6 +52,8 @@ public:
     bool SaveScreenshot(const wchar_t* path);
 
     bool IsReady() const { return ready_; }
+    // Frames drawn since initialisation.
+    uint64_t FramesDrawn() const { return framesDrawn_; }
     uint32_t Width() const { return width_; }
     uint32_t Height() const { return height_; }
     const GlyphAtlas& Atlas() const { return atlas_; }
@@ -122,6 +127,8 @@ private:
     double fps_ = 0.0;
     bool ready_ = false;
     bool deviceLost_ = false; // set by Present; no resize makes the renderer ready again
+    bool occluded_ = false;   // the last Present answered DXGI_STATUS_OCCLUDED
+    uint64_t framesDrawn_ = 0;
     // The shader text CompileShaders compiles: the embedded shaders.hlsl (length without the NUL).
     const char* shaderText_ = g_shaderText;
     size_t shaderTextLength_ = g_shaderTextLength;

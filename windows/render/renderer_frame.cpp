@@ -30,13 +30,16 @@ bool Renderer::Frame(float dt)
     DrawGlyphs();
     DrawPostPasses();
     DrawOverlay();
+    ++framesDrawn_;
 
     if (headless_) {
         ctx_->Flush();
         return true;
     }
 
-    // Only a lost device ends the frame loop; occlusion and other results do not.
+    // Only a lost device ends the frame loop. An occluded window (minimised, covered, its display
+    // off) returns at once without waiting for the display; the owner stops drawing until
+    // IsOccluded says it can be seen again.
     HRESULT hr = swap_->Present(1, 0);
     if (hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET) {
         LogHr("Present: device lost", hr);
@@ -44,7 +47,17 @@ bool Renderer::Frame(float dt)
         ready_ = false;
         return false;
     }
+    occluded_ = hr == DXGI_STATUS_OCCLUDED;
     return true;
+}
+
+bool Renderer::IsOccluded()
+{
+    if (!occluded_ || !swap_)
+        return false;
+    // A test Present shows nothing and tells whether a real one would be seen.
+    occluded_ = swap_->Present(0, DXGI_PRESENT_TEST) == DXGI_STATUS_OCCLUDED;
+    return occluded_;
 }
 
 void Renderer::DrawGlyphs()

@@ -1,17 +1,13 @@
-// renderer_pipeline.cpp - the Renderer's pipeline objects: the six shaders compiled from the
-// embedded HLSL, the glyph instance buffer and its view, the two constant buffers, the blend,
-// sampler and rasterizer states, and the FP16 scene and half-size bloom targets.
+// renderer_pipeline.cpp - the Renderer's pipeline objects: the six shaders made from the embedded
+// HLSL's bytecode (compiled once per process), the glyph instance buffer and its view, the two
+// constant buffers, the blend, sampler and rasterizer states, and the FP16 scene and half-size bloom targets.
 //
 // Everything but the colour targets is made once per renderer; the targets follow the window's
 // size (renderer_resize.cpp). No depth buffer exists: glyphs blend in instance order.
 #include "renderer.h"
 
-#include <d3dcompiler.h>
-
-#include <cstring>
-
 #include "log/log.h"
-#include "system_libraries.h"
+#include "shader_bytecode.h"
 #include "uniforms.h"
 
 namespace {
@@ -21,93 +17,50 @@ constexpr UINT kInstanceCapacity = 65536;
 
 } // namespace
 
-// Compiles one entry point of the shader text. On failure logs the compiler's message and returns
-// false; warnings on success are not read.
-static bool CompileEntry(const char* text, size_t length, const char* entry, const char* profile,
-                         Microsoft::WRL::ComPtr<ID3DBlob>& bytecode)
-{
-    Microsoft::WRL::ComPtr<ID3DBlob> errors;
-    HRESULT hr = system32::D3DCompile(text, length, "shaders.hlsl", nullptr, nullptr, entry, profile,
-                                      D3DCOMPILE_ENABLE_STRICTNESS | D3DCOMPILE_OPTIMIZATION_LEVEL3, 0, &bytecode,
-                                      &errors);
-    if (FAILED(hr)) {
-        // The blob's text need not end in a NUL; a log line holds at most 2045 characters anyway.
-        char message[2048] = "(no message)";
-        if (errors && errors->GetBufferSize() > 0) {
-            size_t n = errors->GetBufferSize();
-            if (n > sizeof(message) - 1)
-                n = sizeof(message) - 1;
-            memcpy(message, errors->GetBufferPointer(), n);
-            message[n] = '\0';
-            // The compiler ends its text with a line break; the log adds its own.
-            while (n > 0 && (message[n - 1] == '\n' || message[n - 1] == '\r' || message[n - 1] == '\0'))
-                message[--n] = '\0';
-            if (message[0] == '\0')
-                strcpy(message, "(no message)");
-        }
-        Log("shader '%s' compile failed hr=0x%08lX: %s", entry, static_cast<unsigned long>(hr), message);
-        return false;
-    }
-    return true;
-}
-
+// The bytecode is compiled once per process (shader_bytecode.cpp); the shader objects belong to
+// this renderer's device.
 bool Renderer::CompileShaders()
 {
-    ComPtr<ID3DBlob> b;
-    HRESULT hr;
-
-    if (!CompileEntry(shaderText_, shaderTextLength_, "glyph_vertex", "vs_5_0", b))
+    const ShaderBytecode* code = CompiledShaderBytecode(shaderText_, shaderTextLength_);
+    if (!code)
         return false;
+    HRESULT hr;
+    ID3DBlob* b = code->glyphVertex.Get();
     glyphVS_.Reset();
     hr = device_->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &glyphVS_);
     if (FAILED(hr)) {
         LogHr("device_->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &glyphVS_)", hr);
         return false;
     }
-    b.Reset();
-
-    if (!CompileEntry(shaderText_, shaderTextLength_, "glyph_fragment", "ps_5_0", b))
-        return false;
+    b = code->glyphFragment.Get();
     glyphPS_.Reset();
     hr = device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &glyphPS_);
     if (FAILED(hr)) {
         LogHr("device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &glyphPS_)", hr);
         return false;
     }
-    b.Reset();
-
-    if (!CompileEntry(shaderText_, shaderTextLength_, "fullscreen_vertex", "vs_5_0", b))
-        return false;
+    b = code->fullscreenVertex.Get();
     fsVS_.Reset();
     hr = device_->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &fsVS_);
     if (FAILED(hr)) {
         LogHr("device_->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &fsVS_)", hr);
         return false;
     }
-    b.Reset();
-
-    if (!CompileEntry(shaderText_, shaderTextLength_, "bloom_threshold", "ps_5_0", b))
-        return false;
+    b = code->bloomThreshold.Get();
     thresholdPS_.Reset();
     hr = device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &thresholdPS_);
     if (FAILED(hr)) {
         LogHr("device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &thresholdPS_)", hr);
         return false;
     }
-    b.Reset();
-
-    if (!CompileEntry(shaderText_, shaderTextLength_, "bloom_blur", "ps_5_0", b))
-        return false;
+    b = code->bloomBlur.Get();
     blurPS_.Reset();
     hr = device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &blurPS_);
     if (FAILED(hr)) {
         LogHr("device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &blurPS_)", hr);
         return false;
     }
-    b.Reset();
-
-    if (!CompileEntry(shaderText_, shaderTextLength_, "bloom_composite", "ps_5_0", b))
-        return false;
+    b = code->bloomComposite.Get();
     compositePS_.Reset();
     hr = device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &compositePS_);
     if (FAILED(hr)) {

@@ -197,8 +197,10 @@ INT_PTR CALLBACK SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         UpdatePreview(dialog);
         return TRUE;
     case WM_TIMER:
-        if (wParam == kPreviewTimerId && g_previewRenderer)
-            g_previewRenderer->Frame(kPreviewFrameStep); // a lost device just stops the preview
+        // Nothing is drawn while the dialog is minimised or its preview is occluded; the rain
+        // waits and goes on from there. A lost device just stops the preview.
+        if (wParam == kPreviewTimerId && g_previewRenderer && !IsIconic(dialog) && !g_previewRenderer->IsOccluded())
+            g_previewRenderer->Frame(kPreviewFrameStep);
         return TRUE;
     case WM_NOTIFY:
         return OnNotify(dialog, *reinterpret_cast<const NMHDR*>(lParam));

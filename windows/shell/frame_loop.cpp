@@ -1,11 +1,13 @@
 // frame_loop.cpp - the run of the saver, the preview and the development window: create the windows
-// of the mode, drive every renderer from a loop that never waits, and tear down on the quit message.
+// of the mode, drive every renderer that can be seen, wait while none can, and tear down on the quit
+// message.
 #include "frame_loop.h"
 
 #include <algorithm>
 
 #include "log/log.h"
 #include "render/renderer.h"
+#include "display_power.h"
 #include "saver_windows.h"
 
 namespace {
@@ -45,7 +47,34 @@ bool CreateSingleWindow(HINSTANCE instance, RunMode mode, HWND hostWindow, const
     return false;
 }
 
+bool DrawRealFrame(Renderer& renderer, float step) { return renderer.Frame(step); }
+
+void WaitForMessages(DWORD timeoutMs)
+{
+    MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+// Whether the picture of entry i can be seen. A renderer that is not ready is always "drawn": its
+// Frame returns false at once and ends the run, hidden or not.
+bool CanBeSeen(HWND window, Renderer& renderer)
+{
+    if (!renderer.IsReady())
+        return true;
+    return !g_consoleDisplayOff && WindowCanBeSeen(window) && !renderer.IsOccluded();
+}
+
+int EndForLostMonitors()
+{
+    Log("window/renderer init failed (mode=%d)", static_cast<int>(g_runMode));
+    DestroyAll();
+    ShowCursor(TRUE); // undoes the hiding of CreateSaverWindows
+    return 1;
+}
+
 } // namespace
+
+const FrameLoopSeams kRealFrameLoopSeams = {DrawRealFrame, WaitForMessages};
+FrameLoopSeams g_frameLoopSeams = kRealFrameLoopSeams;
 
 float FrameStepSeconds(int64_t elapsedTicks, int64_t ticksPerSecond)
 {
@@ -71,6 +100,11 @@ int RunFrameLoop()
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
+        if (g_monitorsChanged) {
+            g_monitorsChanged = false;
+            if (!FollowMonitors())
+                return EndForLostMonitors();
+        }
 
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
@@ -78,10 +112,17 @@ int RunFrameLoop()
         previous = now;
 
         // Every renderer draws even after one has failed; the quit is taken on the next drain.
-        for (Renderer* renderer : g_renderers) {
-            if (!renderer->Frame(step))
+        // A hidden renderer's rain waits; back in view its first step is the loop's, capped.
+        bool drew = false;
+        for (size_t i = 0; i < g_renderers.size(); ++i) {
+            if (!CanBeSeen(g_windows[i], *g_renderers[i]))
+                continue;
+            drew = true;
+            if (!g_frameLoopSeams.drawFrame(*g_renderers[i], step))
                 RequestQuit();
         }
+        if (!drew)
+            g_frameLoopSeams.waitForMessages(kHiddenWaitMs);
     }
 }
 

@@ -11,20 +11,29 @@
 #include <cstdlib>
 #include <memory>
 
+#include "display_power.h"
+#include "log/log.h"
 #include "render/renderer.h"
+#include "saver_window_plan.h"
+#include "saver_window_sync.h"
 
 RunMode g_runMode = RunMode::Config;
 std::vector<HWND> g_windows;
 std::vector<Renderer*> g_renderers;
+std::vector<HWND> g_blankWindows;
 bool g_quitPosted = false;
 bool g_mouseOriginSet = false;
 POINT g_mouseOrigin = {0, 0};
 bool g_windowClassRegistered = false;
+bool g_monitorsChanged = false;
 
 namespace {
 
 // A pointer move further than this from the origin, on either axis, ends the saver.
 constexpr LONG kMouseSlackPixels = 4;
+
+// Set on a window between WM_SIZE with SIZE_MINIMIZED and the next WM_SIZE.
+constexpr wchar_t kMinimisedProperty[] = L"GlimmerfallMinimised";
 
 void CollectRealMonitors(std::vector<RECT>& rects)
 {
@@ -36,9 +45,23 @@ bool InitRealRenderer(Renderer& renderer, HWND window, const Settings& settings)
     return renderer.InitForWindow(window, settings);
 }
 
+// The saver's instance and settings, for the windows of monitors that appear later.
+HINSTANCE g_saverInstance = nullptr;
+Settings g_saverSettings;
+
 bool IsWindowOfRun(HWND window)
 {
-    return std::find(g_windows.begin(), g_windows.end(), window) != g_windows.end();
+    return std::find(g_windows.begin(), g_windows.end(), window) != g_windows.end() ||
+           std::find(g_blankWindows.begin(), g_blankWindows.end(), window) != g_blankWindows.end();
+}
+
+std::vector<RECT> CollectMonitorsOrScreen()
+{
+    std::vector<RECT> monitors;
+    g_saverSeams.collectMonitors(monitors);
+    if (monitors.empty())
+        monitors.push_back(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+    return monitors;
 }
 
 Renderer* RendererOf(HWND window)
@@ -63,6 +86,20 @@ void OnMouseMove(HWND window, LPARAM lParam)
 }
 
 } // namespace
+
+bool WindowCanBeSeen(HWND window)
+{
+    return IsWindowVisible(window) && !IsIconic(GetAncestor(window, GA_ROOT)) &&
+           !GetPropW(window, kMinimisedProperty);
+}
+
+void MarkMinimised(HWND window, bool minimised)
+{
+    if (minimised)
+        SetPropW(window, kMinimisedProperty, reinterpret_cast<HANDLE>(1));
+    else
+        RemovePropW(window, kMinimisedProperty);
+}
 
 const SaverSeams kRealSaverSeams = {CollectRealMonitors, InitRealRenderer};
 SaverSeams g_saverSeams = kRealSaverSeams;
@@ -104,6 +141,7 @@ bool AttachRenderer(HWND window, const Settings& settings)
 
 void DestroyAll()
 {
+    StopWatchingConsoleDisplay();
     // Renderers first: each swap chain is released while its window still exists.
     for (size_t i = 0; i < g_renderers.size(); ++i) {
         SetWindowLongPtrW(g_windows[i], GWLP_USERDATA, 0);
@@ -118,6 +156,33 @@ void DestroyAll()
             DestroyWindow(window);
     }
     g_windows.clear();
+    for (HWND window : g_blankWindows) {
+        if (IsWindow(window))
+            DestroyWindow(window);
+    }
+    g_blankWindows.clear();
+}
+
+HWND CreateSaverWindow(HINSTANCE instance, const RECT& rect)
+{
+    return CreateWindowExW(WS_EX_TOPMOST, kWindowClassName, L"Glimmerfall", WS_POPUP, rect.left, rect.top,
+                           rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
+}
+
+void DestroySaverWindow(HWND window)
+{
+    const auto at = std::find(g_windows.begin(), g_windows.end(), window);
+    if (at != g_windows.end()) {
+        const size_t i = static_cast<size_t>(at - g_windows.begin());
+        Renderer* renderer = g_renderers[i];
+        g_windows.erase(at);
+        g_renderers.erase(g_renderers.begin() + static_cast<std::ptrdiff_t>(i));
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        renderer->Shutdown();
+        delete renderer;
+    }
+    g_blankWindows.erase(std::remove(g_blankWindows.begin(), g_blankWindows.end(), window), g_blankWindows.end());
+    DestroyWindow(window);
 }
 
 BOOL CALLBACK MonitorEnumProc(HMONITOR monitor, HDC, LPRECT, LPARAM data)
@@ -131,28 +196,28 @@ BOOL CALLBACK MonitorEnumProc(HMONITOR monitor, HDC, LPRECT, LPARAM data)
 
 bool CreateSaverWindows(HINSTANCE instance, const Settings& settings)
 {
-    std::vector<RECT> monitors;
-    g_saverSeams.collectMonitors(monitors);
-    if (monitors.empty())
-        monitors.push_back(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
-
-    for (const RECT& r : monitors) {
-        // Not visible yet: a window is shown only once its renderer is ready.
-        HWND window = CreateWindowExW(WS_EX_TOPMOST, kWindowClassName, L"Glimmerfall", WS_POPUP,
-                                      r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr,
-                                      nullptr, instance, nullptr);
-        if (!window)
-            continue;
-        if (AttachRenderer(window, settings))
-            ShowWindow(window, SW_SHOW);
-        else
-            DestroyWindow(window);
-    }
-    if (g_renderers.empty())
+    g_saverInstance = instance;
+    g_saverSettings = settings;
+    if (!SyncSaverWindows(instance, settings, PlanSaverWindows(CollectMonitorsOrScreen())))
         return false;
 
     ShowCursor(FALSE);
     SetForegroundWindow(g_windows.front());
+    WatchConsoleDisplay(g_windows.front());
+    return true;
+}
+
+bool FollowMonitors()
+{
+    const std::vector<RECT> monitors = CollectMonitorsOrScreen();
+    Log("monitors changed: %u now", static_cast<unsigned>(monitors.size()));
+    if (!SyncSaverWindows(g_saverInstance, g_saverSettings, PlanSaverWindows(monitors)))
+        return false;
+    // The first window may be new: it takes the foreground and the display notifications.
+    const HWND foreground = GetForegroundWindow();
+    if (!IsWindowOfRun(foreground))
+        SetForegroundWindow(g_windows.front());
+    WatchConsoleDisplay(g_windows.front());
     return true;
 }
 
@@ -164,6 +229,7 @@ LRESULT CALLBACK SaverWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         RequestQuit();
         return 0;
     case WM_DESTROY:
+        MarkMinimised(window, false);
         // Only a window of the run ends it: a saver window whose renderer failed is destroyed at
         // start, and the other monitors must go on.
         if (IsWindowOfRun(window))
@@ -171,11 +237,21 @@ LRESULT CALLBACK SaverWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_SIZE:
         // Minimising reports 0 x 0; the renderer keeps its size and gets the real one on restore.
+        // Until then the frame loop leaves it alone.
+        MarkMinimised(window, wParam == SIZE_MINIMIZED);
         if (wParam != SIZE_MINIMIZED) {
             if (Renderer* renderer = RendererOf(window))
                 renderer->Resize(LOWORD(lParam), HIWORD(lParam));
         }
         return 0;
+    case WM_DISPLAYCHANGE:
+        // Every top-level window hears it; the frame loop follows the monitors once.
+        if (saver)
+            g_monitorsChanged = true;
+        break;
+    case WM_POWERBROADCAST:
+        OnPowerBroadcast(wParam, lParam);
+        return TRUE;
     case WM_SETCURSOR:
         if (!saver)
             break;

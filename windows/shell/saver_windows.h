@@ -21,11 +21,16 @@ extern RunMode g_runMode;
 // the only writer that appends, DestroyAll the only one that removes. g_renderers owns its renderers.
 extern std::vector<HWND> g_windows;
 extern std::vector<Renderer*> g_renderers;
+// Saver windows without a renderer (plain black), when the plan asks for them. DestroyAll and the
+// monitor follow-up destroy them.
+extern std::vector<HWND> g_blankWindows;
 
 extern bool g_quitPosted;     // the quit message has been posted (at most once per process)
 extern bool g_mouseOriginSet; // g_mouseOrigin holds the first pointer position seen, in screen pixels
 extern POINT g_mouseOrigin;
 extern bool g_windowClassRegistered;
+// Set by WM_DISPLAYCHANGE in the saver; the frame loop then calls FollowMonitors.
+extern bool g_monitorsChanged;
 
 // The class of every window that shows the rain (saver, preview child, development window).
 inline constexpr wchar_t kWindowClassName[] = L"GlimmerfallWindow";
@@ -41,24 +46,44 @@ void RequestQuit();
 // and the window is untouched.
 bool AttachRenderer(HWND window, const Settings& settings);
 
-// Shuts down and destroys every renderer, then destroys every window still alive; empties both lists.
+// Shuts down and destroys every renderer, then destroys every window still alive; empties the lists.
+// Also drops the console display registration.
 void DestroyAll();
 
-// Saver mode: one borderless topmost window per monitor, each with its renderer, shown once the
-// renderer is ready. True when at least one window has a renderer; then the pointer is hidden
-// (one ShowCursor(FALSE)) and the first window is in the foreground.
+// Saver mode: a borderless topmost window at `rect`, not yet visible; null when it cannot be made.
+HWND CreateSaverWindow(HINSTANCE instance, const RECT& rect);
+// Takes `window` out of the lists (so its WM_DESTROY does not end the run), shuts down and destroys
+// its renderer if it has one, and destroys the window.
+void DestroySaverWindow(HWND window);
+
+// Saver mode: the windows PlanSaverWindows gives for the monitors (one borderless topmost window
+// per monitor, each with its renderer), each shown once its renderer is ready. True when at least
+// one window has a renderer; then the pointer is hidden (one ShowCursor(FALSE)), the first window
+// is in the foreground and registered for the console display's state. Keeps `instance` and
+// `settings` for FollowMonitors.
 bool CreateSaverWindows(HINSTANCE instance, const Settings& settings);
+
+// After WM_DISPLAYCHANGE: asks for the monitors again and makes the windows follow the new plan
+// (SyncSaverWindows). False when no window with a renderer is left; the run must then end.
+bool FollowMonitors();
 
 // The monitor enumeration's callback: appends each monitor's full rectangle to the
 // std::vector<RECT> whose address is `data`. Always continues.
 BOOL CALLBACK MonitorEnumProc(HMONITOR monitor, HDC, LPRECT, LPARAM data);
+
+// Whether the picture of `window` can be seen as far as the window itself knows: it and its
+// parents are visible, its top-level window is not minimised (IsIconic), and no WM_SIZE with
+// SIZE_MINIMIZED has come since the last other WM_SIZE.
+bool WindowCanBeSeen(HWND window);
+void MarkMinimised(HWND window, bool minimised);
 
 LRESULT CALLBACK SaverWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Stand-ins for tests: a fixed monitor list (more monitors than the display has) or a renderer that
 // fails on one monitor. The program never changes them; the defaults are the real calls.
 struct SaverSeams {
-    // Fills `rects` with the monitors' full rectangles in enumeration order.
+    // Fills `rects` with the monitors' full rectangles in enumeration order (at start and after
+    // every WM_DISPLAYCHANGE).
     void (*collectMonitors)(std::vector<RECT>& rects);
     // Initialises `renderer` for `window`; true when it is ready to draw.
     bool (*initRenderer)(Renderer& renderer, HWND window, const Settings& settings);

@@ -437,7 +437,7 @@ namespace {
 
 // A plain top-level window with the given client size (Wine shows no frame without a window
 // manager; the client size is what counts).
-HWND MakeWindow(int width, int height)
+HWND MakeWindow(int width, int height, DWORD style = WS_POPUP)
 {
     static bool registered = false;
     if (!registered) {
@@ -448,7 +448,7 @@ HWND MakeWindow(int width, int height)
         RegisterClassW(&wc);
         registered = true;
     }
-    return CreateWindowExW(0, L"GlimmerfallRendererTest", L"renderer test", WS_POPUP, 0, 0, width, height,
+    return CreateWindowExW(0, L"GlimmerfallRendererTest", L"renderer test", style, 0, 0, width, height,
                            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
@@ -542,4 +542,50 @@ TEST(RendererSpeed, DISABLED_HeadlessFramesPerSecond)
                frames, seconds, frames / seconds);
         r.Shutdown();
     }
+}
+
+// The shader text is compiled once per process: every later renderer, on its own device, creates
+// its shaders from the same bytecode and draws.
+TEST(RendererShaders, OneCompilePerTextForEveryRenderer)
+{
+    // A text no earlier test compiled, so this test sees its one compile.
+    const std::string text = std::string(g_shaderText, g_shaderTextLength) + "\n// one compile per process\n";
+    LogTail log;
+    Renderer first, second;
+    RendererTestAccess::SetShaderText(first, text.c_str(), text.size());
+    RendererTestAccess::SetShaderText(second, text.c_str(), text.size());
+    ASSERT_TRUE(first.InitHeadless(32, 32, PlainSettings()));
+    ASSERT_TRUE(second.InitHeadless(48, 24, PlainSettings()));
+    EXPECT_TRUE(first.Frame(kStep));
+    EXPECT_TRUE(second.Frame(kStep));
+    const std::string lines = log.Text();
+    const size_t at = lines.find("shaders compiled in ");
+    ASSERT_NE(at, std::string::npos) << lines;
+    EXPECT_EQ(lines.find("shaders compiled in ", at + 1), std::string::npos) << lines;
+    first.Shutdown();
+    second.Shutdown();
+}
+
+// A minimised window cannot be seen: Present says so, a test Present keeps saying so until the
+// window is restored, and drawing then goes on.
+TEST(WindowedRenderer, OccludedWhileMinimised)
+{
+    HWND window = MakeWindow(160, 120, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    ASSERT_NE(window, nullptr);
+    {
+        Renderer r;
+        ASSERT_TRUE(r.InitForWindow(window, PlainSettings()));
+        EXPECT_TRUE(r.Frame(kStep));
+        EXPECT_FALSE(r.IsOccluded());
+        ShowWindow(window, SW_MINIMIZE);
+        EXPECT_TRUE(r.Frame(kStep)) << "occlusion must not end the run";
+        EXPECT_TRUE(r.IsOccluded());
+        EXPECT_TRUE(r.IsOccluded());
+        ShowWindow(window, SW_RESTORE);
+        EXPECT_FALSE(r.IsOccluded());
+        EXPECT_TRUE(r.Frame(kStep));
+        EXPECT_FALSE(r.IsOccluded());
+        r.Shutdown();
+    }
+    DestroyWindow(window);
 }

@@ -12,6 +12,7 @@
 
 #include "log_file.h"
 #include "render/renderer.h"
+#include "render/shader_bytecode.h"
 #include "render/system_libraries.h"
 
 namespace {
@@ -101,6 +102,7 @@ TEST_F(SystemLibraries, MissingLibraryOrEntryPointTakesTheUsualFailurePath)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.searchLine);
         system32::ResetForTests();
+        ForgetCompiledShaderBytecodeForTests();   // the compiler is looked up only when compiling
         system32::RedirectForTests(c.function, c.file, c.exportName);
         LogTail log;
         Renderer r;

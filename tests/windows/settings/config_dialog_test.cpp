@@ -595,6 +595,27 @@ TEST_F(ConfigDialog, EveryChangeReachesThePreviewAtOnce)
     EXPECT_SETTINGS(settings, Settings{}) << "the preview works on a copy";
 }
 
+// A minimised dialog's preview draws nothing on its timer; restored, it goes on at once.
+TEST_F(ConfigDialog, PreviewSkipsItsFramesWhileTheDialogIsMinimised)
+{
+    Settings settings;
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        ASSERT_NE(g_previewRenderer, nullptr);
+        auto tick = [dialog] { SendMessageW(dialog, WM_TIMER, kPreviewTimerId, 0); };
+        tick();
+        const uint64_t shown = g_previewRenderer->FramesDrawn();
+        ASSERT_GE(shown, 1u);
+        ShowWindow(dialog, SW_MINIMIZE);
+        ASSERT_TRUE(IsIconic(dialog));
+        for (int i = 0; i < 3; ++i)
+            tick();
+        EXPECT_EQ(g_previewRenderer->FramesDrawn(), shown);
+        ShowWindow(dialog, SW_RESTORE);
+        tick();
+        EXPECT_EQ(g_previewRenderer->FramesDrawn(), shown + 1);
+    });
+}
+
 TEST_F(ConfigDialog, AnotherGlyphSetRebuildsThePreviewAtlasAtOnce)
 {
     Settings settings; // Matrix

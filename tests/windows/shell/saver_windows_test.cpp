@@ -6,13 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "shell/frame_loop.h"
+#include "log_file.h"
 #include "render/renderer.h"
+#include "shell/display_power.h"
+#include "shell/frame_loop.h"
+#include "shell/saver_window_sync.h"
 #include "shell/saver_windows.h"
 
 namespace {
@@ -104,6 +108,7 @@ protected:
             if (IsWindow(window))
                 DestroyWindow(window);
         g_saverSeams = kRealSaverSeams;
+        g_frameLoopSeams = kRealFrameLoopSeams;
         while (CursorDisplayCount() < cursorCountAtStart_)
             ShowCursor(TRUE);
         ResetShellState();
@@ -116,6 +121,8 @@ protected:
         g_mouseOriginSet = false;
         g_mouseOrigin = {0, 0};
         g_runMode = RunMode::Saver;
+        g_monitorsChanged = false;
+        g_consoleDisplayOff = false;
     }
 
     // A window of the shell's class without a renderer, not shown (so no system mouse moves).
@@ -442,6 +449,302 @@ TEST_F(ShellTest, RenderersThatCannotDrawEndTheLoopWithOneQuit)
     EXPECT_EQ(RunFrameLoop(), 0);
     EXPECT_TRUE(g_renderers.empty());
     EXPECT_EQ(TakeQuitMessages(), 0) << "a second quit message was posted";
+}
+
+// ---- drawing only what can be seen ----
+
+// What the loop did, seen through FrameLoopSeams: each frame with its step and what was to be
+// seen at the time, and the waits. A thread timer plays the user; the loop dispatches it.
+struct LoopFrame {
+    Renderer* renderer;
+    float step;
+    bool windowIconic;
+    bool displayOff;
+    bool userActed; // the timer's action had happened
+};
+std::vector<LoopFrame> g_loopFrames;
+int g_loopWaits = 0;
+bool g_userActed = false;
+HWND g_loopWindow = nullptr;
+size_t g_framesAfterActing = 0; // the loop ends after this many frames once the timer has acted
+// The saver's windows as the first frame found them (the loop's teardown destroys them all).
+struct WindowSeen {
+    HWND window;
+    RECT rect;
+    bool visible, topmost;
+    Renderer* renderer;
+    uint32_t width, height;
+};
+std::vector<WindowSeen> g_windowsAtFirstFrame;
+std::vector<HWND> g_watchedWindows;
+std::vector<bool> g_watchedAliveAtFirstFrame;
+
+bool RecordingFrame(Renderer& renderer, float step)
+{
+    if (g_loopFrames.empty()) {
+        g_windowsAtFirstFrame.clear();
+        for (size_t i = 0; i < g_windows.size(); ++i) {
+            WindowSeen seen = {g_windows[i], {}, IsWindowVisible(g_windows[i]) != FALSE,
+                               (GetWindowLongPtrW(g_windows[i], GWL_EXSTYLE) & WS_EX_TOPMOST) != 0,
+                               g_renderers[i], g_renderers[i]->Width(), g_renderers[i]->Height()};
+            GetWindowRect(g_windows[i], &seen.rect);
+            g_windowsAtFirstFrame.push_back(seen);
+        }
+        g_watchedAliveAtFirstFrame.clear();
+        for (HWND window : g_watchedWindows)
+            g_watchedAliveAtFirstFrame.push_back(IsWindow(window) != FALSE);
+    }
+    g_loopFrames.push_back({&renderer, step, g_loopWindow && IsIconic(g_loopWindow) != FALSE,
+                            g_consoleDisplayOff, g_userActed});
+    size_t after = 0;
+    for (const LoopFrame& f : g_loopFrames)
+        after += f.userActed ? 1 : 0;
+    if (after >= g_framesAfterActing)
+        RequestQuit();
+    return kRealFrameLoopSeams.drawFrame(renderer, step);
+}
+
+void CountingWait(DWORD timeoutMs)
+{
+    ++g_loopWaits;
+    kRealFrameLoopSeams.waitForMessages(timeoutMs);
+}
+
+// Ends a loop that never got going, so a fault fails the test instead of hanging it.
+void CALLBACK GiveUp(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    RequestQuit();
+}
+
+void (*g_userAction)() = nullptr;
+void CALLBACK ActAsUser(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    g_userAction();
+    g_userActed = true;
+}
+
+// Runs the frame loop with the recording seams; `action` runs from a timer after `delayMs`.
+int RunLoopWithUser(void (*action)(), UINT delayMs, size_t framesAfterActing)
+{
+    g_loopFrames.clear();
+    g_loopWaits = 0;
+    g_userActed = false;
+    g_userAction = action;
+    g_framesAfterActing = framesAfterActing;
+    g_windowsAtFirstFrame.clear();
+    g_frameLoopSeams = {RecordingFrame, CountingWait};
+    const UINT_PTR act = SetTimer(nullptr, 0, delayMs, ActAsUser);
+    const UINT_PTR giveUp = SetTimer(nullptr, 0, 20000, GiveUp);
+    const int code = RunFrameLoop();
+    KillTimer(nullptr, act);
+    KillTimer(nullptr, giveUp);
+    return code;
+}
+
+// Loose: a loop that spun instead of waiting would pass thousands of times in this while.
+constexpr int kMostWaitsWhileHidden = 40;
+
+TEST_F(ShellTest, NothingIsDrawnWhileMinimisedAndTheRainGoesOnWithOneCappedStep)
+{
+    g_runMode = RunMode::Windowed;
+    g_loopWindow = CreateWindowExW(0, kWindowClassName, L"Glimmerfall (dev)", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                   20, 20, 200, 160, nullptr, nullptr, Instance(), nullptr);
+    ASSERT_TRUE(g_loopWindow);
+    ASSERT_TRUE(AttachRenderer(g_loopWindow, Settings()));
+    ShowWindow(g_loopWindow, SW_MINIMIZE);
+
+    EXPECT_EQ(RunLoopWithUser([] { ShowWindow(g_loopWindow, SW_RESTORE); }, 400, 3), 0);
+    ASSERT_GE(g_loopFrames.size(), 3u);
+    for (const LoopFrame& f : g_loopFrames) {
+        EXPECT_TRUE(f.userActed) << "drawn while minimised";
+        EXPECT_FALSE(f.windowIconic);
+    }
+    EXPECT_GT(g_loopFrames[0].step, 0.0f);
+    EXPECT_LE(g_loopFrames[0].step, 0.1f) << "the first step after restoring is capped";
+    EXPECT_GE(g_loopWaits, 1);
+    EXPECT_LE(g_loopWaits, kMostWaitsWhileHidden);
+    g_loopWindow = nullptr;
+}
+
+TEST_F(ShellTest, SizeMessageSayingMinimisedHidesTheWindowUntilTheNextSize)
+{
+    g_runMode = RunMode::Windowed;
+    HWND window = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 120, 90);
+    EXPECT_TRUE(WindowCanBeSeen(window));
+    SendMessageW(window, WM_SIZE, SIZE_MINIMIZED, 0);
+    EXPECT_FALSE(WindowCanBeSeen(window)) << "Wine need not report IsIconic for a WM_SIZE alone";
+    SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(120, 90));
+    EXPECT_TRUE(WindowCanBeSeen(window));
+    ShowWindow(window, SW_HIDE);
+    EXPECT_FALSE(WindowCanBeSeen(window));
+}
+
+// The notification the system sends for GUID_CONSOLE_DISPLAY_STATE (0 off, 1 on, 2 dimmed).
+struct DisplayStateMessage {
+    GUID setting;
+    DWORD length;
+    DWORD state;
+};
+constexpr GUID kConsoleDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+static_assert(offsetof(POWERBROADCAST_SETTING, Data) == offsetof(DisplayStateMessage, state), "same layout");
+
+void SendDisplayState(HWND window, DWORD state, const GUID& setting = kConsoleDisplayState,
+                      DWORD length = sizeof(DWORD))
+{
+    DisplayStateMessage message = {setting, length, state};
+    SendMessageW(window, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(&message));
+}
+
+TEST_F(ShellTest, ConsoleDisplayStateFromPowerBroadcasts)
+{
+    const GUID otherSetting = {0x02731015, 0x4510, 0x4526, {0x99, 0xe6, 0xe5, 0xa1, 0x7e, 0xbd, 0x1a, 0xea}};
+    struct {
+        const char* name;
+        DWORD state;
+        GUID setting;
+        DWORD length;
+        bool offAfter;
+    } const steps[] = {
+        {"off", 0, kConsoleDisplayState, 4, true},
+        {"another setting saying 1", 1, otherSetting, 4, true},
+        {"too short", 1, kConsoleDisplayState, 0, true},
+        {"dimmed", 2, kConsoleDisplayState, 4, false},
+        {"off again", 0, kConsoleDisplayState, 4, true},
+        {"on", 1, kConsoleDisplayState, 4, false},
+    };
+    HWND window = MakeWindow(WS_POPUP, 0, 0, 40, 30);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        SendDisplayState(window, step.state, step.setting, step.length);
+        EXPECT_EQ(g_consoleDisplayOff, step.offAfter);
+    }
+    EXPECT_EQ(TakeQuitMessages(), 0);
+}
+
+TEST_F(ShellTest, NothingIsDrawnWhileTheDisplayIsOff)
+{
+    g_fakeMonitors = {{0, 0, 160, 120}};
+    g_saverSeams.collectMonitors = FakeMonitors;
+    ASSERT_TRUE(CreateSaverWindows(Instance(), Settings()));
+    SendDisplayState(g_windows[0], 0);
+    ASSERT_TRUE(g_consoleDisplayOff);
+
+    EXPECT_EQ(RunLoopWithUser([] { SendDisplayState(g_windows[0], 2); }, 400, 3), 0);
+    size_t drawnWhileOff = 0;
+    for (const LoopFrame& f : g_loopFrames)
+        drawnWhileOff += f.displayOff || !f.userActed ? 1 : 0;
+    std::printf("frames drawn while the display was off: %u\n", static_cast<unsigned>(drawnWhileOff));
+    EXPECT_EQ(drawnWhileOff, 0u);
+    ASSERT_GE(g_loopFrames.size(), 3u) << "drawing did not resume with the display dimmed";
+    EXPECT_LE(g_loopFrames[0].step, 0.1f);
+    EXPECT_GE(g_loopWaits, 1);
+    EXPECT_LE(g_loopWaits, kMostWaitsWhileHidden);
+}
+
+// ---- monitors that change while the saver runs ----
+
+RECT WindowRect(HWND window)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+TEST_F(ShellTest, SaverWindowsFollowTheMonitorsWhileRunning)
+{
+    const RECT kept = {0, 0, 160, 120}, gone = {200, 40, 328, 136}, resized = {340, 0, 420, 60};
+    const RECT resizedNow = {340, 0, 452, 84}, added = {500, 10, 596, 82};
+    g_fakeMonitors = {kept, gone, resized};
+    g_saverSeams.collectMonitors = FakeMonitors;
+    ASSERT_TRUE(CreateSaverWindows(Instance(), Settings()));
+    const std::vector<HWND> before = g_windows;
+    const std::vector<Renderer*> renderersBefore = g_renderers;
+    // The first pointer position, where the pointer really is (new windows report it again).
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    ScreenToClient(before[0], &cursor);
+    SendMessageW(before[0], WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(cursor.x), static_cast<WORD>(cursor.y)));
+    ASSERT_TRUE(g_mouseOriginSet);
+    const POINT origin = g_mouseOrigin;
+
+    g_fakeMonitors = {kept, resizedNow, added};
+    for (HWND window : before) // every top-level window hears it
+        SendMessageW(window, WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
+    EXPECT_TRUE(g_monitorsChanged);
+    g_watchedWindows = before;
+
+    EXPECT_EQ(RunLoopWithUser([] {}, 1, 3), 0);
+    g_watchedWindows.clear();
+    ASSERT_FALSE(g_loopFrames.empty());
+    const std::vector<WindowSeen>& after = g_windowsAtFirstFrame;
+    ASSERT_EQ(after.size(), 3u);
+    // The unchanged monitor keeps its window and its rain; the resized one keeps them too, at the
+    // new size; the gone one's window is destroyed; the new monitor has a new window.
+    EXPECT_EQ(after[0].window, before[0]);
+    EXPECT_EQ(after[0].renderer, renderersBefore[0]);
+    EXPECT_EQ(after[1].window, before[2]);
+    EXPECT_EQ(after[1].renderer, renderersBefore[2]);
+    EXPECT_EQ(g_watchedAliveAtFirstFrame, (std::vector<bool>{true, false, true}));
+    EXPECT_TRUE(SameRect(after[0].rect, kept)) << Describe(after[0].rect);
+    EXPECT_TRUE(SameRect(after[1].rect, resizedNow)) << Describe(after[1].rect);
+    EXPECT_TRUE(SameRect(after[2].rect, added)) << Describe(after[2].rect);
+    EXPECT_EQ(after[1].width, 112u);
+    EXPECT_EQ(after[1].height, 84u);
+    EXPECT_EQ(after[2].width, 96u);
+    EXPECT_EQ(after[2].height, 72u);
+    for (const WindowSeen& seen : after) {
+        EXPECT_TRUE(seen.visible);
+        EXPECT_TRUE(seen.topmost);
+        bool drawn = false;
+        for (const LoopFrame& f : g_loopFrames)
+            drawn = drawn || f.renderer == seen.renderer;
+        EXPECT_TRUE(drawn) << "a renderer did not draw";
+    }
+    // The run went on (the seam ended it) with the first pointer position kept.
+    EXPECT_FALSE(g_monitorsChanged);
+    EXPECT_EQ(g_mouseOrigin.x, origin.x);
+    EXPECT_EQ(g_mouseOrigin.y, origin.y);
+    EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_) << "shown again at the end, once";
+}
+
+TEST_F(ShellTest, MonitorChangeThatLeavesNoRendererEndsTheRunAsAFailedStart)
+{
+    g_fakeMonitors = {{0, 0, 160, 120}};
+    g_saverSeams = {FakeMonitors, RecordingInit};
+    ASSERT_TRUE(CreateSaverWindows(Instance(), Settings()));
+    const HWND first = g_windows[0];
+    g_fakeMonitors = {{10, 10, 210, 110}, {300, 0, 400, 80}}; // neither matches; both renderers fail
+    g_failingInit = -2;
+    SendMessageW(first, WM_DISPLAYCHANGE, 32, MAKELPARAM(400, 100));
+
+    LogTail log;
+    EXPECT_EQ(RunLoopWithUser([] {}, 1, 1), 1);
+    EXPECT_NE(log.Text().find("window/renderer init failed (mode=1)"), std::string::npos) << log.Text();
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_TRUE(g_windows.empty());
+    EXPECT_TRUE(g_renderers.empty());
+    EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_);
+}
+
+TEST_F(ShellTest, PlainWindowsOfAPlanComeAndGoWithoutEndingTheRun)
+{
+    const RECT withRain = {0, 0, 160, 120}, plain = {200, 0, 280, 60};
+    ASSERT_TRUE(SyncSaverWindows(Instance(), Settings(), {{withRain, true}, {plain, false}}));
+    ASSERT_EQ(g_windows.size(), 1u);
+    ASSERT_EQ(g_blankWindows.size(), 1u);
+    const HWND blank = g_blankWindows[0];
+    EXPECT_TRUE(IsWindowVisible(blank));
+    EXPECT_EQ(GetWindowLongPtrW(blank, GWLP_USERDATA), 0);
+    EXPECT_TRUE(SameRect(WindowRect(blank), plain));
+
+    const HWND rain = g_windows[0];
+    ASSERT_TRUE(SyncSaverWindows(Instance(), Settings(), {{withRain, true}}));
+    EXPECT_FALSE(IsWindow(blank));
+    EXPECT_TRUE(g_blankWindows.empty());
+    EXPECT_EQ(g_windows, std::vector<HWND>{rain});
+    EXPECT_EQ(TakeQuitMessages(), 0);
 }
 
 TEST(FrameStep, IsTheCounterTimeCappedAtATenthOfASecond)

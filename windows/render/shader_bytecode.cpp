@@ -1,0 +1,81 @@
+// shader_bytecode.cpp - compiles the shader text's six entry points once and keeps the bytecode.
+#include "shader_bytecode.h"
+
+#include <windows.h>
+#include <d3dcompiler.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "log/log.h"
+#include "system_libraries.h"
+
+namespace {
+
+// The text compiled last and its bytecode; empty until a compile has succeeded.
+std::string g_compiledText;
+std::unique_ptr<ShaderBytecode> g_compiledBytecode;
+
+// Compiles one entry point of the shader text. On failure logs the compiler's message and returns
+// false; warnings on success are not read.
+bool CompileEntry(const char* text, size_t length, const char* entry, const char* profile,
+                  Microsoft::WRL::ComPtr<ID3DBlob>& bytecode)
+{
+    Microsoft::WRL::ComPtr<ID3DBlob> errors;
+    HRESULT hr = system32::D3DCompile(text, length, "shaders.hlsl", nullptr, nullptr, entry, profile,
+                            D3DCOMPILE_ENABLE_STRICTNESS | D3DCOMPILE_OPTIMIZATION_LEVEL3, 0, &bytecode, &errors);
+    if (FAILED(hr)) {
+        // The blob's text need not end in a NUL; a log line holds at most 2045 characters anyway.
+        char message[2048] = "(no message)";
+        if (errors && errors->GetBufferSize() > 0) {
+            size_t n = errors->GetBufferSize();
+            if (n > sizeof(message) - 1)
+                n = sizeof(message) - 1;
+            memcpy(message, errors->GetBufferPointer(), n);
+            message[n] = '\0';
+            // The compiler ends its text with a line break; the log adds its own.
+            while (n > 0 && (message[n - 1] == '\n' || message[n - 1] == '\r' || message[n - 1] == '\0'))
+                message[--n] = '\0';
+            if (message[0] == '\0')
+                strcpy(message, "(no message)");
+        }
+        Log("shader '%s' compile failed hr=0x%08lX: %s", entry, static_cast<unsigned long>(hr), message);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const ShaderBytecode* CompiledShaderBytecode(const char* text, size_t length)
+{
+    if (g_compiledBytecode && g_compiledText.size() == length &&
+        memcmp(g_compiledText.data(), text, length) == 0)
+        return g_compiledBytecode.get();
+
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    auto bytecode = std::make_unique<ShaderBytecode>();
+    if (!CompileEntry(text, length, "glyph_vertex", "vs_5_0", bytecode->glyphVertex) ||
+        !CompileEntry(text, length, "glyph_fragment", "ps_5_0", bytecode->glyphFragment) ||
+        !CompileEntry(text, length, "fullscreen_vertex", "vs_5_0", bytecode->fullscreenVertex) ||
+        !CompileEntry(text, length, "bloom_threshold", "ps_5_0", bytecode->bloomThreshold) ||
+        !CompileEntry(text, length, "bloom_blur", "ps_5_0", bytecode->bloomBlur) ||
+        !CompileEntry(text, length, "bloom_composite", "ps_5_0", bytecode->bloomComposite))
+        return nullptr;
+    QueryPerformanceCounter(&end);
+    Log("shaders compiled in %.0f ms",
+        1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
+
+    g_compiledText.assign(text, length);
+    g_compiledBytecode = std::move(bytecode);
+    return g_compiledBytecode.get();
+}
+
+void ForgetCompiledShaderBytecodeForTests()
+{
+    g_compiledBytecode.reset();
+    g_compiledText.clear();
+}

@@ -1,0 +1,21 @@
+// display_power.h - whether the console display is on, as the system reports it to a window
+// registered for GUID_CONSOLE_DISPLAY_STATE. While it is off nothing is drawn.
+//
+// The program never asks the system to keep the display or the machine awake: the power plan's
+// display-off and sleep timers run as usual while the saver runs. GUI thread only.
+#pragma once
+
+#include <windows.h>
+
+// True from a "display off" notification until the next "on" or "dimmed" one.
+extern bool g_consoleDisplayOff;
+
+// Registers `window` for the console display's state (the system answers at once with the current
+// state). A window already registered is left as it is; another registration is dropped first.
+void WatchConsoleDisplay(HWND window);
+// Drops the registration, if any, and counts the display as on again.
+void StopWatchingConsoleDisplay();
+
+// WM_POWERBROADCAST: a PBT_POWERSETTINGCHANGE for GUID_CONSOLE_DISPLAY_STATE updates
+// g_consoleDisplayOff and logs the change. Other events are left alone.
+void OnPowerBroadcast(WPARAM event, LPARAM data);
