@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include "log.h"
+#include "rain_seed.h"
 #include "renderer.h"
 
 RunMode g_runMode = RunMode::Config;
 std::vector<HWND> g_windows;
 std::vector<Renderer*> g_renderers;
+std::vector<HWND> g_blankWindows;
 bool g_quitPosted = false;
 bool g_mouseOriginSet = false;
 POINT g_mouseOrigin = {0, 0};
@@ -26,19 +29,47 @@ namespace {
 // A pointer move further than this from the origin, on either axis, ends the saver.
 constexpr LONG kMouseSlackPixels = 4;
 
-void CollectRealMonitors(std::vector<RECT>& rects)
+void CollectRealMonitors(std::vector<PlanMonitor>& monitors)
 {
-    EnumDisplayMonitors(nullptr, nullptr, MonitorEnumProc, reinterpret_cast<LPARAM>(&rects));
+    EnumDisplayMonitors(nullptr, nullptr, MonitorEnumProc, reinterpret_cast<LPARAM>(&monitors));
 }
 
-bool InitRealRenderer(Renderer& renderer, HWND window, const Settings& settings)
+bool InitRealRenderer(Renderer& renderer, HWND window, const Settings& settings, uint64_t seed)
 {
-    return renderer.InitForWindow(window, settings);
+    return renderer.InitForWindow(window, settings, seed);
 }
 
 bool IsWindowOfRun(HWND window)
 {
-    return std::find(g_windows.begin(), g_windows.end(), window) != g_windows.end();
+    return std::find(g_windows.begin(), g_windows.end(), window) != g_windows.end() ||
+           std::find(g_blankWindows.begin(), g_blankWindows.end(), window) != g_blankWindows.end();
+}
+
+PlanRect ToPlanRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// Not visible yet: a window with a renderer is shown only once the renderer is ready.
+HWND CreateSaverWindow(HINSTANCE instance, const PlanRect& r)
+{
+    return CreateWindowExW(WS_EX_TOPMOST, kWindowClassName, L"Glimmerfall", WS_POPUP, r.left, r.top,
+                           r.Width(), r.Height(), nullptr, nullptr, instance, nullptr);
+}
+
+void LogPlan(const MonitorPlan& plan, size_t monitorCount)
+{
+    if (plan.spanTooLarge)
+        Log("monitors: the rectangle of all monitors is larger than %d pixels on a side — each "
+            "monitor gets its own rain",
+            kLargestSpanSide);
+    if (plan.choice == kMonitorsOneRainAcross) {
+        Log("monitors: one rain across %zu monitors, %dx%d at (%d,%d), aspect %.4f", monitorCount,
+            plan.view.Width(), plan.view.Height(), plan.view.left, plan.view.top, plan.aspect);
+        return;
+    }
+    size_t withRain = 0;
+    for (const PlannedWindow& window : plan.windows)
+        withRain += window.withRenderer ? 1 : 0;
+    Log("monitors: %zu monitors, choice %d: %zu with rain, %zu black", monitorCount, plan.choice,
+        withRain, plan.windows.size() - withRain);
 }
 
 Renderer* RendererOf(HWND window)
@@ -94,7 +125,8 @@ void RequestQuit()
 bool AttachRenderer(HWND window, const Settings& settings)
 {
     auto renderer = std::make_unique<Renderer>();
-    if (!g_saverSeams.initRenderer(*renderer, window, settings))
+    const uint64_t seed = NewRainSeed(static_cast<uint32_t>(g_renderers.size()));
+    if (!g_saverSeams.initRenderer(*renderer, window, settings, seed))
         return false;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(renderer.get()));
     g_windows.push_back(window);
@@ -118,39 +150,57 @@ void DestroyAll()
             DestroyWindow(window);
     }
     g_windows.clear();
+    for (HWND window : g_blankWindows) {
+        if (IsWindow(window))
+            DestroyWindow(window);
+    }
+    g_blankWindows.clear();
 }
 
 BOOL CALLBACK MonitorEnumProc(HMONITOR monitor, HDC, LPRECT, LPARAM data)
 {
     MONITORINFO info = {};
     info.cbSize = sizeof(info);
-    if (GetMonitorInfoW(monitor, &info))
-        reinterpret_cast<std::vector<RECT>*>(data)->push_back(info.rcMonitor);
+    if (GetMonitorInfoW(monitor, &info)) {
+        PlanMonitor found;
+        found.rect = ToPlanRect(info.rcMonitor);
+        found.primary = (info.dwFlags & MONITORINFOF_PRIMARY) != 0;
+        reinterpret_cast<std::vector<PlanMonitor>*>(data)->push_back(found);
+    }
     return TRUE;
 }
 
 bool CreateSaverWindows(HINSTANCE instance, const Settings& settings)
 {
-    std::vector<RECT> monitors;
+    std::vector<PlanMonitor> monitors;
     g_saverSeams.collectMonitors(monitors);
-    if (monitors.empty())
-        monitors.push_back(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+    if (monitors.empty()) {
+        PlanMonitor screen;
+        screen.rect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        screen.primary = true;
+        monitors.push_back(screen);
+    }
+    const MonitorPlan plan = PlanMonitorWindows(monitors, settings.monitors);
+    LogPlan(plan, monitors.size());
 
-    for (const RECT& r : monitors) {
-        // Not visible yet: a window is shown only once its renderer is ready.
-        HWND window = CreateWindowExW(WS_EX_TOPMOST, kWindowClassName, L"Glimmerfall", WS_POPUP,
-                                      r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr,
-                                      nullptr, instance, nullptr);
+    for (const PlannedWindow& planned : plan.windows) {
+        HWND window = CreateSaverWindow(instance, planned.rect);
         if (!window)
             continue;
+        if (!planned.withRenderer) {
+            g_blankWindows.push_back(window);
+            continue;
+        }
         if (AttachRenderer(window, settings))
             ShowWindow(window, SW_SHOW);
         else
             DestroyWindow(window);
     }
     if (g_renderers.empty())
-        return false;
+        return false; // DestroyAll takes the black windows, which were never shown
 
+    for (HWND window : g_blankWindows)
+        ShowWindow(window, SW_SHOW);
     ShowCursor(FALSE);
     SetForegroundWindow(g_windows.front());
     return true;
