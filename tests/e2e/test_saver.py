@@ -295,12 +295,19 @@ class TwoMonitorTest(LoopingModeTest):
         log = self.bench.read_log()
         self.assertIn("monitors: 2 monitors, choice 1: 1 with rain, 1 black", log)
         self.assertEqual(re.findall(r"Renderer ready: (\d+x\d+)", log), ["1280x800"])
-        # The black window lies over the main one where the screens overlap: it shows no rain,
-        # while the strip of the main monitor beyond it does.
-        self.assertTrue(self.wait_for_green((1024, 0, 1280, 800), display=self.dual),
+        self.assertTrue(self.wait_for_green((0, 0, 1280, 800), display=self.dual),
                         "no rain on the main monitor")
+        # The screens overlap, so the main monitor's window (in the foreground) hides the black
+        # one. Raised above it, the black window shows no rain, while the strip of the main
+        # monitor beyond it still does.
+        black = [w for w in self.visible_windows(SAVER_TITLE, self.dual)
+                 if self.geometry(w, display=self.dual) == (0, 0, 1024, 768)]
+        self.assertEqual(len(black), 1)
+        self.bench.xdotool("windowraise", black[0], display=self.dual)
+        time.sleep(2)
         screen = self.screenshot(self.dual)
         self.assertEqual(count_green(screen, 0, 0, 1024, 768), 0, "rain on the black window")
+        self.assertGreater(count_green(screen, 1024, 0, 1280, 800), 0, "no rain beside it")
         self.end_saver(process)
 
     def test_one_rain_across_all_is_one_renderer_over_both(self):
