@@ -654,6 +654,8 @@ TEST(FrameStep, IsTheCounterTimeCappedAtATenthOfASecond)
 // windows stay up for GLIMMERFALL_PICTURE_HOLD seconds while the script takes the screenshot.
 TEST_F(ShellTest, DISABLED_TwoMonitorPicture)
 {
+    // The atlas draws through WIC, which needs COM on the thread, as the program's entry sets up.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const char* choice = std::getenv("GLIMMERFALL_PICTURE_MONITORS");
     const char* hold = std::getenv("GLIMMERFALL_PICTURE_HOLD");
     g_fakeMonitors = {{0, 0, 1024, 576}, {1024, 96, 1664, 576}};
