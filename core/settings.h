@@ -42,6 +42,8 @@ typedef struct Settings {
     int32_t showFPS       GF_DEFAULT(0);
     int32_t bloom         GF_DEFAULT(1);
     int32_t hdr           GF_DEFAULT(1);
+    int32_t monitors      GF_DEFAULT(0);    /* 0 each monitor its own rain, 1 main monitor only,
+                                               2 one rain across all monitors */
 } Settings;
 
 #undef GF_DEFAULT

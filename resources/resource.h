@@ -21,3 +21,4 @@
 #define IDC_RESET           1013
 #define IDC_PROJECT_LINK    1014
 #define IDC_PREVIEW         1015
+#define IDC_MONITORS        1018

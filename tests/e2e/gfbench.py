@@ -39,7 +39,7 @@ from contextlib import contextmanager
 
 SETTINGS_KEY = r"HKCU\Software\Orrindale\Glimmerfall"
 
-# The twelve registry values of the settings, in their table order, with their registry types.
+# The thirteen registry values of the settings, in their table order, with their registry types.
 SETTINGS_VALUES = {
     "density": "REG_BINARY",
     "speed": "REG_BINARY",
@@ -53,6 +53,7 @@ SETTINGS_VALUES = {
     "showFPS": "REG_DWORD",
     "bloom": "REG_DWORD",
     "hdr": "REG_DWORD",
+    "monitors": "REG_DWORD",
 }
 
 LOG_NAME = "Glimmerfall.log"

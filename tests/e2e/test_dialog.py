@@ -10,8 +10,8 @@ Two gaps of Wine 8 on the bench are closed here, not in the program:
     WM_TRANSIENT_FOR, which Wine sets from the window's owner.
 
 The keyboard order is the dialog's tab order: density, speed, glyph set, the eight check boxes
-(Fog .. HDR highlights), glow intensity (skipped while disabled), the link, Reset to Defaults,
-Cancel, Save. The focus starts on the density slider."""
+(Fog .. HDR highlights), glow intensity (skipped while disabled), the link, Monitors, Reset to
+Defaults, Cancel, Save. The focus starts on the density slider."""
 
 import os
 import re
@@ -31,6 +31,7 @@ GLYPHS = {0: 66, 1: 2, 2: 16, 3: 10, 4: 4, 5: 152}
 DEFAULTS = {
     "density": 0.42, "speed": 0.08, "bloomIntensity": 0.53, "encoding": 0, "fog": 1, "waves": 1,
     "panning": 0, "textured": 1, "wireframe": 0, "showFPS": 0, "bloom": 1, "hdr": 1,
+    "monitors": 0,
 }
 DOUBLES = ("density", "speed", "bloomIntensity")
 
@@ -39,6 +40,7 @@ DOUBLES = ("density", "speed", "bloomIntensity")
 STORED = {
     "density": 0.42, "speed": 0.4205, "bloomIntensity": 0.75, "encoding": 5, "fog": 7,
     "waves": 0, "panning": 1, "textured": 0, "wireframe": 1, "showFPS": 0, "bloom": 0, "hdr": 1,
+    "monitors": 2,
 }
 
 
@@ -258,7 +260,7 @@ class DialogTest(gfbench.BenchTestCase):
 
     # ---- saving --------------------------------------------------------------------------------
 
-    def test_save_without_changes_writes_all_twelve_values(self):
+    def test_save_without_changes_writes_all_thirteen_values(self):
         self.store(STORED)
         dialog = Dialog(self, wait_for_preview=False)
         dialog.keys("Return")
@@ -279,7 +281,7 @@ class DialogTest(gfbench.BenchTestCase):
         expected = {
             "density": 0.421, "speed": 1.0, "bloomIntensity": 0.0, "encoding": 4, "fog": 0,
             "waves": 1, "panning": 0, "textured": 1, "wireframe": 0, "showFPS": 1, "bloom": 1,
-            "hdr": 0,
+            "hdr": 0, "monitors": 2,
         }
         self.assertEqual(self.stored(), expected)
 
@@ -304,6 +306,25 @@ class DialogTest(gfbench.BenchTestCase):
         dialog.keys(*tabs(9), "space", "Return")
         self.assert_closed(dialog, 1, 1)
         self.assertEqual(self.stored(), dict(STORED, speed=0.421, fog=1, bloom=0))
+
+    def test_monitors_choice_is_saved_and_the_next_saver_follows_it(self):
+        self.store(DEFAULTS)
+        dialog = Dialog(self, wait_for_preview=False)
+        # Back from the first control: Save, Cancel, Reset to Defaults, Monitors.
+        dialog.keys(*["shift+Tab"] * 4, "End", "Return")
+        self.assert_closed(dialog, 1, 1)
+        self.assertEqual(self.stored(), dict(DEFAULTS, monitors=2))
+
+        self.bench.clear_log()
+        self.bench.xdotool("mousemove", 960, 540)
+        saver = self.bench.start_scr(["/s"])
+        self.addCleanup(self.bench.stop, saver)
+        # The bench's one monitor: one rain over it, as with every other choice.
+        self.bench.wait_for_log("monitors: one rain across 1 monitors, 1920x1080 at (0,0)",
+                                timeout=120)
+        self.bench.wait_for_window("^Glimmerfall$", timeout=120)
+        self.bench.xdotool("key", "space")
+        self.assertEqual(saver.wait(timeout=60), 0)
 
     # ---- leaving without saving ----------------------------------------------------------------
 

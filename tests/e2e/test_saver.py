@@ -8,7 +8,11 @@
             and the close button end it with 0. "/p" without a handle opens the same window.
   /p <hwnd> the preview inside a host window (bin/host_window.exe): the rain appears in the host's
             client area; destroying the host ends it with 0; a handle that is no window exits 1.
-  two monitors (the bench's dual display): one window per monitor, each covering it.
+  two monitors (the bench's dual display), for each value of the `monitors` setting: one window
+            per monitor, each covering it with a rain of its own (seeds differ per window and
+            per run); the main monitor's rain and a black window without a renderer on the other;
+            one renderer over the rectangle of both. The dual display's two screens overlap at
+            (0,0), so "across all" covers the larger one.
 
 What is looked at: the X display (screenshots, window geometry from xdotool), the X server's
 current pointer image (XFixes) for the hidden pointer, the program's log, its exit code, and the
@@ -254,24 +258,84 @@ class SaverTest(LoopingModeTest):
 
 class TwoMonitorTest(LoopingModeTest):
 
-    def test_one_window_per_monitor_each_covering_it(self):
-        with self.bench.dual_display() as dual:
-            self.bench.xdotool("mousemove", 500, 400, display=dual)
-            process = self.start(["/s"], display=dual)
-            try:
-                windows = wait_until(
-                    lambda: len(self.visible_windows(SAVER_TITLE, dual)) == 2 and
-                    self.visible_windows(SAVER_TITLE, dual), START_TIMEOUT)
-                self.assertTrue(windows, "two saver windows did not appear")
-                geometries = sorted(self.geometry(w, display=dual) for w in windows)
-                self.assertEqual(geometries, [(0, 0, 1024, 768), (0, 0, 1280, 800)])
-                log = self.bench.read_log()
-                self.assertIn("1280x800", log)
-                self.assertIn("1024x768", log)
-                self.bench.xdotool("key", "space", display=dual)
-                self.assert_exits_with(process, 0, "a key")
-            finally:
-                gfbench.Bench.stop(process)
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.dual_context = cls.bench.dual_display()
+        cls.dual = cls.dual_context.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dual_context.__exit__(None, None, None)
+        super().tearDownClass()
+
+    def run_saver(self, monitors, windows):
+        """Starts /s with the `monitors` setting; returns the process and its visible windows'
+        geometries once `windows` windows are up."""
+        self.bench.reg_set("monitors", "REG_DWORD", monitors)
+        self.bench.xdotool("mousemove", 500, 400, display=self.dual)
+        process = self.start(["/s"], display=self.dual)
+        found = wait_until(
+            lambda: len(self.visible_windows(SAVER_TITLE, self.dual)) == windows and
+            self.visible_windows(SAVER_TITLE, self.dual), START_TIMEOUT)
+        self.assertTrue(found, f"{windows} saver windows did not appear")
+        return process, sorted(self.geometry(w, display=self.dual) for w in found)
+
+    def end_saver(self, process):
+        self.bench.xdotool("key", "space", display=self.dual)
+        self.assert_exits_with(process, 0, "a key")
+
+    def seeds(self):
+        return re.findall(r"Renderer seed: (0x[0-9a-f]{16})", self.bench.read_log())
+
+    def test_one_window_per_monitor_each_covering_it_with_its_own_rain(self):
+        runs = []
+        for _ in range(2):
+            self.bench.clear_log()
+            process, geometries = self.run_saver(0, 2)
+            self.assertEqual(geometries, [(0, 0, 1024, 768), (0, 0, 1280, 800)])
+            log = self.bench.read_log()
+            self.assertIn("monitors: 2 monitors, choice 0: 2 with rain, 0 black", log)
+            self.assertIn("Renderer ready: 1280x800", log)
+            self.assertIn("Renderer ready: 1024x768", log)
+            self.end_saver(process)
+            runs.append(self.seeds())
+        # Two windows per run, every seed its own: no window and no run repeats another's rain.
+        seeds = runs[0] + runs[1]
+        self.assertEqual([len(run) for run in runs], [2, 2], runs)
+        self.assertEqual(len(set(seeds)), 4, runs)
+        self.assertNotIn("0x0000000000000000", seeds)
+
+    def test_main_monitor_only_leaves_the_other_black(self):
+        process, geometries = self.run_saver(1, 2)
+        self.assertEqual(geometries, [(0, 0, 1024, 768), (0, 0, 1280, 800)])
+        log = self.bench.read_log()
+        self.assertIn("monitors: 2 monitors, choice 1: 1 with rain, 1 black", log)
+        self.assertEqual(re.findall(r"Renderer ready: (\d+x\d+)", log), ["1280x800"])
+        self.assertTrue(self.wait_for_green((0, 0, 1280, 800), display=self.dual),
+                        "no rain on the main monitor")
+        # The screens overlap, so the main monitor's window (in the foreground) hides the black
+        # one. Raised above it, the black window shows no rain, while the strip of the main
+        # monitor beyond it still does.
+        black = [w for w in self.visible_windows(SAVER_TITLE, self.dual)
+                 if self.geometry(w, display=self.dual) == (0, 0, 1024, 768)]
+        self.assertEqual(len(black), 1)
+        self.bench.xdotool("windowraise", black[0], display=self.dual)
+        time.sleep(2)
+        screen = self.screenshot(self.dual)
+        self.assertEqual(count_green(screen, 0, 0, 1024, 768), 0, "rain on the black window")
+        self.assertGreater(count_green(screen, 1024, 0, 1280, 800), 0, "no rain beside it")
+        self.end_saver(process)
+
+    def test_one_rain_across_all_is_one_renderer_over_both(self):
+        process, geometries = self.run_saver(2, 1)
+        self.assertEqual(geometries, [(0, 0, 1280, 800)])
+        log = self.bench.read_log()
+        self.assertIn("monitors: one rain across 2 monitors, 1280x800 at (0,0), aspect 1.6000", log)
+        self.assertEqual(re.findall(r"Renderer ready: (\d+x\d+)", log), ["1280x800"])
+        self.assertTrue(self.wait_for_green((0, 0, 1280, 800), display=self.dual),
+                        "no rain across the screens")
+        self.end_saver(process)
 
 
 # ---- the development window ---------------------------------------------------------------------

@@ -91,6 +91,8 @@ class ScreenshotTest(gfbench.BenchTestCase):
             "atlas: using font 'MS Gothic'",
             "atlas built: 1152x360  66 glyphs  (16x5 cells)",
             "Renderer ready: 320x180  glyphs=66 (16x5)  textured=1  headless=1",
+            # The screenshot keeps the core's default seed, so its picture never changes.
+            "Renderer seed: 0x0000000000000000",
             "screenshot OK",
         ])
         self.assertIsNotNone(shot.image)

@@ -25,11 +25,12 @@ constexpr int32_t kAtlasColumns = 16;
 // ours to free here: owners call Shutdown first.
 Renderer::~Renderer() {}
 
-bool Renderer::InitForWindow(HWND window, const Settings& settings)
+bool Renderer::InitForWindow(HWND window, const Settings& settings, uint64_t seed)
 {
     hwnd_ = window;
     headless_ = false;
     settings_ = settings;
+    seed_ = seed;
 
     RECT rc = {};
     GetClientRect(window, &rc);
@@ -42,11 +43,12 @@ bool Renderer::InitForWindow(HWND window, const Settings& settings)
     return InitCommon();
 }
 
-bool Renderer::InitHeadless(uint32_t width, uint32_t height, const Settings& settings)
+bool Renderer::InitHeadless(uint32_t width, uint32_t height, const Settings& settings, uint64_t seed)
 {
     hwnd_ = nullptr;
     headless_ = true;
     settings_ = settings;
+    seed_ = seed;
     width_ = width ? width : 1;
     height_ = height ? height : 1;
     return InitCommon();
@@ -72,7 +74,7 @@ bool Renderer::InitCommon()
     if (!atlas_.Build(device_.Get(), ctx_.Get(), settings_.encoding, kAtlasCellSize, kAtlasColumns))
         Log("atlas build failed — falling back to untextured quads");
 
-    sim_ = gf_sim_create(&settings_, atlas_.glyphCount, 0);
+    sim_ = gf_sim_create(&settings_, atlas_.glyphCount, seed_);
     if (!sim_) {
         Log("gf_sim_create failed");
         return false;
@@ -81,6 +83,7 @@ bool Renderer::InitCommon()
     ready_ = true;
     Log("Renderer ready: %ux%u  glyphs=%d (%dx%d)  textured=%d  headless=%d", width_, height_,
         atlas_.glyphCount, atlas_.cols, atlas_.rows, atlas_.view ? 1 : 0, headless_ ? 1 : 0);
+    Log("Renderer seed: 0x%016llx", static_cast<unsigned long long>(seed_));
     return true;
 }
 

@@ -31,10 +31,11 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Draws into `window`, at the size of its client area (0 becomes 1).
-    bool InitForWindow(HWND window, const Settings& settings);
+    // Draws into `window`, at the size of its client area (0 becomes 1). `seed` starts the rain's
+    // generator (0: the core's default seed); the owner picks it (rain_seed.h).
+    bool InitForWindow(HWND window, const Settings& settings, uint64_t seed);
     // Draws off screen into a width x height BGRA picture (0 becomes 1); never presents.
-    bool InitHeadless(uint32_t width, uint32_t height, const Settings& settings);
+    bool InitHeadless(uint32_t width, uint32_t height, const Settings& settings, uint64_t seed);
 
     // Advances the rain by dt seconds and draws one picture. False when not ready or when the
     // device has just been lost.
@@ -58,6 +59,7 @@ public:
     uint32_t Height() const { return height_; }
     const GlyphAtlas& Atlas() const { return atlas_; }
     const Settings& CurrentSettings() const { return settings_; }
+    uint64_t Seed() const { return seed_; }
 
 private:
     template <class T> using ComPtr = Microsoft::WRL::ComPtr<T>;
@@ -119,6 +121,7 @@ private:
     ComPtr<ID2D1SolidColorBrush> fpsBrush_;
     GlyphAtlas atlas_;
     RainSim* sim_ = nullptr;
+    uint64_t seed_ = 0; // the simulation's seed, logged so that a run can be reproduced
     Settings settings_ = ZeroSettings();
     int32_t instanceCount_ = 0;
     // Long-run clocks: a plain float sum for the first hour, then folded by the period of what
@@ -136,7 +139,7 @@ private:
     static Settings ZeroSettings() {
         Settings s;
         s.density = s.speed = s.bloomIntensity = 0.0;
-        s.encoding = s.fog = s.waves = s.panning = s.textured = s.wireframe = s.showFPS = s.bloom = s.hdr = 0;
+        s.encoding = s.fog = s.waves = s.panning = s.textured = s.wireframe = s.showFPS = s.bloom = s.hdr = s.monitors = 0;
         return s;
     }
 };

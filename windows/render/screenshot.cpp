@@ -18,12 +18,15 @@ int RunScreenshot(const Settings& settings)
 {
     // The float nearest to 1/60 (bits 0x3C888889): the frame-rate text then reads 60.
     const float step = 1.0f / 60.0f;
+    // The core's default seed: the same command keeps giving the same picture, byte for byte.
+    const uint64_t kScreenshotSeed = 0;
 
     bool saved = false;
     {
         Renderer renderer;
         if (renderer.InitHeadless(static_cast<uint32_t>(g_screenshotWidth),
-                                  static_cast<uint32_t>(g_screenshotHeight), settings)) {
+                                  static_cast<uint32_t>(g_screenshotHeight), settings,
+                                  kScreenshotSeed)) {
             for (int32_t i = 0; i < g_screenshotFrames; ++i)
                 renderer.Frame(step);
             saved = renderer.SaveScreenshot(g_screenshotPath.c_str());

@@ -11,6 +11,7 @@
 #include <cwchar>
 
 #include "log/log.h"
+#include "shell/monitor_plan.h"
 #include "preview.h"
 #include "render/renderer.h"
 #include "resources/resource.h"
@@ -26,6 +27,11 @@ namespace {
 // Indexed by Settings::encoding.
 constexpr const wchar_t* kEncodingNames[GF_ENCODING_COUNT] = {
     L"Matrix", L"Binary", L"Hexadecimal", L"Decimal", L"DNA", L"Unicode katakana",
+};
+
+// Indexed by Settings::monitors.
+constexpr const wchar_t* kMonitorChoiceNames[kMonitorChoiceCount] = {
+    L"Each monitor its own rain", L"Main monitor only", L"One rain across all monitors",
 };
 
 // The switches in field order, with their check boxes IDC_FOG .. IDC_HDR.
@@ -52,6 +58,9 @@ void SettingsToControls(HWND dialog, const Settings& settings)
     const bool knownEncoding = static_cast<uint32_t>(settings.encoding) < GF_ENCODING_COUNT;
     SendDlgItemMessageW(dialog, IDC_ENCODING, CB_SETCURSEL, knownEncoding ? settings.encoding : 0, 0);
 
+    const bool knownChoice = static_cast<uint32_t>(settings.monitors) < kMonitorChoiceCount;
+    SendDlgItemMessageW(dialog, IDC_MONITORS, CB_SETCURSEL, knownChoice ? settings.monitors : 0, 0);
+
     for (int i = 0; i <= IDC_HDR - IDC_FOG; ++i)
         CheckDlgButton(dialog, IDC_FOG + i, settings.*kSwitches[i] ? BST_CHECKED : BST_UNCHECKED);
 
@@ -72,9 +81,39 @@ void ControlsToSettings(HWND dialog, Settings& settings)
     const LRESULT selected = SendDlgItemMessageW(dialog, IDC_ENCODING, CB_GETCURSEL, 0, 0);
     if (selected != CB_ERR)
         settings.encoding = static_cast<int32_t>(selected);
+    const LRESULT choice = SendDlgItemMessageW(dialog, IDC_MONITORS, CB_GETCURSEL, 0, 0);
+    if (choice != CB_ERR)
+        settings.monitors = static_cast<int32_t>(choice);
 
     for (int i = 0; i <= IDC_HDR - IDC_FOG; ++i)
         settings.*kSwitches[i] = IsDlgButtonChecked(dialog, IDC_FOG + i) == BST_CHECKED ? 1 : 0;
+}
+
+// The closed combo box is narrower than its longest entry; the opened list is made wide enough
+// for every entry, measured in the control's own font.
+void FitDroppedWidth(HWND dialog, int id)
+{
+    HWND combo = GetDlgItem(dialog, id);
+    HDC dc = GetDC(combo);
+    if (!dc)
+        return;
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0)));
+    LONG widest = 0;
+    const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t text[64] = {};
+        if (SendMessageW(combo, CB_GETLBTEXTLEN, i, 0) >= static_cast<LRESULT>(sizeof text / sizeof text[0]))
+            continue;
+        SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        SIZE size = {};
+        if (GetTextExtentPoint32W(dc, text, lstrlenW(text), &size) && size.cx > widest)
+            widest = size.cx;
+    }
+    SelectObject(dc, oldFont);
+    ReleaseDC(combo, dc);
+    // Room for the list's borders and its scroll bar.
+    const LONG width = widest + 2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL) + 8;
+    SendMessageW(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
 }
 
 void UpdatePreview(HWND dialog)
@@ -90,6 +129,9 @@ void InitDialog(HWND dialog)
 {
     for (const wchar_t* name : kEncodingNames)
         SendDlgItemMessageW(dialog, IDC_ENCODING, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    for (const wchar_t* name : kMonitorChoiceNames)
+        SendDlgItemMessageW(dialog, IDC_MONITORS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    FitDroppedWidth(dialog, IDC_MONITORS);
 
     SettingsToControls(dialog, *g_dlgSettings);
     CreatePreview(dialog);
@@ -146,7 +188,9 @@ INT_PTR OnCommand(HWND dialog, int id, int notification)
         Cancel(dialog);
         return TRUE;
     case IDC_ENCODING:
-        // Opening or closing the list changes nothing; only a new selection does.
+    case IDC_MONITORS:
+        // Opening or closing the list changes nothing; only a new selection does. The preview
+        // shows one monitor's rain whatever the monitors choice; it still gets the whole record.
         if (notification == CBN_SELCHANGE)
             UpdatePreview(dialog);
         return TRUE;

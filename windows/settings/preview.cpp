@@ -3,6 +3,7 @@
 
 #include "resources/resource.h"
 #include "config_dialog.h"
+#include "render/rain_seed.h"
 #include "render/renderer.h"
 
 bool g_previewClassRegistered = false;
@@ -29,7 +30,7 @@ void RegisterPreviewClass()
 
 bool StartPreviewRenderer(Renderer& renderer, HWND window, const Settings& settings)
 {
-    return renderer.InitForWindow(window, settings);
+    return renderer.InitForWindow(window, settings, NewRainSeed(0));
 }
 
 void CreatePreview(HWND dialog)

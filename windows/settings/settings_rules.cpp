@@ -4,18 +4,21 @@
 #include <cmath>
 #include <cstring>
 
+#include "shell/monitor_plan.h"
+
 const StoredDoubleField kStoredDoubleFields[3] = {
     {L"density", &Settings::density},
     {L"speed", &Settings::speed},
     {L"bloomIntensity", &Settings::bloomIntensity},
 };
 
-const StoredInt32Field kStoredInt32Fields[9] = {
+const StoredInt32Field kStoredInt32Fields[10] = {
     {L"encoding", &Settings::encoding},   {L"fog", &Settings::fog},
     {L"waves", &Settings::waves},         {L"panning", &Settings::panning},
     {L"textured", &Settings::textured},   {L"wireframe", &Settings::wireframe},
     {L"showFPS", &Settings::showFPS},     {L"bloom", &Settings::bloom},
     {L"hdr", &Settings::hdr},
+    {L"monitors", &Settings::monitors},
 };
 
 void ApplyStoredDouble(const StoredValue& stored, double& field)
@@ -66,5 +69,7 @@ Settings ClampSettings(Settings settings)
     settings.bloomIntensity = ClampUnit(settings.bloomIntensity);
     if (settings.encoding < 0 || settings.encoding >= GF_ENCODING_COUNT)
         settings.encoding = GF_ENCODING_MATRIX;
+    if (settings.monitors < 0 || settings.monitors >= kMonitorChoiceCount)
+        settings.monitors = kMonitorsEachOwnRain;
     return settings;
 }

@@ -13,6 +13,7 @@
 
 #include "display_power.h"
 #include "log/log.h"
+#include "render/rain_seed.h"
 #include "render/renderer.h"
 #include "saver_window_plan.h"
 #include "saver_window_sync.h"
@@ -35,14 +36,14 @@ constexpr LONG kMouseSlackPixels = 4;
 // Set on a window between WM_SIZE with SIZE_MINIMIZED and the next WM_SIZE.
 constexpr wchar_t kMinimisedProperty[] = L"GlimmerfallMinimised";
 
-void CollectRealMonitors(std::vector<RECT>& rects)
+void CollectRealMonitors(std::vector<PlanMonitor>& monitors)
 {
-    EnumDisplayMonitors(nullptr, nullptr, MonitorEnumProc, reinterpret_cast<LPARAM>(&rects));
+    EnumDisplayMonitors(nullptr, nullptr, MonitorEnumProc, reinterpret_cast<LPARAM>(&monitors));
 }
 
-bool InitRealRenderer(Renderer& renderer, HWND window, const Settings& settings)
+bool InitRealRenderer(Renderer& renderer, HWND window, const Settings& settings, uint64_t seed)
 {
-    return renderer.InitForWindow(window, settings);
+    return renderer.InitForWindow(window, settings, seed);
 }
 
 // The saver's instance and settings, for the windows of monitors that appear later.
@@ -55,12 +56,18 @@ bool IsWindowOfRun(HWND window)
            std::find(g_blankWindows.begin(), g_blankWindows.end(), window) != g_blankWindows.end();
 }
 
-std::vector<RECT> CollectMonitorsOrScreen()
+PlanRect ToPlanRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+std::vector<PlanMonitor> CollectMonitorsOrScreen()
 {
-    std::vector<RECT> monitors;
+    std::vector<PlanMonitor> monitors;
     g_saverSeams.collectMonitors(monitors);
-    if (monitors.empty())
-        monitors.push_back(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+    if (monitors.empty()) {
+        PlanMonitor screen;
+        screen.rect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        screen.primary = true;
+        monitors.push_back(screen);
+    }
     return monitors;
 }
 
@@ -131,7 +138,8 @@ void RequestQuit()
 bool AttachRenderer(HWND window, const Settings& settings)
 {
     auto renderer = std::make_unique<Renderer>();
-    if (!g_saverSeams.initRenderer(*renderer, window, settings))
+    const uint64_t seed = NewRainSeed(static_cast<uint32_t>(g_renderers.size()));
+    if (!g_saverSeams.initRenderer(*renderer, window, settings, seed))
         return false;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(renderer.get()));
     g_windows.push_back(window);
@@ -189,8 +197,12 @@ BOOL CALLBACK MonitorEnumProc(HMONITOR monitor, HDC, LPRECT, LPARAM data)
 {
     MONITORINFO info = {};
     info.cbSize = sizeof(info);
-    if (GetMonitorInfoW(monitor, &info))
-        reinterpret_cast<std::vector<RECT>*>(data)->push_back(info.rcMonitor);
+    if (GetMonitorInfoW(monitor, &info)) {
+        PlanMonitor found;
+        found.rect = ToPlanRect(info.rcMonitor);
+        found.primary = (info.dwFlags & MONITORINFOF_PRIMARY) != 0;
+        reinterpret_cast<std::vector<PlanMonitor>*>(data)->push_back(found);
+    }
     return TRUE;
 }
 
@@ -198,9 +210,11 @@ bool CreateSaverWindows(HINSTANCE instance, const Settings& settings)
 {
     g_saverInstance = instance;
     g_saverSettings = settings;
-    if (!SyncSaverWindows(instance, settings, PlanSaverWindows(CollectMonitorsOrScreen())))
+    if (!SyncSaverWindows(instance, settings, PlanSaverWindows(CollectMonitorsOrScreen(), settings.monitors)))
         return false;
 
+    for (HWND window : g_blankWindows)
+        ShowWindow(window, SW_SHOW);
     ShowCursor(FALSE);
     SetForegroundWindow(g_windows.front());
     WatchConsoleDisplay(g_windows.front());
@@ -209,9 +223,9 @@ bool CreateSaverWindows(HINSTANCE instance, const Settings& settings)
 
 bool FollowMonitors()
 {
-    const std::vector<RECT> monitors = CollectMonitorsOrScreen();
+    const std::vector<PlanMonitor> monitors = CollectMonitorsOrScreen();
     Log("monitors changed: %u now", static_cast<unsigned>(monitors.size()));
-    if (!SyncSaverWindows(g_saverInstance, g_saverSettings, PlanSaverWindows(monitors)))
+    if (!SyncSaverWindows(g_saverInstance, g_saverSettings, PlanSaverWindows(monitors, g_saverSettings.monitors)))
         return false;
     // The first window may be new: it takes the foreground and the display notifications.
     const HWND foreground = GetForegroundWindow();

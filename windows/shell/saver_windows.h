@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "monitor_plan.h"
 #include "run_mode.h"
 
 class Renderer;
@@ -21,8 +22,8 @@ extern RunMode g_runMode;
 // the only writer that appends, DestroyAll the only one that removes. g_renderers owns its renderers.
 extern std::vector<HWND> g_windows;
 extern std::vector<Renderer*> g_renderers;
-// Saver windows without a renderer (plain black), when the plan asks for them. DestroyAll and the
-// monitor follow-up destroy them.
+// Saver windows without a renderer: the plain black windows of the monitors that show no rain
+// ("main monitor only"). They end the run on input like the others; DestroyAll destroys them.
 extern std::vector<HWND> g_blankWindows;
 
 extern bool g_quitPosted;     // the quit message has been posted (at most once per process)
@@ -42,8 +43,9 @@ void RegisterWindowClassOnce(HINSTANCE instance);
 // Posts the quit message with exit code 0, the first time only.
 void RequestQuit();
 
-// Gives `window` a new, ready Renderer and appends both to the lists. On false nothing was added
-// and the window is untouched.
+// Gives `window` a new, ready Renderer and appends both to the lists. The renderer's rain gets a
+// seed of its own (NewRainSeed with its place in the list), so no two windows and no two runs show
+// the same rain. On false nothing was added and the window is untouched.
 bool AttachRenderer(HWND window, const Settings& settings);
 
 // Shuts down and destroys every renderer, then destroys every window still alive; empties the lists.
@@ -56,19 +58,21 @@ HWND CreateSaverWindow(HINSTANCE instance, const RECT& rect);
 // its renderer if it has one, and destroys the window.
 void DestroySaverWindow(HWND window);
 
-// Saver mode: the windows PlanSaverWindows gives for the monitors (one borderless topmost window
-// per monitor, each with its renderer), each shown once its renderer is ready. True when at least
-// one window has a renderer; then the pointer is hidden (one ShowCursor(FALSE)), the first window
-// is in the foreground and registered for the console display's state. Keeps `instance` and
-// `settings` for FollowMonitors.
+// Saver mode: the borderless topmost windows that PlanSaverWindows gives for the monitors and
+// the `monitors` setting (one per monitor each with its renderer; or a renderer on the main
+// monitor and black windows on the others; or one renderer over all monitors). A window with a
+// renderer is shown once the renderer is ready; black windows are shown once one renderer runs.
+// True when at least one window has a renderer; then the pointer is hidden (one ShowCursor(FALSE)),
+// the first window with a renderer is in the foreground and registered for the console display's
+// state. Keeps `instance` and `settings` for FollowMonitors.
 bool CreateSaverWindows(HINSTANCE instance, const Settings& settings);
 
 // After WM_DISPLAYCHANGE: asks for the monitors again and makes the windows follow the new plan
 // (SyncSaverWindows). False when no window with a renderer is left; the run must then end.
 bool FollowMonitors();
 
-// The monitor enumeration's callback: appends each monitor's full rectangle to the
-// std::vector<RECT> whose address is `data`. Always continues.
+// The monitor enumeration's callback: appends each monitor's full rectangle, and whether it is the
+// primary monitor, to the std::vector<PlanMonitor> whose address is `data`. Always continues.
 BOOL CALLBACK MonitorEnumProc(HMONITOR monitor, HDC, LPRECT, LPARAM data);
 
 // Whether the picture of `window` can be seen as far as the window itself knows: it and its
@@ -82,11 +86,11 @@ LRESULT CALLBACK SaverWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 // Stand-ins for tests: a fixed monitor list (more monitors than the display has) or a renderer that
 // fails on one monitor. The program never changes them; the defaults are the real calls.
 struct SaverSeams {
-    // Fills `rects` with the monitors' full rectangles in enumeration order (at start and after
+    // Fills `monitors` with the monitors' full rectangles in enumeration order (at start and after
     // every WM_DISPLAYCHANGE).
-    void (*collectMonitors)(std::vector<RECT>& rects);
-    // Initialises `renderer` for `window`; true when it is ready to draw.
-    bool (*initRenderer)(Renderer& renderer, HWND window, const Settings& settings);
+    void (*collectMonitors)(std::vector<PlanMonitor>& monitors);
+    // Initialises `renderer` for `window` with the rain seed `seed`; true when it is ready to draw.
+    bool (*initRenderer)(Renderer& renderer, HWND window, const Settings& settings, uint64_t seed);
 };
 extern SaverSeams g_saverSeams;
 extern const SaverSeams kRealSaverSeams;

@@ -126,6 +126,20 @@ TEST(SettingsRules, ClampBringsDoublesAndEncodingIntoRange)
     }
 }
 
+TEST(SettingsRules, ClampTakesOnlyTheThreeMonitorsChoices)
+{
+    EXPECT_EQ(Settings().monitors, 0) << "each monitor its own rain is the default";
+    const struct {
+        int32_t stored;
+        int32_t loaded;
+    } choices[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {-1, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
+    for (const auto& c : choices) {
+        Settings s;
+        s.monitors = c.stored;
+        EXPECT_EQ(ClampSettings(s).monitors, c.loaded) << c.stored;
+    }
+}
+
 TEST(SettingsRules, ClampLeavesSwitchesAsStored)
 {
     Settings s;

@@ -128,7 +128,7 @@ class HeadlessRenderer : public ::testing::Test {
 protected:
     bool Init(const Settings& settings, uint32_t width, uint32_t height)
     {
-        return r_.InitHeadless(width, height, settings);
+        return r_.InitHeadless(width, height, settings, 0);
     }
     void TearDown() override { r_.Shutdown(); }
     Renderer r_;
@@ -142,7 +142,7 @@ protected:
     static void SetUpTestSuite()
     {
         r_ = new Renderer;
-        ASSERT_TRUE(r_->InitHeadless(320, 180, PlainSettings()));
+        ASSERT_TRUE(r_->InitHeadless(320, 180, PlainSettings(), 0));
     }
     static void TearDownTestSuite()
     {
@@ -413,7 +413,7 @@ TEST(RendererShaders, CompileFailureIsLoggedWithTheCompilerMessage)
         LogTail log;
         Renderer r;
         RendererTestAccess::SetShaderText(r, c.text.c_str(), c.text.size());
-        EXPECT_FALSE(r.InitHeadless(32, 32, PlainSettings()));
+        EXPECT_FALSE(r.InitHeadless(32, 32, PlainSettings(), 0));
         EXPECT_FALSE(r.IsReady());
 
         std::string text = log.Text();
@@ -463,7 +463,7 @@ TEST(WindowedRenderer, InitFrameAndResize)
         s.hdr = 1; // no display counts as HDR here: still 8-bit BGRA
         LogTail log;
         Renderer r;
-        ASSERT_TRUE(r.InitForWindow(window, s));
+        ASSERT_TRUE(r.InitForWindow(window, s, 0));
         EXPECT_EQ(r.Width(), 200u);
         EXPECT_EQ(r.Height(), 120u);
         EXPECT_EQ(Access::SwapFormat(r), DXGI_FORMAT_B8G8R8A8_UNORM);
@@ -508,7 +508,7 @@ TEST(WindowedRenderer, EmptyClientAreaGivesOneByOne)
     ASSERT_NE(window, nullptr);
     {
         Renderer r;
-        ASSERT_TRUE(r.InitForWindow(window, PlainSettings()));
+        ASSERT_TRUE(r.InitForWindow(window, PlainSettings(), 0));
         EXPECT_EQ(r.Width(), 1u);
         EXPECT_EQ(r.Height(), 1u);
         EXPECT_TRUE(r.Frame(kStep));
@@ -525,7 +525,7 @@ TEST(RendererSpeed, DISABLED_HeadlessFramesPerSecond)
         Settings s; // defaults
         s.bloom = bloom;
         Renderer r;
-        ASSERT_TRUE(r.InitHeadless(1280, 720, s));
+        ASSERT_TRUE(r.InitHeadless(1280, 720, s, 0));
         Access::StepRain(r, 60 * 60, kStep); // a minute of rain: the screen is full
         for (int n = 0; n < 3; ++n)
             r.Frame(kStep); // warm up

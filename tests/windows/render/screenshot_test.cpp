@@ -115,7 +115,7 @@ TEST_F(ScreenshotTest, WindowRendererDoesNotSave)
     {
         Settings settings;
         Renderer renderer;
-        ASSERT_TRUE(renderer.InitForWindow(window, settings));
+        ASSERT_TRUE(renderer.InitForWindow(window, settings, 0));
         const std::wstring path = TempFile(L"glimmerfall-window.png");
         DeleteFileW(path.c_str());
         const long start = LogSize();

@@ -87,10 +87,11 @@ private:
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// encoding and the eight switches, in field order.
+// encoding, the eight switches and the monitors choice, in field order.
 std::vector<int32_t> IntegerFields(const Settings& s)
 {
-    return {s.encoding, s.fog, s.waves, s.panning, s.textured, s.wireframe, s.showFPS, s.bloom, s.hdr};
+    return {s.encoding, s.fog,   s.waves, s.panning, s.textured, s.wireframe,
+            s.showFPS,  s.bloom, s.hdr,   s.monitors};
 }
 
 void ExpectDefaults(const Settings& s)
@@ -98,7 +99,7 @@ void ExpectDefaults(const Settings& s)
     EXPECT_TRUE(SameBits(s.density, 0.42));
     EXPECT_TRUE(SameBits(s.speed, 0.08));
     EXPECT_TRUE(SameBits(s.bloomIntensity, 0.53));
-    EXPECT_EQ(IntegerFields(s), (std::vector<int32_t>{0, 1, 1, 0, 1, 0, 0, 1, 1}));
+    EXPECT_EQ(IntegerFields(s), (std::vector<int32_t>{0, 1, 1, 0, 1, 0, 0, 1, 1, 0}));
 }
 
 TEST_F(SettingsStore, NoKeyGivesTheDefaults)
@@ -116,7 +117,7 @@ TEST_F(SettingsStore, EmptyKeyGivesTheDefaults)
     ExpectDefaults(LoadSettings());
 }
 
-TEST_F(SettingsStore, SaveCreatesThePathAndWritesTwelveTypedValues)
+TEST_F(SettingsStore, SaveCreatesThePathAndWritesThirteenTypedValues)
 {
     Settings saved;
     saved.density = std::nextafter(0.3, 1.0); // not a short decimal: any rounding would show
@@ -131,6 +132,7 @@ TEST_F(SettingsStore, SaveCreatesThePathAndWritesTwelveTypedValues)
     saved.showFPS = 1;
     saved.bloom = 0;
     saved.hdr = 0;
+    saved.monitors = 2;
     EXPECT_TRUE(SaveSettings(saved));
 
     // The names, types and sizes as another reader of the registry sees them.
@@ -151,7 +153,7 @@ TEST_F(SettingsStore, SaveCreatesThePathAndWritesTwelveTypedValues)
         int32_t value;
     } integers[] = {{L"encoding", 5}, {L"fog", 7},      {L"waves", 0},     {L"panning", -1},
                     {L"textured", 0}, {L"wireframe", 1}, {L"showFPS", 1}, {L"bloom", 0},
-                    {L"hdr", 0}};
+                    {L"hdr", 0},      {L"monitors", 2}};
     for (const auto& i : integers) {
         const RawValue raw = Read(i.name);
         ASSERT_EQ(raw.status, ERROR_SUCCESS) << i.name;
@@ -174,6 +176,7 @@ TEST_F(SettingsStore, SaveWritesOutOfRangeValuesUnchangedAndLoadClampsThem)
     saved.bloomIntensity = -0.3;
     saved.density = 1.0;
     saved.encoding = 6;
+    saved.monitors = 3;
     EXPECT_TRUE(SaveSettings(saved));
 
     const RawValue speed = Read(L"speed");
@@ -185,6 +188,7 @@ TEST_F(SettingsStore, SaveWritesOutOfRangeValuesUnchangedAndLoadClampsThem)
     EXPECT_EQ(loaded.bloomIntensity, 0.0);
     EXPECT_EQ(loaded.density, 1.0);
     EXPECT_EQ(loaded.encoding, 0);
+    EXPECT_EQ(loaded.monitors, 0);
 }
 
 TEST_F(SettingsStore, StoredValuesAreClampedOrKept)

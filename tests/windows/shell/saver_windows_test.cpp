@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,17 @@
 #include "shell/frame_loop.h"
 #include "shell/saver_window_sync.h"
 #include "shell/saver_windows.h"
+
+// Reads a renderer's simulation, as the next frame's instance buffer would receive it.
+struct RendererTestAccess {
+    static std::vector<GFGlyphInstance> Instances(const Renderer& r)
+    {
+        std::vector<GFGlyphInstance> out(200000);
+        out.resize(static_cast<size_t>(
+            gf_sim_fill_instances(r.sim_, out.data(), static_cast<int32_t>(out.size()))));
+        return out;
+    }
+};
 
 namespace {
 
@@ -63,31 +75,53 @@ std::string Describe(const RECT& r)
 // ---- stand-ins for SaverSeams ----
 
 std::vector<RECT> g_fakeMonitors;
-void FakeMonitors(std::vector<RECT>& rects) { rects = g_fakeMonitors; }
-void NoMonitors(std::vector<RECT>&) {}
+size_t g_fakePrimary = 0; // which of g_fakeMonitors is the main monitor
+void FakeMonitors(std::vector<PlanMonitor>& monitors)
+{
+    monitors.clear();
+    for (size_t i = 0; i < g_fakeMonitors.size(); ++i) {
+        const RECT& r = g_fakeMonitors[i];
+        PlanMonitor monitor;
+        monitor.rect = {r.left, r.top, r.right, r.bottom};
+        monitor.primary = i == g_fakePrimary;
+        monitors.push_back(monitor);
+    }
+}
+void NoMonitors(std::vector<PlanMonitor>&) {}
 
 // What the renderer stand-ins saw of each window they were asked to initialise.
 struct InitCall {
     HWND window;
     RECT rect;
     bool visible;
+    uint64_t seed;
 };
 std::vector<InitCall> g_initCalls;
 int g_failingInit = -1; // index of the call that fails; -1 none, -2 every call
 
-bool RecordingInit(Renderer& renderer, HWND window, const Settings& settings)
+bool RecordingInit(Renderer& renderer, HWND window, const Settings& settings, uint64_t seed)
 {
     RECT rect = {};
     GetWindowRect(window, &rect);
     const int index = static_cast<int>(g_initCalls.size());
-    g_initCalls.push_back({window, rect, IsWindowVisible(window) != FALSE});
+    g_initCalls.push_back({window, rect, IsWindowVisible(window) != FALSE, seed});
     if (g_failingInit == -2 || g_failingInit == index)
         return false;
-    return kRealSaverSeams.initRenderer(renderer, window, settings);
+    return kRealSaverSeams.initRenderer(renderer, window, settings, seed);
 }
 
 // A renderer that is "attached" without being initialised: its Frame returns false at once.
-bool NeverReadyInit(Renderer&, HWND, const Settings&) { return true; }
+bool NeverReadyInit(Renderer&, HWND, const Settings&, uint64_t) { return true; }
+
+// Records the call like RecordingInit and attaches a renderer that is never initialised: the
+// windows' layout can be checked without a device per window.
+bool RecordOnlyInit(Renderer&, HWND window, const Settings&, uint64_t seed)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    g_initCalls.push_back({window, rect, IsWindowVisible(window) != FALSE, seed});
+    return true;
+}
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -97,6 +131,7 @@ protected:
         ResetShellState();
         cursorCountAtStart_ = CursorDisplayCount();
         g_fakeMonitors.clear();
+        g_fakePrimary = 0;
         g_initCalls.clear();
         g_failingInit = -1;
     }
@@ -258,17 +293,161 @@ TEST_F(ShellTest, WithoutReadableMonitorsThePrimaryScreenStandsIn)
     EXPECT_TRUE(SameRect(g_initCalls[0].rect, screen)) << Describe(g_initCalls[0].rect);
 }
 
-TEST_F(ShellTest, RealMonitorEnumerationGivesFullMonitorRectangles)
+TEST_F(ShellTest, RealMonitorEnumerationGivesFullMonitorRectanglesAndTheMainOne)
 {
-    std::vector<RECT> rects;
-    kRealSaverSeams.collectMonitors(rects);
-    ASSERT_FALSE(rects.empty());
-    // The primary monitor is among them, as a whole (not its work area).
-    const RECT primary = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    bool found = false;
-    for (const RECT& r : rects)
-        found = found || SameRect(r, primary);
-    EXPECT_TRUE(found);
+    std::vector<PlanMonitor> monitors;
+    kRealSaverSeams.collectMonitors(monitors);
+    ASSERT_FALSE(monitors.empty());
+    // The primary monitor is among them, as a whole (not its work area), flagged as the main one.
+    const PlanRect screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    int primaries = 0;
+    for (const PlanMonitor& m : monitors) {
+        if (!m.primary)
+            continue;
+        ++primaries;
+        EXPECT_EQ(m.rect.left, screen.left);
+        EXPECT_EQ(m.rect.top, screen.top);
+        EXPECT_EQ(m.rect.right, screen.right);
+        EXPECT_EQ(m.rect.bottom, screen.bottom);
+    }
+    EXPECT_EQ(primaries, 1);
+}
+
+// ---- the monitors choice ----
+
+// Three monitors of mixed sizes, the main one in the middle of the enumeration: left of it a
+// portrait one that sits lower, right of it a small one.
+const std::vector<RECT> kMixedMonitors = {{-96, 20, 0, 148}, {0, 0, 160, 120}, {160, 0, 224, 48}};
+constexpr size_t kMixedPrimary = 1;
+
+struct ChoiceCase {
+    const char* name;
+    int32_t monitors;
+    std::vector<RECT> rendererRects; // the windows with a renderer, in order
+    std::vector<RECT> blackRects;    // the plain black windows, in order
+};
+
+TEST_F(ShellTest, MonitorsChoiceDecidesWhichWindowsGetARenderer)
+{
+    const ChoiceCase cases[] = {
+        {"each monitor its own rain", 0, kMixedMonitors, {}},
+        {"main monitor only", 1, {kMixedMonitors[1]}, {kMixedMonitors[0], kMixedMonitors[2]}},
+        {"one rain across all", 2, {{-96, 0, 224, 148}}, {}},
+        {"out of range counts as each", 7, kMixedMonitors, {}},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_fakeMonitors = kMixedMonitors;
+        g_fakePrimary = kMixedPrimary;
+        g_saverSeams = {FakeMonitors, RecordOnlyInit};
+        g_initCalls.clear();
+        Settings settings;
+        settings.monitors = c.monitors;
+
+        ASSERT_TRUE(CreateSaverWindows(Instance(), settings));
+        ASSERT_EQ(g_windows.size(), c.rendererRects.size());
+        ASSERT_EQ(g_initCalls.size(), c.rendererRects.size());
+        for (size_t i = 0; i < g_windows.size(); ++i) {
+            RECT rect = {};
+            GetWindowRect(g_windows[i], &rect);
+            EXPECT_TRUE(SameRect(rect, c.rendererRects[i])) << Describe(rect);
+            EXPECT_FALSE(g_initCalls[i].visible) << "shown before its renderer was ready";
+            EXPECT_TRUE(IsWindowVisible(g_windows[i]));
+        }
+        ASSERT_EQ(g_blankWindows.size(), c.blackRects.size());
+        for (size_t i = 0; i < g_blankWindows.size(); ++i) {
+            HWND window = g_blankWindows[i];
+            RECT rect = {};
+            GetWindowRect(window, &rect);
+            EXPECT_TRUE(SameRect(rect, c.blackRects[i])) << Describe(rect);
+            EXPECT_TRUE(IsWindowVisible(window));
+            EXPECT_TRUE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+            EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), 0) << "a black window has no renderer";
+        }
+        EXPECT_EQ(GetForegroundWindow(), g_windows.front());
+        EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_ - 1);
+
+        const std::vector<HWND> black = g_blankWindows;
+        DestroyAll();
+        for (HWND window : black)
+            EXPECT_FALSE(IsWindow(window));
+        EXPECT_TRUE(g_blankWindows.empty());
+        TakeQuitMessages();
+        g_quitPosted = false;
+        ShowCursor(TRUE);
+    }
+}
+
+TEST_F(ShellTest, InputOnABlackWindowEndsTheSaverAndItsEndTearsDownEverything)
+{
+    g_fakeMonitors = kMixedMonitors;
+    g_fakePrimary = kMixedPrimary;
+    g_saverSeams = {FakeMonitors, RecordOnlyInit};
+    Settings settings;
+    settings.monitors = kMonitorsMainOnly;
+    ASSERT_TRUE(CreateSaverWindows(Instance(), settings));
+    ASSERT_EQ(g_blankWindows.size(), 2u);
+
+    SendMessageW(g_blankWindows[1], WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(TakeQuitMessages(), 1);
+}
+
+// Every renderer failing leaves no black window behind either.
+TEST_F(ShellTest, MainMonitorWhoseRendererFailsLeavesNoBlackWindows)
+{
+    g_fakeMonitors = kMixedMonitors;
+    g_fakePrimary = kMixedPrimary;
+    g_saverSeams = {FakeMonitors, RecordingInit};
+    g_failingInit = -2;
+    Settings settings;
+    settings.monitors = kMonitorsMainOnly;
+    EXPECT_FALSE(CreateSaverWindows(Instance(), settings));
+    for (HWND window : g_blankWindows)
+        EXPECT_FALSE(IsWindowVisible(window)) << "a black window was shown without any rain";
+    DestroyAll();
+    EXPECT_TRUE(g_blankWindows.empty());
+    EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_);
+}
+
+// Two monitors of the same size: each renderer gets a seed of its own, so after the same steps
+// their rains differ glyph for glyph.
+TEST_F(ShellTest, SameSizedMonitorsShowDifferentRain)
+{
+    g_fakeMonitors = {{0, 0, 96, 64}, {96, 0, 192, 64}};
+    g_saverSeams = {FakeMonitors, RecordingInit};
+    ASSERT_TRUE(CreateSaverWindows(Instance(), Settings()));
+    ASSERT_EQ(g_renderers.size(), 2u);
+    ASSERT_EQ(g_initCalls.size(), 2u);
+    EXPECT_NE(g_initCalls[0].seed, 0u);
+    EXPECT_NE(g_initCalls[1].seed, 0u);
+    EXPECT_NE(g_initCalls[0].seed, g_initCalls[1].seed);
+    EXPECT_EQ(g_renderers[0]->Seed(), g_initCalls[0].seed);
+
+    for (int frame = 0; frame < 3; ++frame)
+        for (Renderer* renderer : g_renderers)
+            ASSERT_TRUE(renderer->Frame(1.0f / 60.0f));
+    const std::vector<GFGlyphInstance> first = RendererTestAccess::Instances(*g_renderers[0]);
+    const std::vector<GFGlyphInstance> second = RendererTestAccess::Instances(*g_renderers[1]);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_FALSE(first.size() == second.size() &&
+                 std::memcmp(first.data(), second.data(), first.size() * sizeof(GFGlyphInstance)) == 0)
+        << "two monitors show the same rain";
+
+    // A later start (another run, or a monitor change) draws new seeds again.
+    const uint64_t earlier[2] = {g_initCalls[0].seed, g_initCalls[1].seed};
+    DestroyAll();
+    TakeQuitMessages();
+    g_quitPosted = false;
+    ShowCursor(TRUE);
+    g_initCalls.clear();
+    g_saverSeams = {FakeMonitors, RecordOnlyInit};
+    ASSERT_TRUE(CreateSaverWindows(Instance(), Settings()));
+    ASSERT_EQ(g_initCalls.size(), 2u);
+    for (const InitCall& call : g_initCalls) {
+        EXPECT_NE(call.seed, earlier[0]);
+        EXPECT_NE(call.seed, earlier[1]);
+    }
 }
 
 // ---- input rules ----
@@ -769,3 +948,35 @@ TEST(FrameStep, IsTheCounterTimeCappedAtATenthOfASecond)
 }
 
 } // namespace
+
+// ---- pictures for the README (not a test; run by tests/wine/monitor_pictures.sh) ----
+
+// The bench has one monitor, or two that overlap; this lays two monitors side by side on its one
+// screen through the monitor seam: a 1024x576 main monitor and a 640x480 one to its right, lower
+// down. GLIMMERFALL_PICTURE_MONITORS is the choice. The rain runs 20 s of its time, then the
+// windows stay up for GLIMMERFALL_PICTURE_HOLD seconds while the script takes the screenshot.
+TEST_F(ShellTest, DISABLED_TwoMonitorPicture)
+{
+    // The atlas draws through WIC, which needs COM on the thread, as the program's entry sets up.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const char* choice = std::getenv("GLIMMERFALL_PICTURE_MONITORS");
+    const char* hold = std::getenv("GLIMMERFALL_PICTURE_HOLD");
+    g_fakeMonitors = {{0, 0, 1024, 576}, {1024, 96, 1664, 576}};
+    g_saverSeams.collectMonitors = FakeMonitors;
+    Settings settings;
+    settings.monitors = choice ? std::atoi(choice) : 0;
+    ASSERT_TRUE(CreateSaverWindows(Instance(), settings));
+    for (int frame = 0; frame < 200; ++frame) {
+        TakeQuitMessages();
+        for (Renderer* renderer : g_renderers)
+            renderer->Frame(0.1f);
+    }
+    std::printf("PICTURE READY\n");
+    std::fflush(stdout);
+    const DWORD end = GetTickCount() + 1000u * static_cast<DWORD>(hold ? std::atoi(hold) : 5);
+    while (GetTickCount() < end) {
+        TakeQuitMessages();
+        for (Renderer* renderer : g_renderers)
+            renderer->Frame(1.0f / 60.0f);
+    }
+}

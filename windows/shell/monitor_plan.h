@@ -1,0 +1,59 @@
+// monitor_plan.h - which saver windows to make for the monitors and the user's `monitors` choice.
+//
+// Pure: no windows.h, so it is tested natively. The shell turns monitor rectangles (in virtual-screen
+// pixels; the process is per-monitor DPI aware, so they are physical pixels) into PlanMonitor, asks
+// for a plan, and creates the planned windows in order.
+//
+//   each monitor (0):  one window per monitor, each with its own renderer and rain.
+//   main only (1):     the primary monitor gets the rain; every other monitor a plain black window
+//                      without a renderer.
+//   across all (2):    one window with one renderer over the bounding rectangle of all monitors, so
+//                      one camera (aspect of the whole rectangle) looks at one rain and the streams
+//                      run on from one screen to the next. Parts of the rectangle that no monitor
+//                      shows are drawn but never seen. A rectangle wider or taller than a Direct3D
+//                      11 texture may be falls back to one rain per monitor.
+//
+// With one monitor every choice gives the same single window. An empty monitor list gives no windows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+enum MonitorChoice : int32_t {
+    kMonitorsEachOwnRain = 0,
+    kMonitorsMainOnly = 1,
+    kMonitorsOneRainAcross = 2,
+    kMonitorChoiceCount = 3,
+};
+
+// Largest side of a texture, and so of a swap chain, at feature level 11.
+constexpr int32_t kLargestSpanSide = 16384;
+
+struct PlanRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t Width() const { return right - left; }
+    int32_t Height() const { return bottom - top; }
+};
+
+struct PlanMonitor {
+    PlanRect rect;
+    bool primary = false; // the main monitor; without one flagged, the first counts as main
+};
+
+struct PlannedWindow {
+    PlanRect rect;
+    bool withRenderer = false; // false: a plain black window, no renderer and no device
+};
+
+struct MonitorPlan {
+    std::vector<PlannedWindow> windows; // in monitor order; across all: the one spanning window
+    int32_t choice = kMonitorsEachOwnRain; // the choice carried out (out of range counts as 0)
+    bool spanTooLarge = false; // across all was asked but the rectangle is too large: each own rain
+    PlanRect view;             // across all: the rectangle the one rain is shown over
+    double aspect = 1.0;       // across all: the camera's aspect, view width / height
+};
+
+MonitorPlan PlanMonitorWindows(const std::vector<PlanMonitor>& monitors, int32_t choice);
+
+// The smallest rectangle holding every monitor; all zero for none.
+PlanRect BoundingRect(const std::vector<PlanMonitor>& monitors);
