@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "log.h"
+#include "palette.h"
 #include "uniforms.h"
 
 namespace {
@@ -174,6 +175,37 @@ bool Renderer::CreateBuffersAndStates()
         }
     }
 
+    // The palette's map and the output encoding change only with the settings or the display:
+    // written when they change, not every frame.
+    {
+        const PaletteParams palette = MakePaletteParams(settings_.palette, settings_.customColor);
+        D3D11_BUFFER_DESC pd = {};
+        pd.ByteWidth = sizeof(PaletteParams);
+        pd.Usage = D3D11_USAGE_DEFAULT;
+        pd.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+        pd.CPUAccessFlags = 0;
+        pd.MiscFlags = 0;
+        pd.StructureByteStride = 0;
+        D3D11_SUBRESOURCE_DATA initial = {};
+        initial.pSysMem = &palette;
+        paletteCB_.Reset();
+        hr = device_->CreateBuffer(&pd, &initial, &paletteCB_);
+        if (FAILED(hr)) {
+            LogHr("device_->CreateBuffer(&pd, &initial, &paletteCB_)", hr);
+            return false;
+        }
+
+        const OutputParams output = {outputEncoding_.whiteScale, outputEncoding_.peak, 0.0f, 0.0f};
+        pd.ByteWidth = sizeof(OutputParams);
+        initial.pSysMem = &output;
+        outputCB_.Reset();
+        hr = device_->CreateBuffer(&pd, &initial, &outputCB_);
+        if (FAILED(hr)) {
+            LogHr("device_->CreateBuffer(&pd, &initial, &outputCB_)", hr);
+            return false;
+        }
+    }
+
     // Premultiplied alpha for the glyphs: ONE * src + INV_SRC_ALPHA * dst.
     {
         D3D11_BLEND_DESC bl = {};
@@ -297,4 +329,17 @@ bool Renderer::CreateBloomTargets(uint32_t width, uint32_t height)
         if (!CreateRenderTarget(bloomWidth_, bloomHeight_, bloomTex_[n], bloomRTV_[n], bloomSRV_[n]))
             return false;
     return true;
+}
+
+void Renderer::WritePaletteParams()
+{
+    const PaletteParams palette = MakePaletteParams(settings_.palette, settings_.customColor);
+    ctx_->UpdateSubresource(paletteCB_.Get(), 0, nullptr, &palette, 0, 0);
+}
+
+void Renderer::SetOutputEncoding(const OutputEncoding& encoding)
+{
+    outputEncoding_ = encoding;
+    const OutputParams output = {encoding.whiteScale, encoding.peak, 0.0f, 0.0f};
+    ctx_->UpdateSubresource(outputCB_.Get(), 0, nullptr, &output, 0, 0);
 }

@@ -10,12 +10,13 @@ const StoredDoubleField kStoredDoubleFields[3] = {
     {L"bloomIntensity", &Settings::bloomIntensity},
 };
 
-const StoredInt32Field kStoredInt32Fields[9] = {
+const StoredInt32Field kStoredInt32Fields[11] = {
     {L"encoding", &Settings::encoding},   {L"fog", &Settings::fog},
     {L"waves", &Settings::waves},         {L"panning", &Settings::panning},
     {L"textured", &Settings::textured},   {L"wireframe", &Settings::wireframe},
     {L"showFPS", &Settings::showFPS},     {L"bloom", &Settings::bloom},
-    {L"hdr", &Settings::hdr},
+    {L"hdr", &Settings::hdr},             {L"palette", &Settings::palette},
+    {L"customColor", &Settings::customColor},
 };
 
 void ApplyStoredDouble(const StoredValue& stored, double& field)
@@ -56,5 +57,8 @@ Settings ClampSettings(Settings settings)
     settings.bloomIntensity = ClampUnit(settings.bloomIntensity);
     if (settings.encoding < 0 || settings.encoding >= GF_ENCODING_COUNT)
         settings.encoding = GF_ENCODING_MATRIX;
+    if (settings.palette < 0 || settings.palette >= GF_PALETTE_COUNT)
+        settings.palette = GF_PALETTE_GREEN;
+    settings.customColor &= 0x00FFFFFF;
     return settings;
 }

@@ -10,7 +10,7 @@
 constexpr uint32_t kStoredBinaryType = 3; // REG_BINARY: the doubles, 8 raw little-endian bytes
 constexpr uint32_t kStoredDwordType = 4;  // REG_DWORD: the 32-bit integers
 
-// The twelve stored values, in the order they are read and written.
+// The fourteen stored values, in the order they are read and written.
 struct StoredDoubleField {
     const wchar_t* name;
     double Settings::*field;
@@ -20,7 +20,7 @@ struct StoredInt32Field {
     int32_t Settings::*field;
 };
 extern const StoredDoubleField kStoredDoubleFields[3];
-extern const StoredInt32Field kStoredInt32Fields[9];
+extern const StoredInt32Field kStoredInt32Fields[11];
 
 // One value as the registry delivered it into a buffer of 8 (double) or 4 (integer) bytes.
 struct StoredValue {
@@ -38,6 +38,7 @@ void ApplyStoredDouble(const StoredValue& stored, double& field);
 // with the field's previous bytes.
 void ApplyStoredInt32(const StoredValue& stored, int32_t& field);
 
-// The ranges after loading: the three doubles into [0, 1], encoding 0..5 (anything else becomes 0).
-// The switches keep whatever integer was stored.
+// The ranges after loading: the three doubles into [0, 1], encoding and palette 0..5 (anything
+// else becomes 0), customColor keeps only its 0x00RRGGBB bits. The switches keep whatever integer
+// was stored.
 Settings ClampSettings(Settings settings);

@@ -1,4 +1,4 @@
-// settings_store.h - Settings in the registry: HKCU\Software\Orrindale\Glimmerfall, twelve values
+// settings_store.h - Settings in the registry: HKCU\Software\Orrindale\Glimmerfall, fourteen values
 // named like the fields (doubles as 8-byte REG_BINARY, the rest as REG_DWORD).
 #pragma once
 
@@ -8,5 +8,5 @@
 // field's default, and the result is clamped to the valid ranges.
 Settings LoadSettings();
 
-// Creates the key path if needed and writes all twelve values unchanged. Failures are silent.
+// Creates the key path if needed and writes all fourteen values unchanged. Failures are silent.
 void SaveSettings(const Settings& settings);

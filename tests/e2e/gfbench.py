@@ -36,7 +36,7 @@ from contextlib import contextmanager
 
 SETTINGS_KEY = r"HKCU\Software\Orrindale\Glimmerfall"
 
-# The twelve registry values of the settings, in their table order, with their registry types.
+# The fourteen registry values of the settings, in their table order, with their registry types.
 SETTINGS_VALUES = {
     "density": "REG_BINARY",
     "speed": "REG_BINARY",
@@ -50,6 +50,8 @@ SETTINGS_VALUES = {
     "showFPS": "REG_DWORD",
     "bloom": "REG_DWORD",
     "hdr": "REG_DWORD",
+    "palette": "REG_DWORD",
+    "customColor": "REG_DWORD",
 }
 
 LOG_NAME = "Glimmerfall.log"
