@@ -29,14 +29,14 @@ WORK=$(mktemp -d)
 trap '"$WINE_DIR/winebench.sh" stop "$BENCH" || true; rm -rf "$WORK"' EXIT
 
 in_bench() { (. "$BENCH/env" && "$@"); }
-in_bench wine reg add "$KEY" /v speed /t REG_BINARY /d 9a9999999999d93f /f > /dev/null  # 0.4
+in_bench wine reg add "$KEY" /v speed /t REG_BINARY /d 000000000000f03f /f > /dev/null  # 1.0
 in_bench wine reg add "$KEY" /v customColor /t REG_DWORD /d $((CUSTOM_COLOUR)) /f > /dev/null
 
 tiles=()
 for palette in "${!NAMES[@]}"; do
     in_bench wine reg add "$KEY" /v palette /t REG_DWORD /d "$palette" /f > /dev/null
     png=$WORK/shot$palette.png
-    "$WINE_DIR/wine-run.sh" "$BENCH" "$SCR" /shot "$(in_bench winepath -w "$png")" 240 480 270
+    "$WINE_DIR/wine-run.sh" "$BENCH" "$SCR" /shot "$(in_bench winepath -w "$png")" 200 480 270
     tile=$WORK/tile$palette.png
     convert "$png" -gravity center -crop 200x240+0+0 +repage \
         -gravity south -background black -splice 0x22 -fill white -font Liberation-Sans \

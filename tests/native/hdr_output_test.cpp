@@ -15,7 +15,7 @@ TEST(HdrOutput, SrgbCurveIsContinuedAboveOneAndMirroredBelowZero)
         {0.04045f, 0.04045f / 12.92f},
         {0.5f, 0.214041f},
         {1.0f, 1.0f},
-        {2.0f, 4.954522f}, // ((2 + 0.055) / 1.055)^2.4
+        {2.0f, 4.953847f}, // ((2 + 0.055) / 1.055)^2.4
         {-0.5f, -0.214041f},
         {-0.02f, -0.02f / 12.92f},
     };
@@ -59,11 +59,18 @@ TEST(HdrOutput, HighlightsRollOffBelowThePeak)
     EXPECT_FLOAT_EQ(encode(1.0f), 2.5f);
     EXPECT_FLOAT_EQ(encode(0.5f), SrgbToLinearExtended(0.5f) * 2.5f);
 
+    // Rising and below the peak while the shoulder is still visible in single precision; far
+    // above it the value settles on the peak and stays there.
     float previous = encode(1.0f);
     for (float v = 1.05f; v < 6.0f; v += 0.05f) {
         const float out = encode(v);
-        EXPECT_GT(out, previous) << v;
-        EXPECT_LT(out, 7.5f) << v;
+        if (v < 3.0f) {
+            EXPECT_GT(out, previous) << v;
+            EXPECT_LT(out, 7.5f) << v;
+        } else {
+            EXPECT_GE(out, previous) << v;
+            EXPECT_LE(out, 7.5f) << v;
+        }
         EXPECT_LE(out, SrgbToLinearExtended(v) * 2.5f) << v;
         previous = out;
     }
