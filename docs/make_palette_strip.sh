@@ -36,9 +36,9 @@ tiles=()
 for palette in "${!NAMES[@]}"; do
     in_bench wine reg add "$KEY" /v palette /t REG_DWORD /d "$palette" /f > /dev/null
     png=$WORK/shot$palette.png
-    "$WINE_DIR/wine-run.sh" "$BENCH" "$SCR" /shot "$(in_bench winepath -w "$png")" 200 480 270
+    "$WINE_DIR/wine-run.sh" "$BENCH" "$SCR" /shot "$(in_bench winepath -w "$png")" 100 240 180
     tile=$WORK/tile$palette.png
-    convert "$png" -gravity center -crop 200x240+0+0 +repage \
+    convert "$png" -gravity center -crop 120x160+0+0 +repage \
         -gravity south -background black -splice 0x22 -fill white -font Liberation-Sans \
         -pointsize 15 -annotate +0+3 "${NAMES[$palette]}" "$tile"
     tiles+=("$tile")

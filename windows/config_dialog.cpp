@@ -157,7 +157,8 @@ INT_PTR OnCommand(HWND dialog, int id, int notification)
     case IDC_PALETTE:
         if (notification == CBN_SELCHANGE) {
             const LRESULT palette = SendDlgItemMessageW(dialog, IDC_PALETTE, CB_GETCURSEL, 0, 0);
-            EnableWindow(GetDlgItem(dialog, IDC_CUSTOM_COLOR), palette == GF_PALETTE_CUSTOM ? TRUE : FALSE);
+            EnableWindow(GetDlgItem(dialog, IDC_CUSTOM_COLOR),
+                         palette == GF_PALETTE_CUSTOM ? TRUE : FALSE);
             UpdatePreview(dialog);
         }
         return TRUE;

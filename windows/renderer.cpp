@@ -280,10 +280,7 @@ void Renderer::ApplySettings(const Settings& settings)
     }
     if (settings.encoding != atlas_.encoding)
         atlas_.Build(device_.Get(), ctx_.Get(), settings.encoding, kAtlasCellSize, kAtlasColumns);
-    const bool newPalette = settings.palette != settings_.palette || settings.customColor != settings_.customColor;
     settings_ = settings;
-    if (newPalette)
-        WritePaletteParams();
     gf_sim_reconfigure(sim_, &settings_, atlas_.glyphCount);
 }
 

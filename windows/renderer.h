@@ -129,6 +129,8 @@ private:
     double fps_ = 0.0;
     // Zero for 8-bit output; set for an FP16 scRGB swap chain.
     OutputEncoding outputEncoding_;
+    // The palette paletteCB_ holds; the glyph pass rewrites it when settings_ asks for another.
+    int32_t paletteInBuffer_ = 0, customColorInBuffer_ = 0;
     bool ready_ = false;
     bool deviceLost_ = false; // set by Present; no resize makes the renderer ready again
     // The shader text CompileShaders compiles: the embedded shaders.hlsl (length without the NUL).

@@ -95,6 +95,8 @@ void Renderer::DrawGlyphPass()
     ID3D11Buffer* cb = uniformCB_.Get();
     ctx_->VSSetConstantBuffers(0, 1, &cb);
     ctx_->PSSetConstantBuffers(0, 1, &cb);
+    if (settings_.palette != paletteInBuffer_ || settings_.customColor != customColorInBuffer_)
+        WritePaletteParams();
     ID3D11Buffer* palette = paletteCB_.Get();
     ctx_->VSSetConstantBuffers(1, 1, &palette);
     ID3D11ShaderResourceView* instances = instanceSRV_.Get();

@@ -194,6 +194,8 @@ bool Renderer::CreateBuffersAndStates()
             LogHr("device_->CreateBuffer(&pd, &initial, &paletteCB_)", hr);
             return false;
         }
+        paletteInBuffer_ = settings_.palette;
+        customColorInBuffer_ = settings_.customColor;
 
         const OutputParams output = {outputEncoding_.whiteScale, outputEncoding_.peak, 0.0f, 0.0f};
         pd.ByteWidth = sizeof(OutputParams);
@@ -335,6 +337,8 @@ void Renderer::WritePaletteParams()
 {
     const PaletteParams palette = MakePaletteParams(settings_.palette, settings_.customColor);
     ctx_->UpdateSubresource(paletteCB_.Get(), 0, nullptr, &palette, 0, 0);
+    paletteInBuffer_ = settings_.palette;
+    customColorInBuffer_ = settings_.customColor;
 }
 
 void Renderer::SetOutputEncoding(const OutputEncoding& encoding)
