@@ -29,6 +29,17 @@ enum {
     GF_ENCODING_COUNT = 6
 };
 
+/* Colour palettes, by the value of Settings.palette. Green is the rain as it always was. */
+enum {
+    GF_PALETTE_GREEN = 0,
+    GF_PALETTE_AMBER = 1,
+    GF_PALETTE_BLUE = 2,
+    GF_PALETTE_RED = 3,
+    GF_PALETTE_WHITE = 4,
+    GF_PALETTE_CUSTOM = 5,
+    GF_PALETTE_COUNT = 6
+};
+
 typedef struct Settings {
     double density        GF_DEFAULT(0.42); /* "Glyph density", 0 sparse .. 1 dense */
     double speed          GF_DEFAULT(0.08); /* "Glyph speed", 0 slow .. 1 fast */
@@ -44,6 +55,8 @@ typedef struct Settings {
     int32_t hdr           GF_DEFAULT(1);
     int32_t monitors      GF_DEFAULT(0);    /* 0 each monitor its own rain, 1 main monitor only,
                                                2 one rain across all monitors */
+    int32_t palette       GF_DEFAULT(0);    /* colour of the rain, GF_PALETTE_* */
+    int32_t customColor   GF_DEFAULT(0x0019FF42); /* 0x00RRGGBB, used only by GF_PALETTE_CUSTOM */
 } Settings;
 
 #undef GF_DEFAULT

@@ -21,4 +21,6 @@
 #define IDC_RESET           1013
 #define IDC_PROJECT_LINK    1014
 #define IDC_PREVIEW         1015
+#define IDC_PALETTE         1016
+#define IDC_CUSTOM_COLOR    1017
 #define IDC_MONITORS        1018

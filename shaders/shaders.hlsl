@@ -43,6 +43,17 @@ struct GlyphInstance
     float cr, cg, cb;
 };
 
+// The palette: a linear map of the core's colours (rows in xyz), applied while paletteOn > 0.5.
+// Green leaves it off, so the default rain is exactly the core's colours.
+cbuffer Palette : register(b1)
+{
+    float4 paletteR;
+    float4 paletteG;
+    float4 paletteB;
+    float paletteOn;
+    float palettePad0, palettePad1, palettePad2;
+};
+
 StructuredBuffer<GlyphInstance> insts : register(t1);
 Texture2D atlasTex : register(t0); // glyph coverage in red
 SamplerState samp : register(s0);  // shared by every texture read of both groups
@@ -63,6 +74,13 @@ float2 QuadCorner(uint vertexId)
     float x = (vertexId == 1 || vertexId == 3) ? 1.0 : -1.0;
     float y = (vertexId >= 2) ? 1.0 : -1.0;
     return float2(x, y);
+}
+
+float3 PaletteColour(float3 c)
+{
+    if (paletteOn > 0.5)
+        return float3(dot(paletteR.xyz, c), dot(paletteG.xyz, c), dot(paletteB.xyz, c));
+    return c;
 }
 
 // The corner's cell coordinate; the top edge has v = 0.
@@ -94,7 +112,7 @@ VSOut glyph_vertex(uint vertexId : SV_VertexID, uint instanceId : SV_InstanceID)
     float dist = length(centre - float3(camX, camY, camZ));
     o.fog = (fogEnabled > 0.5) ? 1.0 - smoothstep(fogStartDist, fogEndDist, dist) : 1.0;
 
-    o.color = float3(g.cr, g.cg, g.cb);
+    o.color = PaletteColour(float3(g.cr, g.cg, g.cb)); // per vertex: the same for the whole quad
     o.bright = g.bright;
     return o;
 }
@@ -127,6 +145,13 @@ float4 glyph_fragment(VSOut i) : SV_Target
 cbuffer PostParams : register(b0)
 {
     float4 post;
+};
+
+// The final pass's output encoding. x: SDR white / 80 nits for an FP16 scRGB swap chain, 0 for an
+// 8-bit one (values pass unchanged); y: highlight limit in scRGB units, 0 for none.
+cbuffer OutputParams : register(b1)
+{
+    float4 outputEncoding;
 };
 
 Texture2D postSrc : register(t0);
@@ -173,10 +198,36 @@ float4 bloom_blur(FSQuad i) : SV_Target
     return float4(c, 1.0);
 }
 
-// Scene plus glow; intensity 0 reproduces the scene exactly.
+// The picture is made display-encoded with 1.0 at SDR white, as an 8-bit chain shows it. scRGB
+// is linear light with 1.0 at 80 nits: there each value goes through the sRGB curve (continued
+// above 1, odd for negatives) and is scaled to the user's SDR white; above SDR white a soft
+// shoulder keeps highlights below the display's peak, scaling all channels alike to keep the hue.
+float3 EncodeForOutput(float3 c)
+{
+    float white = outputEncoding.x;
+    if (white <= 0.0)
+        return c;
+    float3 a = abs(c);
+    float3 curve = pow((a + 0.055) / 1.055, 2.4);
+    float3 lin = (a <= 0.04045) ? a / 12.92 : curve;
+    float3 v = sign(c) * lin * white;
+
+    float peak = outputEncoding.y;
+    float m = max(abs(v.r), max(abs(v.g), abs(v.b)));
+    if (peak > white && m > white)
+    {
+        float room = peak - white;
+        float limited = white + room * (1.0 - exp(-(m - white) / room));
+        v *= limited / m;
+    }
+    return v;
+}
+
+// Scene plus glow; intensity 0 reproduces the scene exactly. The final pass: its result is
+// encoded for the swap chain.
 float4 bloom_composite(FSQuad i) : SV_Target
 {
     float3 s = postSrc.Sample(samp, i.uv).rgb;
     float3 bl = postBlur.Sample(samp, i.uv).rgb;
-    return float4(s + bl * post.x, 1.0);
+    return float4(EncodeForOutput(s + bl * post.x), 1.0);
 }

@@ -39,7 +39,7 @@ from contextlib import contextmanager
 
 SETTINGS_KEY = r"HKCU\Software\Orrindale\Glimmerfall"
 
-# The thirteen registry values of the settings, in their table order, with their registry types.
+# The fifteen registry values of the settings, in their table order, with their registry types.
 SETTINGS_VALUES = {
     "density": "REG_BINARY",
     "speed": "REG_BINARY",
@@ -54,6 +54,8 @@ SETTINGS_VALUES = {
     "bloom": "REG_DWORD",
     "hdr": "REG_DWORD",
     "monitors": "REG_DWORD",
+    "palette": "REG_DWORD",
+    "customColor": "REG_DWORD",
 }
 
 LOG_NAME = "Glimmerfall.log"

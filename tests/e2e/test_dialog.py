@@ -9,9 +9,10 @@ Two gaps of Wine 8 on the bench are closed here, not in the program:
   * Without a window manager the owner of a window is only visible as the X property
     WM_TRANSIENT_FOR, which Wine sets from the window's owner.
 
-The keyboard order is the dialog's tab order: density, speed, glyph set, the eight check boxes
-(Fog .. HDR highlights), glow intensity (skipped while disabled), the link, Monitors, Reset to
-Defaults, Cancel, Save. The focus starts on the density slider."""
+The keyboard order is the dialog's tab order: density, speed, glyph set, colour, "Custom…" (skipped
+unless the colour is Custom), the eight check boxes (Fog .. HDR highlights), glow intensity
+(skipped while disabled), the link, Monitors, Reset to Defaults, Cancel, Save. The focus starts on
+the density slider."""
 
 import os
 import re
@@ -32,6 +33,7 @@ DEFAULTS = {
     "density": 0.42, "speed": 0.08, "bloomIntensity": 0.53, "encoding": 0, "fog": 1, "waves": 1,
     "panning": 0, "textured": 1, "wireframe": 0, "showFPS": 0, "bloom": 1, "hdr": 1,
     "monitors": 0,
+    "palette": 0, "customColor": 0x0019FF42,
 }
 DOUBLES = ("density", "speed", "bloomIntensity")
 
@@ -41,7 +43,11 @@ STORED = {
     "density": 0.42, "speed": 0.4205, "bloomIntensity": 0.75, "encoding": 5, "fog": 7,
     "waves": 0, "panning": 1, "textured": 0, "wireframe": 1, "showFPS": 0, "bloom": 0, "hdr": 1,
     "monitors": 2,
+    "palette": 1, "customColor": 0x00123456,
 }
+
+# Palettes by their place in the colour list.
+GREEN, AMBER, BLUE, RED, WHITE, CUSTOM = range(6)
 
 
 def tabs(count):
@@ -197,7 +203,7 @@ class DialogTest(gfbench.BenchTestCase):
         self.assertLess(lit_fraction(second), 0.5, "rain on a dark background")
 
         # Textured off draws every glyph as a full cell: the next frames are much brighter.
-        dialog.keys(*tabs(6), "space")
+        dialog.keys(*tabs(7), "space")
         time.sleep(0.5)
         solid = dialog.preview_picture(self.path("solid.png"))
         self.assertGreater(lit_fraction(solid), 2 * lit_fraction(second))
@@ -240,7 +246,7 @@ class DialogTest(gfbench.BenchTestCase):
                         check=False)
 
         dialog = Dialog(self)
-        dialog.keys(*tabs(12), "Return")                 # the focused link: NM_RETURN
+        dialog.keys(*tabs(13), "Return")                 # the focused link: NM_RETURN
         self.wait_for_lines(opened, 1)
         dialog.click_in_window(*dialog.point(30, 327))   # the link's text: NM_CLICK
         self.assertEqual(self.wait_for_lines(opened, 2), [PROJECT_PAGE] * 2)
@@ -260,7 +266,7 @@ class DialogTest(gfbench.BenchTestCase):
 
     # ---- saving --------------------------------------------------------------------------------
 
-    def test_save_without_changes_writes_all_thirteen_values(self):
+    def test_save_without_changes_writes_all_fifteen_values(self):
         self.store(STORED)
         dialog = Dialog(self, wait_for_preview=False)
         dialog.keys("Return")
@@ -275,13 +281,14 @@ class DialogTest(gfbench.BenchTestCase):
         dialog.keys("Right", "Tab", "End", "Tab", "Up")
         # The preview's atlas is rebuilt for the new glyph set at once.
         self.bench.wait_for_log(f"  {GLYPHS[4]} glyphs  (16x1 cells)", timeout=30)
+        dialog.keys("Tab", "Down")                      # Amber to Blue
         # Every switch flips; Bloom glow comes on, so the glow slider takes the focus after HDR.
         dialog.keys(*[key for _ in range(8) for key in ("Tab", "space")], "Tab", "Home", "Return")
         self.assert_closed(dialog, 1, 1)
         expected = {
             "density": 0.421, "speed": 1.0, "bloomIntensity": 0.0, "encoding": 4, "fog": 0,
             "waves": 1, "panning": 0, "textured": 1, "wireframe": 0, "showFPS": 1, "bloom": 1,
-            "hdr": 0, "monitors": 2,
+            "hdr": 0, "monitors": 2, "palette": BLUE, "customColor": STORED["customColor"],
         }
         self.assertEqual(self.stored(), expected)
 
@@ -303,7 +310,7 @@ class DialogTest(gfbench.BenchTestCase):
     def test_turning_bloom_off_keeps_the_glow_intensity(self):
         self.store(dict(STORED, bloom=1))
         dialog = Dialog(self, wait_for_preview=False)
-        dialog.keys(*tabs(9), "space", "Return")
+        dialog.keys(*tabs(10), "space", "Return")
         self.assert_closed(dialog, 1, 1)
         self.assertEqual(self.stored(), dict(STORED, speed=0.421, fog=1, bloom=0))
 
@@ -340,12 +347,57 @@ class DialogTest(gfbench.BenchTestCase):
             with self.subTest(name):
                 self.bench.clear_log()
                 dialog = Dialog(self, wait_for_preview=False)
-                # Fog and the density change; the focus ends on the density slider again.
-                dialog.keys("Tab", "Tab", "Tab", "space", "shift+Tab", "shift+Tab", "shift+Tab",
+                # Colour, Fog and the density change; the focus ends on the density slider.
+                dialog.keys("Tab", "Tab", "Tab", "Down", "Tab", "space", *["shift+Tab"] * 4,
                             "End")
                 close(dialog)
                 self.assert_closed(dialog, 2, 0)
                 self.assertEqual(self.bench.reg_query(), before)
+
+    # ---- colour --------------------------------------------------------------------------------
+
+    def shot_channels(self, name):
+        """A small screenshot run with the stored settings: the summed R, G, B of its lit pixels."""
+        shot = self.bench.run_scr(["/shot", name, "60", "160", "90"], cwd=self.folder, timeout=300)
+        self.assertEqual(shot.returncode, 0)
+        image = gfbench.read_png(self.path(name))
+        sums = [0, 0, 0]
+        for pixel in image.pixels():
+            if max(pixel[:3]) > 40:
+                for i in range(3):
+                    sums[i] += pixel[i]
+        self.assertGreater(sum(sums), 0, "rain on the picture")
+        return sums
+
+    def test_red_chosen_and_saved_makes_a_red_rain(self):
+        self.store({"speed": 1.0})
+        green = self.shot_channels("green.png")
+        self.assertGreater(green[1], 2 * max(green[0], green[2]), "the default rain is green")
+
+        dialog = Dialog(self, wait_for_preview=False)
+        dialog.keys("Tab", "Tab", "Tab", "Down", "Down", "Down", "Return")
+        self.assert_closed(dialog, 1, 1)
+        stored = self.stored()
+        self.assertEqual((stored["palette"], stored["customColor"]), (RED, DEFAULTS["customColor"]))
+
+        red = self.shot_channels("red.png")
+        self.assertGreater(red[0], 2 * max(red[1], red[2]), f"a red rain: {red}")
+
+    def test_custom_colour_through_the_system_picker(self):
+        self.store({"speed": 1.0, "customColor": 0x004060FF})
+        dialog = Dialog(self, wait_for_preview=False)
+        # Custom (the last entry), then "Custom…", enabled now, opens the system's colour dialog.
+        dialog.keys("Tab", "Tab", "Tab", "End", "Tab", "space")
+        self.bench.wait_for_window("^Colou?r$", timeout=60)
+        # The picker has the focus and starts at the stored colour; Enter is its OK.
+        dialog.keys("Return")
+        dialog.keys("Return")
+        self.assert_closed(dialog, 1, 1)
+        stored = self.stored()
+        self.assertEqual((stored["palette"], stored["customColor"]), (CUSTOM, 0x004060FF))
+
+        blue = self.shot_channels("custom.png")
+        self.assertGreater(blue[2], 1.3 * max(blue[0], blue[1]), f"the custom blue: {blue}")
 
     def host_windows(self):
         found = self.bench.xdotool("search", "--name", HOST_TITLE, check=False)

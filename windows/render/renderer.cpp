@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "display_white_level.h"
 #include "log/log.h"
 #include "system_libraries.h"
 
@@ -127,9 +128,12 @@ bool Renderer::CreateDevice()
     }
 
     swapFormat_ = DXGI_FORMAT_B8G8R8A8_UNORM;
-    if (settings_.hdr && IsHdrDisplay(factory.Get(), hwnd_)) {
+    outputEncoding_ = OutputEncoding();
+    float maxLuminance = 0.0f;
+    if (settings_.hdr && IsHdrDisplay(factory.Get(), hwnd_, maxLuminance)) {
         swapFormat_ = DXGI_FORMAT_R16G16B16A16_FLOAT;
         Log("HDR display detected -> FP16 scRGB swapchain");
+        ChooseHdrOutputEncoding(maxLuminance);
     }
 
     DXGI_SWAP_CHAIN_DESC1 sc = {};
@@ -170,8 +174,22 @@ bool Renderer::CreateDevice()
     return true;
 }
 
-// True when the monitor that shows `window` runs in HDR (BT.2020 PQ). Every failure counts as no.
-bool Renderer::IsHdrDisplay(IDXGIFactory2* factory, HWND window)
+// The FP16 chain shows the picture at the user's SDR white, highlights up to the display's peak.
+void Renderer::ChooseHdrOutputEncoding(float maxLuminance)
+{
+    float white = 0.0f;
+    if (!QuerySdrWhiteNits(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), white)) {
+        white = kDefaultSdrWhiteNits;
+        Log("HDR: SDR white level unavailable, assuming %.0f nits", white);
+    }
+    outputEncoding_ = MakeHdrOutputEncoding(white, maxLuminance);
+    Log("HDR output: SDR white %.0f nits, peak %.0f nits", outputEncoding_.whiteScale * kScRgbNits,
+        outputEncoding_.peak * kScRgbNits);
+}
+
+// True when the monitor that shows `window` runs in HDR (BT.2020 PQ); maxLuminance then holds the
+// display's peak in nits (0 when it reports none). Every failure counts as no.
+bool Renderer::IsHdrDisplay(IDXGIFactory2* factory, HWND window, float& maxLuminance)
 {
     HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY);
     for (UINT a = 0;; ++a) {
@@ -187,8 +205,10 @@ bool Renderer::IsHdrDisplay(IDXGIFactory2* factory, HWND window)
                 continue;
             ComPtr<IDXGIOutput6> output6;
             DXGI_OUTPUT_DESC1 desc1 = {};
-            if (SUCCEEDED(output.As(&output6)) && SUCCEEDED(output6->GetDesc1(&desc1)))
+            if (SUCCEEDED(output.As(&output6)) && SUCCEEDED(output6->GetDesc1(&desc1))) {
+                maxLuminance = desc1.MaxLuminance;
                 return desc1.ColorSpace == DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020;
+            }
         }
     }
 }

@@ -22,6 +22,7 @@
 #include "core/gfclock.h"
 #include "core/gfcore.h"
 #include "glyph_atlas.h"
+#include "hdr_output.h"
 #include "shader_text.h"
 
 class Renderer {
@@ -67,7 +68,8 @@ private:
 
     bool InitCommon();
     bool CreateDevice();
-    bool IsHdrDisplay(IDXGIFactory2* factory, HWND window);
+    bool IsHdrDisplay(IDXGIFactory2* factory, HWND window, float& maxLuminance);
+    void ChooseHdrOutputEncoding(float maxLuminance);
     bool CreateBackBufferView();
     bool CreateHeadlessTargets();
     bool CreateBloomTargets(uint32_t width, uint32_t height);
@@ -75,8 +77,11 @@ private:
                             ComPtr<ID3D11RenderTargetView>& rtv, ComPtr<ID3D11ShaderResourceView>& srv);
     bool CompileShaders();
     bool CreateBuffersAndStates();
+    void WritePaletteParams();
+    void SetOutputEncoding(const OutputEncoding& encoding);
     bool InitOverlay();
     void DrawOverlay();
+    D2D1_COLOR_F TextColour() const;
     void UpdateUniforms();
     void DrawGlyphs();
     void FillInstances();
@@ -110,6 +115,8 @@ private:
     ComPtr<ID3D11Buffer> instanceBuf_;
     ComPtr<ID3D11ShaderResourceView> instanceSRV_;
     ComPtr<ID3D11Buffer> uniformCB_, postCB_;
+    ComPtr<ID3D11Buffer> paletteCB_; // glyph vertex stage, slot 1: the palette's colour map
+    ComPtr<ID3D11Buffer> outputCB_;  // final pass, pixel stage slot 1: the output encoding
     ComPtr<ID3D11BlendState> blendPremul_, blendOpaque_;
     ComPtr<ID3D11SamplerState> sampLinear_;
     ComPtr<ID3D11RasterizerState> raster_;
@@ -128,6 +135,10 @@ private:
     // reads them (camera tour, brightness waves) so they keep moving for weeks.
     GFClock sceneTime_ = {0.0f, 0, 0.0}, cameraTime_ = {0.0f, 0, 0.0};
     double fps_ = 0.0;
+    // Zero for 8-bit output; set for an FP16 scRGB swap chain.
+    OutputEncoding outputEncoding_;
+    // The palette paletteCB_ holds; the glyph pass rewrites it when settings_ asks for another.
+    int32_t paletteInBuffer_ = 0, customColorInBuffer_ = 0;
     bool ready_ = false;
     bool deviceLost_ = false; // set by Present; no resize makes the renderer ready again
     bool occluded_ = false;   // the last Present answered DXGI_STATUS_OCCLUDED
@@ -140,6 +151,7 @@ private:
         Settings s;
         s.density = s.speed = s.bloomIntensity = 0.0;
         s.encoding = s.fog = s.waves = s.panning = s.textured = s.wireframe = s.showFPS = s.bloom = s.hdr = s.monitors = 0;
+        s.palette = s.customColor = 0;
         return s;
     }
 };

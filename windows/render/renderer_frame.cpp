@@ -108,6 +108,10 @@ void Renderer::DrawGlyphPass()
     ID3D11Buffer* cb = uniformCB_.Get();
     ctx_->VSSetConstantBuffers(0, 1, &cb);
     ctx_->PSSetConstantBuffers(0, 1, &cb);
+    if (settings_.palette != paletteInBuffer_ || settings_.customColor != customColorInBuffer_)
+        WritePaletteParams();
+    ID3D11Buffer* palette = paletteCB_.Get();
+    ctx_->VSSetConstantBuffers(1, 1, &palette);
     ID3D11ShaderResourceView* instances = instanceSRV_.Get();
     ctx_->VSSetShaderResources(1, 1, &instances);
     // Empty without an atlas; UpdateUniforms then switches texturing off.
@@ -125,6 +129,9 @@ void Renderer::DrawPostPasses()
     ctx_->OMSetBlendState(blendOpaque_.Get(), nullptr, 0xFFFFFFFF);
     ctx_->IASetInputLayout(nullptr);
     ctx_->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    // The final pass encodes for the swap chain; the other post passes do not read slot 1.
+    ID3D11Buffer* output = outputCB_.Get();
+    ctx_->PSSetConstantBuffers(1, 1, &output);
 
     if (settings_.bloom) {
         // Bright pass, also the step down to half resolution.

@@ -19,6 +19,17 @@ const D2D1_RECT_F kTextBox = { 12.0f, 8.0f, 260.0f, 42.0f };
 
 } // namespace
 
+// An FP16 scRGB target takes linear light with 1.0 at 80 nits: there the text is converted like the
+// picture, so it shows at the user's SDR white as it does on an 8-bit chain.
+D2D1_COLOR_F Renderer::TextColour() const
+{
+    if (!(outputEncoding_.whiteScale > 0.0f))
+        return kTextColour;
+    float rgb[3] = {kTextColour.r, kTextColour.g, kTextColour.b};
+    EncodeOutputColour(outputEncoding_, rgb);
+    return {rgb[0], rgb[1], rgb[2], kTextColour.a};
+}
+
 // Nothing is logged here: the caller reports a missing overlay once and carries on without it.
 bool Renderer::InitOverlay()
 {
@@ -92,7 +103,7 @@ void Renderer::DrawOverlay()
         fpsBrush_->SetColor(kShadowColour);
         d2dCtx_->DrawText(text, static_cast<UINT32>(length), fpsFormat_.Get(), kShadowBox, fpsBrush_.Get(),
                           D2D1_DRAW_TEXT_OPTIONS_NONE, DWRITE_MEASURING_MODE_NATURAL);
-        fpsBrush_->SetColor(kTextColour);
+        fpsBrush_->SetColor(TextColour());
         d2dCtx_->DrawText(text, static_cast<UINT32>(length), fpsFormat_.Get(), kTextBox, fpsBrush_.Get(),
                           D2D1_DRAW_TEXT_OPTIONS_NONE, DWRITE_MEASURING_MODE_NATURAL);
 

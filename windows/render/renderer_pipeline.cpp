@@ -8,6 +8,7 @@
 
 #include "log/log.h"
 #include "shader_bytecode.h"
+#include "palette.h"
 #include "uniforms.h"
 
 namespace {
@@ -125,6 +126,39 @@ bool Renderer::CreateBuffersAndStates()
         hr = device_->CreateBuffer(&cd, nullptr, &postCB_);
         if (FAILED(hr)) {
             LogHr("device_->CreateBuffer(&cd, nullptr, &postCB_)", hr);
+            return false;
+        }
+    }
+
+    // The palette's map and the output encoding change only with the settings or the display:
+    // written when they change, not every frame.
+    {
+        const PaletteParams palette = MakePaletteParams(settings_.palette, settings_.customColor);
+        D3D11_BUFFER_DESC pd = {};
+        pd.ByteWidth = sizeof(PaletteParams);
+        pd.Usage = D3D11_USAGE_DEFAULT;
+        pd.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+        pd.CPUAccessFlags = 0;
+        pd.MiscFlags = 0;
+        pd.StructureByteStride = 0;
+        D3D11_SUBRESOURCE_DATA initial = {};
+        initial.pSysMem = &palette;
+        paletteCB_.Reset();
+        hr = device_->CreateBuffer(&pd, &initial, &paletteCB_);
+        if (FAILED(hr)) {
+            LogHr("device_->CreateBuffer(&pd, &initial, &paletteCB_)", hr);
+            return false;
+        }
+        paletteInBuffer_ = settings_.palette;
+        customColorInBuffer_ = settings_.customColor;
+
+        const OutputParams output = {outputEncoding_.whiteScale, outputEncoding_.peak, 0.0f, 0.0f};
+        pd.ByteWidth = sizeof(OutputParams);
+        initial.pSysMem = &output;
+        outputCB_.Reset();
+        hr = device_->CreateBuffer(&pd, &initial, &outputCB_);
+        if (FAILED(hr)) {
+            LogHr("device_->CreateBuffer(&pd, &initial, &outputCB_)", hr);
             return false;
         }
     }
@@ -252,4 +286,19 @@ bool Renderer::CreateBloomTargets(uint32_t width, uint32_t height)
         if (!CreateRenderTarget(bloomWidth_, bloomHeight_, bloomTex_[n], bloomRTV_[n], bloomSRV_[n]))
             return false;
     return true;
+}
+
+void Renderer::WritePaletteParams()
+{
+    const PaletteParams palette = MakePaletteParams(settings_.palette, settings_.customColor);
+    ctx_->UpdateSubresource(paletteCB_.Get(), 0, nullptr, &palette, 0, 0);
+    paletteInBuffer_ = settings_.palette;
+    customColorInBuffer_ = settings_.customColor;
+}
+
+void Renderer::SetOutputEncoding(const OutputEncoding& encoding)
+{
+    outputEncoding_ = encoding;
+    const OutputParams output = {encoding.whiteScale, encoding.peak, 0.0f, 0.0f};
+    ctx_->UpdateSubresource(outputCB_.Get(), 0, nullptr, &output, 0, 0);
 }

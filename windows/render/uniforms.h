@@ -2,7 +2,8 @@
 //
 // Uniforms is one row-major 4x4 matrix followed by twenty scalar floats: 36 consecutive floats,
 // 144 bytes, which HLSL packs without gaps, so the record is copied into the constant buffer whole.
-// PostParams is the one float4 of the post passes. GFGlyphInstance (the core's record) is read by
+// PostParams is the one float4 of the post passes; PaletteParams and OutputParams are the
+// palette's and the output encoding's blocks. GFGlyphInstance (the core's record) is read by
 // the vertex shader from a structured buffer of stride 32; its layout is checked here as well.
 #pragma once
 
@@ -31,6 +32,21 @@ struct PostParams {
     float x, y, z, w;
 };
 
+// The glyph vertex shader's colour map (palette.h): three rows applied to the core's colour, used
+// only while `enabled` is above 0.5. 64 bytes.
+struct PaletteParams {
+    float rowR[4], rowG[4], rowB[4]; // xyz used
+    float enabled;
+    float pad0, pad1, pad2;
+};
+
+// How the final pass encodes the picture for the swap chain (hdr_output.h). 16 bytes.
+struct OutputParams {
+    float whiteScale; // SDR white / 80 nits for an FP16 scRGB chain; 0 for an 8-bit chain
+    float peak;       // highlight limit in scRGB units (80 nits each); 0 for none
+    float pad0, pad1;
+};
+
 static_assert(sizeof(Uniforms) == 144, "Uniforms must match the shader's 144-byte block");
 static_assert(offsetof(Uniforms, camX) == 64, "Uniforms layout");
 static_assert(offsetof(Uniforms, camRX) == 76, "Uniforms layout");
@@ -46,6 +62,8 @@ static_assert(offsetof(Uniforms, textured) == 128, "Uniforms layout");
 static_assert(offsetof(Uniforms, wireframe) == 132, "Uniforms layout");
 static_assert(offsetof(Uniforms, pad0) == 136, "Uniforms layout");
 static_assert(sizeof(PostParams) == 16, "PostParams must match the shader's float4");
+static_assert(sizeof(PaletteParams) == 64, "PaletteParams must match the shader's 64-byte block");
+static_assert(sizeof(OutputParams) == 16, "OutputParams must match the shader's float4");
 
 static_assert(sizeof(GFGlyphInstance) == 32, "GFGlyphInstance is the shader's 32-byte GlyphInstance");
 static_assert(offsetof(GFGlyphInstance, px) == 0 && offsetof(GFGlyphInstance, py) == 4 &&

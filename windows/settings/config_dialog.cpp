@@ -5,6 +5,7 @@
 #include "config_dialog.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <shellapi.h>
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 Settings* g_dlgSettings = nullptr;
 bool g_dlgSaved = false;
 HINSTANCE g_dlgInstance = nullptr;
+ColourPicker g_colourPicker = PickColourWithSystemDialog;
 
 namespace {
 
@@ -33,6 +35,14 @@ constexpr const wchar_t* kEncodingNames[GF_ENCODING_COUNT] = {
 constexpr const wchar_t* kMonitorChoiceNames[kMonitorChoiceCount] = {
     L"Each monitor its own rain", L"Main monitor only", L"One rain across all monitors",
 };
+
+// Indexed by Settings::palette.
+constexpr const wchar_t* kPaletteNames[GF_PALETTE_COUNT] = {
+    L"Green", L"Amber", L"Blue", L"Red", L"White", L"Custom",
+};
+
+// The Custom colour the dialog shows: no control holds it, the picker sets it.
+int32_t g_dlgCustomColor = Settings().customColor;
 
 // The switches in field order, with their check boxes IDC_FOG .. IDC_HDR.
 constexpr int32_t Settings::*kSwitches[] = {
@@ -60,6 +70,11 @@ void SettingsToControls(HWND dialog, const Settings& settings)
 
     const bool knownChoice = static_cast<uint32_t>(settings.monitors) < kMonitorChoiceCount;
     SendDlgItemMessageW(dialog, IDC_MONITORS, CB_SETCURSEL, knownChoice ? settings.monitors : 0, 0);
+    const bool knownPalette = static_cast<uint32_t>(settings.palette) < GF_PALETTE_COUNT;
+    SendDlgItemMessageW(dialog, IDC_PALETTE, CB_SETCURSEL, knownPalette ? settings.palette : 0, 0);
+    g_dlgCustomColor = settings.customColor;
+    EnableWindow(GetDlgItem(dialog, IDC_CUSTOM_COLOR),
+                 settings.palette == GF_PALETTE_CUSTOM ? TRUE : FALSE);
 
     for (int i = 0; i <= IDC_HDR - IDC_FOG; ++i)
         CheckDlgButton(dialog, IDC_FOG + i, settings.*kSwitches[i] ? BST_CHECKED : BST_UNCHECKED);
@@ -84,6 +99,10 @@ void ControlsToSettings(HWND dialog, Settings& settings)
     const LRESULT choice = SendDlgItemMessageW(dialog, IDC_MONITORS, CB_GETCURSEL, 0, 0);
     if (choice != CB_ERR)
         settings.monitors = static_cast<int32_t>(choice);
+    const LRESULT palette = SendDlgItemMessageW(dialog, IDC_PALETTE, CB_GETCURSEL, 0, 0);
+    if (palette != CB_ERR)
+        settings.palette = static_cast<int32_t>(palette);
+    settings.customColor = g_dlgCustomColor;
 
     for (int i = 0; i <= IDC_HDR - IDC_FOG; ++i)
         settings.*kSwitches[i] = IsDlgButtonChecked(dialog, IDC_FOG + i) == BST_CHECKED ? 1 : 0;
@@ -132,6 +151,8 @@ void InitDialog(HWND dialog)
     for (const wchar_t* name : kMonitorChoiceNames)
         SendDlgItemMessageW(dialog, IDC_MONITORS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     FitDroppedWidth(dialog, IDC_MONITORS);
+    for (const wchar_t* name : kPaletteNames)
+        SendDlgItemMessageW(dialog, IDC_PALETTE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
 
     SettingsToControls(dialog, *g_dlgSettings);
     CreatePreview(dialog);
@@ -171,6 +192,15 @@ void Save(HWND dialog)
     EndDialog(dialog, IDOK);
 }
 
+void PickCustomColour(HWND dialog)
+{
+    int32_t rgb = g_dlgCustomColor;
+    if (!g_colourPicker(dialog, rgb))
+        return;
+    g_dlgCustomColor = rgb & 0x00FFFFFF;
+    UpdatePreview(dialog);
+}
+
 void Cancel(HWND dialog)
 {
     DestroyPreview(dialog);
@@ -193,6 +223,17 @@ INT_PTR OnCommand(HWND dialog, int id, int notification)
         // shows one monitor's rain whatever the monitors choice; it still gets the whole record.
         if (notification == CBN_SELCHANGE)
             UpdatePreview(dialog);
+        return TRUE;
+    case IDC_PALETTE:
+        if (notification == CBN_SELCHANGE) {
+            const LRESULT palette = SendDlgItemMessageW(dialog, IDC_PALETTE, CB_GETCURSEL, 0, 0);
+            EnableWindow(GetDlgItem(dialog, IDC_CUSTOM_COLOR),
+                         palette == GF_PALETTE_CUSTOM ? TRUE : FALSE);
+            UpdatePreview(dialog);
+        }
+        return TRUE;
+    case IDC_CUSTOM_COLOR:
+        PickCustomColour(dialog);
         return TRUE;
     case IDC_FOG:
     case IDC_WAVES:
@@ -254,6 +295,41 @@ INT_PTR CALLBACK SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     default:
         return FALSE;
     }
+}
+
+// ChooseColorW lives in comdlg32, which is not one of the system's known DLLs: it is loaded from
+// System32 only, never from the program's folder, and only when the user asks for the picker.
+bool PickColourWithSystemDialog(HWND owner, int32_t& rgb)
+{
+    HMODULE comdlg = LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!comdlg) {
+        Log("config: comdlg32.dll unavailable, GetLastError=%lu", GetLastError());
+        return false;
+    }
+    using ChooseColorFunction = BOOL(WINAPI*)(LPCHOOSECOLORW);
+    const auto chooseColor = reinterpret_cast<ChooseColorFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(comdlg, "ChooseColorW")));
+    bool chosen = false;
+    if (!chooseColor) {
+        Log("config: ChooseColorW not found in comdlg32.dll");
+    } else {
+        // The picker's sixteen custom colours last as long as the process.
+        static COLORREF customColours[16] = {};
+        const uint32_t value = static_cast<uint32_t>(rgb);
+        CHOOSECOLORW choice = {};
+        choice.lStructSize = sizeof choice;
+        choice.hwndOwner = owner;
+        choice.rgbResult = RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+        choice.lpCustColors = customColours;
+        choice.Flags = CC_RGBINIT | CC_FULLOPEN;
+        if (chooseColor(&choice)) {
+            rgb = static_cast<int32_t>((GetRValue(choice.rgbResult) << 16) |
+                                       (GetGValue(choice.rgbResult) << 8) | GetBValue(choice.rgbResult));
+            chosen = true;
+        }
+    }
+    FreeLibrary(comdlg);
+    return chosen;
 }
 
 bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings)

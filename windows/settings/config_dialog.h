@@ -16,3 +16,10 @@ extern bool g_dlgSaved;         // Save has run
 extern HINSTANCE g_dlgInstance; // holds the dialog resource and the preview's window class
 
 INT_PTR CALLBACK SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The colour picker behind "Custom…": shows `rgb` (0x00RRGGBB) and returns true with the chosen
+// colour in it, or false when the user cancels. The program always uses PickColourWithSystemDialog
+// (the system's colour dialog); a test may swap in its own.
+using ColourPicker = bool (*)(HWND owner, int32_t& rgb);
+extern ColourPicker g_colourPicker;
+bool PickColourWithSystemDialog(HWND owner, int32_t& rgb);

@@ -12,13 +12,15 @@ const StoredDoubleField kStoredDoubleFields[3] = {
     {L"bloomIntensity", &Settings::bloomIntensity},
 };
 
-const StoredInt32Field kStoredInt32Fields[10] = {
+const StoredInt32Field kStoredInt32Fields[12] = {
     {L"encoding", &Settings::encoding},   {L"fog", &Settings::fog},
     {L"waves", &Settings::waves},         {L"panning", &Settings::panning},
     {L"textured", &Settings::textured},   {L"wireframe", &Settings::wireframe},
     {L"showFPS", &Settings::showFPS},     {L"bloom", &Settings::bloom},
     {L"hdr", &Settings::hdr},
     {L"monitors", &Settings::monitors},
+    {L"palette", &Settings::palette},
+    {L"customColor", &Settings::customColor},
 };
 
 void ApplyStoredDouble(const StoredValue& stored, double& field)
@@ -71,5 +73,8 @@ Settings ClampSettings(Settings settings)
         settings.encoding = GF_ENCODING_MATRIX;
     if (settings.monitors < 0 || settings.monitors >= kMonitorChoiceCount)
         settings.monitors = kMonitorsEachOwnRain;
+    if (settings.palette < 0 || settings.palette >= GF_PALETTE_COUNT)
+        settings.palette = GF_PALETTE_GREEN;
+    settings.customColor &= 0x00FFFFFF;
     return settings;
 }

@@ -11,7 +11,7 @@
 constexpr uint32_t kStoredBinaryType = 3; // REG_BINARY: the doubles, 8 raw little-endian bytes
 constexpr uint32_t kStoredDwordType = 4;  // REG_DWORD: the 32-bit integers
 
-// The thirteen stored values, in the order they are read and written.
+// The fifteen stored values, in the order they are read and written.
 struct StoredDoubleField {
     const wchar_t* name;
     double Settings::*field;
@@ -21,7 +21,7 @@ struct StoredInt32Field {
     int32_t Settings::*field;
 };
 extern const StoredDoubleField kStoredDoubleFields[3];
-extern const StoredInt32Field kStoredInt32Fields[10];
+extern const StoredInt32Field kStoredInt32Fields[12];
 
 // One value as the registry delivered it into a buffer of 8 (double) or 4 (integer) bytes.
 struct StoredValue {
@@ -47,7 +47,7 @@ using StoredValueQuery = std::function<StoredValue(const wchar_t* name, uint32_t
 // two Apply rules above, starting from the defaults, then clamped.
 Settings DecodeStoredSettings(const StoredValueQuery& query);
 
-// The ranges after loading: the three doubles into [0, 1], encoding 0..5 and monitors 0..2
-// (anything else becomes 0).
-// The switches keep whatever integer was stored.
+// The ranges after loading: the three doubles into [0, 1], encoding and palette 0..5 and monitors
+// 0..2 (anything else becomes 0), customColor keeps only its 0x00RRGGBB bits. The switches keep
+// whatever integer was stored.
 Settings ClampSettings(Settings settings);

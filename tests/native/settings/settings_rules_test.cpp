@@ -140,6 +140,30 @@ TEST(SettingsRules, ClampTakesOnlyTheThreeMonitorsChoices)
     }
 }
 
+TEST(SettingsRules, ClampBringsPaletteIntoRangeAndColourToRgb)
+{
+    const struct {
+        int32_t stored;
+        int32_t loaded;
+    } palettes[] = {{0, 0}, {3, 3}, {5, 5}, {6, 0}, {-1, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
+    for (const auto& c : palettes) {
+        Settings s;
+        s.palette = c.stored;
+        EXPECT_EQ(ClampSettings(s).palette, c.loaded) << c.stored;
+    }
+
+    const struct {
+        uint32_t stored;
+        int32_t loaded;
+    } colours[] = {{0x00000000u, 0}, {0x00FFFFFFu, 0x00FFFFFF}, {0xFF102030u, 0x00102030},
+                   {0x80000000u, 0}};
+    for (const auto& c : colours) {
+        Settings s;
+        s.customColor = static_cast<int32_t>(c.stored);
+        EXPECT_EQ(ClampSettings(s).customColor, c.loaded) << std::hex << c.stored;
+    }
+}
+
 TEST(SettingsRules, ClampLeavesSwitchesAsStored)
 {
     Settings s;

@@ -163,9 +163,10 @@ std::string Describe(const Settings& s)
     char text[256];
     std::snprintf(text, sizeof text,
                   "{%.17g, %.17g, %.17g, enc %d, fog %d waves %d pan %d tex %d wire %d fps %d "
-                  "bloom %d hdr %d}",
+                  "bloom %d hdr %d palette %d colour %06X}",
                   s.density, s.speed, s.bloomIntensity, s.encoding, s.fog, s.waves, s.panning,
-                  s.textured, s.wireframe, s.showFPS, s.bloom, s.hdr);
+                  s.textured, s.wireframe, s.showFPS, s.bloom, s.hdr, s.palette,
+                  static_cast<unsigned>(s.customColor));
     return text;
 }
 
@@ -174,7 +175,8 @@ bool SameSettings(const Settings& a, const Settings& b)
     return a.density == b.density && a.speed == b.speed && a.bloomIntensity == b.bloomIntensity &&
            a.encoding == b.encoding && a.fog == b.fog && a.waves == b.waves &&
            a.panning == b.panning && a.textured == b.textured && a.wireframe == b.wireframe &&
-           a.showFPS == b.showFPS && a.bloom == b.bloom && a.hdr == b.hdr;
+           a.showFPS == b.showFPS && a.bloom == b.bloom && a.hdr == b.hdr &&
+           a.palette == b.palette && a.customColor == b.customColor;
 }
 
 #define EXPECT_SETTINGS(actual, expected)                                                   \
@@ -197,6 +199,24 @@ bool FailToStart(Renderer&, HWND, const Settings&)
     return false;
 }
 
+// A colour picker standing in for the system's: the user picks kPickedColour, or cancels.
+constexpr int32_t kPickedColour = 0x00C8281E;
+int g_pickerCalls = 0;
+int32_t g_pickerShown = -1;
+bool PickFixedColour(HWND, int32_t& rgb)
+{
+    ++g_pickerCalls;
+    g_pickerShown = rgb;
+    rgb = kPickedColour;
+    return true;
+}
+bool CancelPicker(HWND, int32_t& rgb)
+{
+    ++g_pickerCalls;
+    g_pickerShown = rgb;
+    return false;
+}
+
 // Stored values a user might have, none of them the defaults.
 Settings StoredSettings()
 {
@@ -213,6 +233,8 @@ Settings StoredSettings()
     s.showFPS = 0;
     s.bloom = 1;
     s.hdr = 0;
+    s.palette = 2; // Blue
+    s.customColor = 0x00336699;
     return s;
 }
 
@@ -222,11 +244,15 @@ protected:
     {
         ASSERT_TRUE(currentUser_.Begin(L"config_dialog"));
         g_previewRendererStarter = StartPreviewRenderer;
+        g_colourPicker = PickColourWithSystemDialog;
+        g_pickerCalls = 0;
+        g_pickerShown = -1;
     }
 
     void TearDown() override
     {
         g_previewRendererStarter = StartPreviewRenderer;
+        g_colourPicker = PickColourWithSystemDialog;
         currentUser_.End();
         // Whatever happened, the dialog left no preview behind.
         EXPECT_EQ(g_previewRenderer, nullptr);
@@ -273,6 +299,9 @@ const ControlSpec kControls[] = {
     {-1, L"Static", SS_RIGHT, L"Fast", {250, 177, 40, 9}, false, true},
     {-1, L"Static", SS_LEFT, L"Matrix encoding", {10, 196, 120, 9}, false, true},
     {IDC_ENCODING, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {10, 207, 150, 90}, true, false},
+    {-1, L"Static", SS_LEFT, L"Colour", {165, 196, 70, 9}, false, true},
+    {IDC_PALETTE, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {165, 207, 70, 90}, true, false},
+    {IDC_CUSTOM_COLOR, L"Button", BS_PUSHBUTTON, L"Custom\u2026", {240, 206, 50, 14}, true, false},
     {IDC_FOG, L"Button", BS_AUTOCHECKBOX, L"Fog", {10, 228, 130, 10}, true, false},
     {IDC_WAVES, L"Button", BS_AUTOCHECKBOX, L"Waves", {155, 228, 130, 10}, true, false},
     {IDC_PANNING, L"Button", BS_AUTOCHECKBOX, L"Panning", {10, 242, 130, 10}, true, false},
@@ -392,6 +421,15 @@ TEST_F(ConfigDialog, BuildsEveryControlOfTheLayoutInTabOrder)
             SendDlgItemMessageW(dialog, IDC_ENCODING, CB_GETLBTEXT, i,
                                 reinterpret_cast<LPARAM>(name));
             EXPECT_STREQ(name, names[i]);
+        }
+
+        const wchar_t* palettes[] = {L"Green", L"Amber", L"Blue", L"Red", L"White", L"Custom"};
+        ASSERT_EQ(SendDlgItemMessageW(dialog, IDC_PALETTE, CB_GETCOUNT, 0, 0), 6);
+        for (int i = 0; i < 6; ++i) {
+            wchar_t name[64] = {};
+            SendDlgItemMessageW(dialog, IDC_PALETTE, CB_GETLBTEXT, i,
+                                reinterpret_cast<LPARAM>(name));
+            EXPECT_STREQ(name, palettes[i]);
         }
 
         LITEM link = {};
@@ -580,10 +618,17 @@ TEST_F(ConfigDialog, EveryChangeReachesThePreviewAtOnce)
          [](const Settings& s) { return s.bloom == 0; }},
         {"HDR highlights", [](HWND d) { Click(d, IDC_HDR); },
          [](const Settings& s) { return s.hdr == 0; }},
+        {"palette", [](HWND d) { KeyOn(d, IDC_PALETTE, VK_DOWN); },
+         [](const Settings& s) { return s.palette == GF_PALETTE_AMBER; }},
+        {"Custom palette", [](HWND d) { KeyOn(d, IDC_PALETTE, VK_END); },
+         [](const Settings& s) { return s.palette == GF_PALETTE_CUSTOM; }},
+        {"Custom colour", [](HWND d) { Click(d, IDC_CUSTOM_COLOR); },
+         [](const Settings& s) { return s.customColor == kPickedColour; }},
         {"Reset to Defaults", [](HWND d) { Click(d, IDC_RESET); },
          [](const Settings& s) { return SameSettings(s, Settings{}); }},
     };
     Settings settings; // the defaults
+    g_colourPicker = PickFixedColour;
     RunDialog(settings, Close::CancelButton, [&steps](HWND dialog) {
         ASSERT_NE(g_previewRenderer, nullptr);
         for (const Step& step : steps) {
@@ -756,3 +801,104 @@ TEST_F(ConfigDialog, SaveTheRegistryRefusesTellsTheUserAndKeepsTheDialogOpen)
 }
 
 } // namespace
+
+// ---- colour ------------------------------------------------------------------------------------
+
+// "Custom…" works only for Custom; the picker starts from the shown colour; Save stores both values.
+TEST_F(ConfigDialog, CustomButtonOpensThePickerOnlyForCustom)
+{
+    WithoutPreview();
+    g_colourPicker = PickFixedColour;
+    Settings settings = StoredSettings(); // Blue, custom colour 0x336699
+    EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
+        HWND custom = GetDlgItem(dialog, IDC_CUSTOM_COLOR);
+        EXPECT_FALSE(IsWindowEnabled(custom)) << "Blue: no custom colour";
+        KeyOn(dialog, IDC_PALETTE, VK_END);
+        EXPECT_TRUE(IsWindowEnabled(custom)) << "enabled as soon as Custom is chosen";
+        Click(dialog, IDC_CUSTOM_COLOR);
+        EXPECT_EQ(g_pickerCalls, 1);
+        EXPECT_EQ(g_pickerShown, 0x00336699) << "the picker starts from the stored colour";
+        KeyOn(dialog, IDC_PALETTE, VK_HOME);
+        EXPECT_FALSE(IsWindowEnabled(custom));
+        KeyOn(dialog, IDC_PALETTE, VK_END);
+    }));
+    Settings expected = StoredSettings();
+    expected.speed = 0.421;
+    expected.waves = 1;
+    expected.palette = GF_PALETTE_CUSTOM;
+    expected.customColor = kPickedColour;
+    EXPECT_SETTINGS(settings, expected);
+    EXPECT_SETTINGS(LoadSettings(), expected);
+}
+
+// A cancelled picker keeps the colour; Reset to Defaults brings back Green and the default colour.
+TEST_F(ConfigDialog, CancelledPickerKeepsTheColourAndResetRestoresGreen)
+{
+    WithoutPreview();
+    g_colourPicker = CancelPicker;
+    Settings settings = StoredSettings();
+    settings.palette = GF_PALETTE_CUSTOM;
+    // Save tells what the dialog held after the cancelled picker.
+    EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
+        Click(dialog, IDC_CUSTOM_COLOR);
+        EXPECT_EQ(g_pickerCalls, 1);
+    }));
+    EXPECT_EQ(settings.palette, GF_PALETTE_CUSTOM);
+    EXPECT_EQ(settings.customColor, 0x00336699);
+
+    EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
+        Click(dialog, IDC_RESET);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CUSTOM_COLOR)));
+    }));
+    EXPECT_EQ(settings.palette, GF_PALETTE_GREEN);
+    EXPECT_EQ(settings.customColor, Settings().customColor);
+}
+
+// The system's own colour dialog, loaded from System32: the user types a colour and presses OK.
+HWND g_settingsDialog = nullptr;
+bool g_colourDialogSeen = false;
+
+BOOL CALLBACK FindColourDialog(HWND window, LPARAM result)
+{
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (window == g_settingsDialog || std::wstring(className) != L"#32770" || !IsWindowVisible(window))
+        return TRUE;
+    *reinterpret_cast<HWND*>(result) = window;
+    return FALSE;
+}
+
+void CALLBACK AnswerColourDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND picker = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindColourDialog, reinterpret_cast<LPARAM>(&picker));
+    if (!picker)
+        return;
+    KillTimer(nullptr, timer);
+    g_colourDialogSeen = true;
+    // The dialog's red, green and blue boxes (the system's colour dialog template, colordlg.h).
+    SetDlgItemInt(picker, 706, 200, FALSE);
+    SetDlgItemInt(picker, 707, 40, FALSE);
+    SetDlgItemInt(picker, 708, 30, FALSE);
+    SendDlgItemMessageW(picker, IDOK, BM_CLICK, 0, 0);
+}
+
+TEST_F(ConfigDialog, SystemColourPickerSetsTheCustomColour)
+{
+    WithoutPreview();
+    Settings settings = StoredSettings();
+    settings.palette = GF_PALETTE_CUSTOM;
+    g_colourDialogSeen = false;
+    EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
+        g_settingsDialog = dialog;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, AnswerColourDialog);
+        Click(dialog, IDC_CUSTOM_COLOR); // returns when the colour dialog closes
+        KillTimer(nullptr, timer);
+    }));
+    EXPECT_TRUE(g_colourDialogSeen) << "the system's colour dialog never came up";
+    EXPECT_EQ(settings.palette, GF_PALETTE_CUSTOM);
+    EXPECT_EQ(settings.customColor, 0x00C8281E);
+}
+
+} // namespace
+

@@ -87,11 +87,11 @@ private:
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// encoding, the eight switches and the monitors choice, in field order.
+// encoding, the eight switches, the monitors choice, palette and customColor, in field order.
 std::vector<int32_t> IntegerFields(const Settings& s)
 {
-    return {s.encoding, s.fog,   s.waves, s.panning, s.textured, s.wireframe,
-            s.showFPS,  s.bloom, s.hdr,   s.monitors};
+    return {s.encoding, s.fog,   s.waves, s.panning,  s.textured, s.wireframe,
+            s.showFPS,  s.bloom, s.hdr,   s.monitors, s.palette,  s.customColor};
 }
 
 void ExpectDefaults(const Settings& s)
@@ -99,7 +99,7 @@ void ExpectDefaults(const Settings& s)
     EXPECT_TRUE(SameBits(s.density, 0.42));
     EXPECT_TRUE(SameBits(s.speed, 0.08));
     EXPECT_TRUE(SameBits(s.bloomIntensity, 0.53));
-    EXPECT_EQ(IntegerFields(s), (std::vector<int32_t>{0, 1, 1, 0, 1, 0, 0, 1, 1, 0}));
+    EXPECT_EQ(IntegerFields(s), (std::vector<int32_t>{0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0x0019FF42}));
 }
 
 TEST_F(SettingsStore, NoKeyGivesTheDefaults)
@@ -117,7 +117,7 @@ TEST_F(SettingsStore, EmptyKeyGivesTheDefaults)
     ExpectDefaults(LoadSettings());
 }
 
-TEST_F(SettingsStore, SaveCreatesThePathAndWritesThirteenTypedValues)
+TEST_F(SettingsStore, SaveCreatesThePathAndWritesFifteenTypedValues)
 {
     Settings saved;
     saved.density = std::nextafter(0.3, 1.0); // not a short decimal: any rounding would show
@@ -133,6 +133,8 @@ TEST_F(SettingsStore, SaveCreatesThePathAndWritesThirteenTypedValues)
     saved.bloom = 0;
     saved.hdr = 0;
     saved.monitors = 2;
+    saved.palette = 5;
+    saved.customColor = 0x00A0B1C2;
     EXPECT_TRUE(SaveSettings(saved));
 
     // The names, types and sizes as another reader of the registry sees them.
@@ -153,7 +155,7 @@ TEST_F(SettingsStore, SaveCreatesThePathAndWritesThirteenTypedValues)
         int32_t value;
     } integers[] = {{L"encoding", 5}, {L"fog", 7},      {L"waves", 0},     {L"panning", -1},
                     {L"textured", 0}, {L"wireframe", 1}, {L"showFPS", 1}, {L"bloom", 0},
-                    {L"hdr", 0},      {L"monitors", 2}};
+                    {L"hdr", 0},      {L"monitors", 2}, {L"palette", 5},   {L"customColor", 0x00A0B1C2}};
     for (const auto& i : integers) {
         const RawValue raw = Read(i.name);
         ASSERT_EQ(raw.status, ERROR_SUCCESS) << i.name;
@@ -245,6 +247,11 @@ TEST_F(SettingsStore, MalformedValueKeepsItsDefaultAndOthersAreStillRead)
         {"hdr as REG_DWORD of 2 bytes", L"hdr", REG_DWORD, &shortDword, 2},
         {"hdr as REG_DWORD of 8 bytes", L"hdr", REG_DWORD, &qword, 8},
         {"hdr as REG_QWORD", L"hdr", REG_QWORD, &qword, 8},
+        {"palette as REG_SZ", L"palette", REG_SZ, text, sizeof text},
+        {"palette as REG_BINARY of 4 bytes", L"palette", REG_BINARY, &dword, 4},
+        {"palette as REG_QWORD", L"palette", REG_QWORD, &qword, 8},
+        {"customColor as REG_SZ", L"customColor", REG_SZ, text, sizeof text},
+        {"customColor as REG_BINARY of 4 bytes", L"customColor", REG_BINARY, &dword, 4},
     };
     for (const auto& c : cases) {
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orrindale");
@@ -260,6 +267,42 @@ TEST_F(SettingsStore, MalformedValueKeepsItsDefaultAndOthersAreStillRead)
         EXPECT_EQ(loaded.speed, 0.25) << c.label;
         EXPECT_EQ(loaded.encoding, 2) << c.label;
         EXPECT_EQ(loaded.bloom, 0) << c.label;
+        EXPECT_EQ(loaded.palette, 0) << c.label;
+        EXPECT_EQ(loaded.customColor, 0x0019FF42) << c.label;
+    }
+}
+
+// Settings saved before palettes existed have neither value: they load as the green rain.
+TEST_F(SettingsStore, PaletteValuesAreReadClampedOrDefaulted)
+{
+    const struct {
+        const char* label;
+        bool writePalette;
+        int32_t palette;
+        bool writeCustom;
+        int32_t custom;
+        int32_t loadedPalette;
+        int32_t loadedCustom;
+    } cases[] = {
+        {"older settings without either value", false, 0, false, 0, 0, 0x0019FF42},
+        {"Red", true, 3, false, 0, 3, 0x0019FF42},
+        {"Custom with its colour", true, 5, true, 0x00123456, 5, 0x00123456},
+        {"out of range above", true, 6, true, 0x00FF8000, 0, 0x00FF8000},
+        {"out of range below", true, -1, false, 0, 0, 0x0019FF42},
+        {"colour with a high byte keeps its RGB", true, 5, true, static_cast<int32_t>(0xFF336699), 5,
+         0x00336699},
+    };
+    for (const auto& c : cases) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orrindale");
+        WriteDword(L"encoding", 2); // an older record's value, read around the new ones
+        if (c.writePalette)
+            WriteDword(L"palette", c.palette);
+        if (c.writeCustom)
+            WriteDword(L"customColor", c.custom);
+        const Settings loaded = LoadSettings();
+        EXPECT_EQ(loaded.encoding, 2) << c.label;
+        EXPECT_EQ(loaded.palette, c.loadedPalette) << c.label;
+        EXPECT_EQ(loaded.customColor, c.loadedCustom) << c.label;
     }
 }
 

@@ -1,0 +1,331 @@
+// renderer_colour_test.cpp - colour in the Renderer under Direct3D 11: the palettes' pictures, the
+// default picture unchanged by them, and the final pass's encoding for an FP16 scRGB swap chain.
+//
+// Wine reports no HDR display, so the HDR path is reached through a seam: a headless renderer
+// whose final target is swapped for an FP16 texture and whose output encoding is set as an HDR
+// swap chain would set it. Known scene values (solid glyphs of one grey, no fog, no bloom) are
+// read back and compared with the formula of hdr_output.h.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "render/display_white_level.h"
+#include "render/hdr_output.h"
+#include "render/palette.h"
+#include "render/renderer.h"
+
+// The test's window into the renderer (declared a friend in renderer.h).
+struct RendererTestAccess {
+    static void SetShaderText(Renderer& r, const char* text, size_t length)
+    {
+        r.shaderText_ = text;
+        r.shaderTextLength_ = length;
+    }
+
+    static void DrawInstances(Renderer& r, const std::vector<GFGlyphInstance>& glyphs)
+    {
+        D3D11_MAPPED_SUBRESOURCE ms = {};
+        ASSERT_TRUE(SUCCEEDED(r.ctx_->Map(r.instanceBuf_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)));
+        if (!glyphs.empty())
+            memcpy(ms.pData, glyphs.data(), glyphs.size() * sizeof(GFGlyphInstance));
+        r.ctx_->Unmap(r.instanceBuf_.Get(), 0);
+        r.instanceCount_ = static_cast<int32_t>(glyphs.size());
+        r.DrawGlyphPass();
+        r.DrawPostPasses();
+        r.ctx_->Flush();
+    }
+
+    // The final picture's bytes, rows packed (4 bytes a pixel for BGRA, 8 for FP16).
+    static std::vector<uint8_t> ReadBytes(Renderer& r, size_t bytesPerPixel)
+    {
+        std::vector<uint8_t> bytes;
+        r.ctx_->CopyResource(r.stagingTex_.Get(), r.finalTex_.Get());
+        D3D11_MAPPED_SUBRESOURCE ms = {};
+        if (FAILED(r.ctx_->Map(r.stagingTex_.Get(), 0, D3D11_MAP_READ, 0, &ms)))
+            return bytes;
+        const size_t row = size_t(r.width_) * bytesPerPixel;
+        bytes.resize(row * r.height_);
+        for (uint32_t y = 0; y < r.height_; ++y)
+            memcpy(&bytes[y * row], static_cast<const uint8_t*>(ms.pData) + size_t(y) * ms.RowPitch, row);
+        r.ctx_->Unmap(r.stagingTex_.Get(), 0);
+        return bytes;
+    }
+
+    // Runs the rain on without drawing, to reach a full picture quickly.
+    static void StepRain(Renderer& r, int steps, float dt)
+    {
+        for (int n = 0; n < steps; ++n)
+            gf_sim_step(r.sim_, dt);
+    }
+
+    // Makes the final target an FP16 texture, as the swap chain on an HDR display is, and sets
+    // the output encoding an HDR swap chain would get.
+    static bool UseScRgbTarget(Renderer& r, const OutputEncoding& encoding)
+    {
+        D3D11_TEXTURE2D_DESC td = {};
+        td.Width = r.width_;
+        td.Height = r.height_;
+        td.MipLevels = 1;
+        td.ArraySize = 1;
+        td.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
+        td.SampleDesc.Count = 1;
+        td.Usage = D3D11_USAGE_DEFAULT;
+        td.BindFlags = D3D11_BIND_RENDER_TARGET;
+        r.finalTex_.Reset();
+        r.backRTV_.Reset();
+        r.stagingTex_.Reset();
+        if (FAILED(r.device_->CreateTexture2D(&td, nullptr, &r.finalTex_)) ||
+            FAILED(r.device_->CreateRenderTargetView(r.finalTex_.Get(), nullptr, &r.backRTV_)))
+            return false;
+        td.Usage = D3D11_USAGE_STAGING;
+        td.BindFlags = 0;
+        td.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        if (FAILED(r.device_->CreateTexture2D(&td, nullptr, &r.stagingTex_)))
+            return false;
+        r.SetOutputEncoding(encoding);
+        return true;
+    }
+};
+
+namespace {
+
+using Access = RendererTestAccess;
+
+class ComEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    void TearDown() override { CoUninitialize(); }
+};
+::testing::Environment* const g_comEnvironment = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
+
+const float kStep = 1.0f / 60.0f;
+constexpr uint32_t kWidth = 160, kHeight = 90;
+
+Settings PlainSettings()
+{
+    Settings s;
+    s.fog = s.waves = s.panning = s.textured = s.wireframe = s.showFPS = s.bloom = s.hdr = 0;
+    return s;
+}
+
+// A glyph 8 units before the eye: a solid square of about 18 pixels around the centre.
+GFGlyphInstance Glyph(float bright, const float colour[3])
+{
+    return {0.0f, 0.0f, 40.0f, 0.0f, bright, colour[0], colour[1], colour[2]};
+}
+
+float HalfToFloat(uint16_t h)
+{
+    const int sign = (h >> 15) & 1, exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
+    float value;
+    if (exponent == 0)
+        value = std::ldexp(static_cast<float>(mantissa), -24);
+    else if (exponent == 31)
+        value = mantissa ? NAN : INFINITY;
+    else
+        value = std::ldexp(static_cast<float>(mantissa | 0x400), exponent - 25);
+    return sign ? -value : value;
+}
+
+struct Rgb {
+    float r, g, b;
+};
+
+// The colour of the centre pixel of an FP16 picture.
+Rgb CentreOfScRgb(Renderer& r)
+{
+    const std::vector<uint8_t> bytes = Access::ReadBytes(r, 8);
+    if (bytes.empty())
+        return {NAN, NAN, NAN};
+    uint16_t half[4];
+    memcpy(half, &bytes[((kHeight / 2) * size_t(kWidth) + kWidth / 2) * 8], sizeof half);
+    return {HalfToFloat(half[0]), HalfToFloat(half[1]), HalfToFloat(half[2])};
+}
+
+// The program's shader as it was before palettes and the output encoding: the two calls taken out.
+std::string ShaderWithoutColourSteps()
+{
+    std::string text(g_shaderText, g_shaderTextLength);
+    const struct {
+        const char* from;
+        const char* to;
+    } edits[] = {
+        {"PaletteColour(float3(g.cr, g.cg, g.cb))", "float3(g.cr, g.cg, g.cb)"},
+        {"EncodeForOutput(s + bl * post.x)", "(s + bl * post.x)"},
+    };
+    for (const auto& e : edits) {
+        const size_t at = text.find(e.from);
+        if (at == std::string::npos)
+            return std::string();
+        text.replace(at, strlen(e.from), e.to);
+    }
+    return text;
+}
+
+class RendererColour : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (Renderer* r : {&a_, &b_})
+            r->Shutdown();
+    }
+    Renderer a_, b_;
+};
+
+} // namespace
+
+// Green, the default, on an 8-bit target: every byte of a full rain (atlas, fog, waves, bloom) is
+// what the shader without the palette and the output steps draws.
+TEST_F(RendererColour, DefaultPictureIsByteForByteThePictureWithoutColourSteps)
+{
+    const std::string before = ShaderWithoutColourSteps();
+    ASSERT_FALSE(before.empty()) << "the shader's palette and output calls have moved";
+    Settings s; // the defaults: Green
+    ASSERT_EQ(s.palette, GF_PALETTE_GREEN);
+    Access::SetShaderText(b_, before.c_str(), before.size());
+    ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s));
+    ASSERT_TRUE(b_.InitHeadless(kWidth, kHeight, s));
+    // Five seconds of rain, then frames drawn by both.
+    Access::StepRain(a_, 300, kStep);
+    Access::StepRain(b_, 300, kStep);
+    for (int n = 0; n < 10; ++n) {
+        ASSERT_TRUE(a_.Frame(kStep));
+        ASSERT_TRUE(b_.Frame(kStep));
+    }
+    const std::vector<uint8_t> now = Access::ReadBytes(a_, 4), then = Access::ReadBytes(b_, 4);
+    ASSERT_EQ(now.size(), size_t(kWidth) * kHeight * 4);
+    int lit = 0;
+    for (size_t i = 0; i < now.size(); i += 4)
+        lit += std::max(now[i], std::max(now[i + 1], now[i + 2])) > 40;
+    EXPECT_GT(lit, 50) << "the rain must be on the picture";
+    EXPECT_TRUE(now == then) << "the default picture changed";
+}
+
+// Each palette's trail glyph on screen has the palette's colour and leading channel, and a head
+// stays pale.
+TEST_F(RendererColour, EachPaletteColoursTrailsAndKeepsHeadsPale)
+{
+    Settings s = PlainSettings();
+    ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s));
+    const struct {
+        const char* name;
+        int32_t palette;
+        int32_t custom;
+        int dominant; // index into B, G, R bytes; -1: none (white)
+    } cases[] = {
+        {"Green", GF_PALETTE_GREEN, 0, 1},    {"Amber", GF_PALETTE_AMBER, 0, 2},
+        {"Blue", GF_PALETTE_BLUE, 0, 0},      {"Red", GF_PALETTE_RED, 0, 2},
+        {"White", GF_PALETTE_WHITE, 0, -1},   {"Custom magenta", GF_PALETTE_CUSTOM, 0x00C000C0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.palette = c.palette;
+        s.customColor = c.custom;
+        a_.ApplySettings(s);
+
+        Access::DrawInstances(a_, {Glyph(1.0f, kCoreTrailColour)});
+        std::vector<uint8_t> px = Access::ReadBytes(a_, 4);
+        const uint8_t* trail = &px[((kHeight / 2) * size_t(kWidth) + kWidth / 2) * 4];
+        float expected[3];
+        PaletteTrailColour(c.palette, c.custom, expected); // R, G, B
+        EXPECT_NEAR(trail[2], expected[0] * 255, 1.5);
+        EXPECT_NEAR(trail[1], expected[1] * 255, 1.5);
+        EXPECT_NEAR(trail[0], expected[2] * 255, 1.5);
+        for (int i = 0; i < 3; ++i) {
+            if (c.dominant >= 0 && i != c.dominant) {
+                EXPECT_GT(trail[c.dominant], trail[i] + 50) << "channel " << i;
+            }
+        }
+
+        Access::DrawInstances(a_, {Glyph(1.0f, kCoreHeadColour)});
+        px = Access::ReadBytes(a_, 4);
+        const uint8_t* head = &px[((kHeight / 2) * size_t(kWidth) + kWidth / 2) * 4];
+        EXPECT_GT(std::min(head[0], std::min(head[1], head[2])), 185) << "pale head";
+    }
+}
+
+// The FP16 scRGB final pass: known scene values through the sRGB curve, times SDR white / 80,
+// within 1e-3 (relative above 1); the same through the bloom's composite at intensity 0.
+TEST_F(RendererColour, ScRgbOutputIsLinearLightAtSdrWhite)
+{
+    Settings s = PlainSettings();
+    ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s));
+    const OutputEncoding encoding = MakeHdrOutputEncoding(240.0f, 0.0f); // white 3.0, no limit
+    ASSERT_TRUE(Access::UseScRgbTarget(a_, encoding));
+
+    const float grey[3] = {1.0f, 1.0f, 1.0f};
+    // Black, a dim trail on the straight part of the curve, one on the power part, mid grey, SDR
+    // white and a bright head: all exact in FP16.
+    const float values[] = {0.0f, 0.03125f, 0.0625f, 0.5f, 1.0f, 2.0f};
+    for (int bloom = 0; bloom <= 1; ++bloom) {
+        s.bloom = bloom;
+        s.bloomIntensity = 0.0;
+        a_.ApplySettings(s);
+        for (float v : values) {
+            Access::DrawInstances(a_, {Glyph(v, grey)});
+            const Rgb got = CentreOfScRgb(a_);
+            float want[3] = {v, v, v};
+            EncodeOutputColour(encoding, want);
+            const float tolerance = 1e-3f * std::max(1.0f, want[0]);
+            EXPECT_NEAR(got.r, want[0], tolerance) << "value " << v << " bloom " << bloom;
+            EXPECT_NEAR(got.g, want[1], tolerance) << "value " << v << " bloom " << bloom;
+            EXPECT_NEAR(got.b, want[2], tolerance) << "value " << v << " bloom " << bloom;
+        }
+    }
+    // SDR white lands at the user's white level: 240 nits.
+    Access::DrawInstances(a_, {Glyph(1.0f, grey)});
+    EXPECT_NEAR(CentreOfScRgb(a_).g * kScRgbNits, 240.0f, 0.25f);
+}
+
+// Highlights above SDR white bend toward the display's peak and never reach it; values up to SDR
+// white are not touched by the limit.
+TEST_F(RendererColour, ScRgbHighlightsAreLimitedSmoothlyToThePeak)
+{
+    Settings s = PlainSettings();
+    ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s));
+    const OutputEncoding encoding = MakeHdrOutputEncoding(200.0f, 400.0f); // white 2.5, peak 5
+    ASSERT_TRUE(Access::UseScRgbTarget(a_, encoding));
+    const float grey[3] = {1.0f, 1.0f, 1.0f};
+
+    // 0.5 and 1.0 are below the knee; 1.25 to 2.0 bend; 4 and 8 (linear 53 and 250 times SDR
+    // white's light) end at the peak instead of far beyond it.
+    float previous = 0.0f;
+    for (float v : {0.5f, 1.0f, 1.25f, 1.5f, 2.0f, 4.0f, 8.0f}) {
+        Access::DrawInstances(a_, {Glyph(v, grey)});
+        const float got = CentreOfScRgb(a_).g;
+        float want[3] = {v, v, v};
+        EncodeOutputColour(encoding, want);
+        EXPECT_NEAR(got, want[1], 1e-3f * std::max(1.0f, want[1])) << v;
+        if (v <= 2.0f) {
+            EXPECT_GT(got, previous) << v << ": brighter input, brighter output";
+            EXPECT_LT(got, encoding.peak) << v;
+        } else {
+            EXPECT_NEAR(got, encoding.peak, 1e-3f * encoding.peak) << v;
+        }
+        if (v > 1.0f) {
+            EXPECT_LT(got, SrgbToLinearExtended(v) * encoding.whiteScale) << v << ": limited";
+        }
+        previous = got;
+    }
+}
+
+// Wine has no SDR white level to report; on Windows the answer is a plausible level. Either way the
+// query must not fail loudly.
+TEST(DisplayWhiteLevel, PrimaryMonitorGivesAPlausibleLevelOrNone)
+{
+    const POINT origin = {0, 0};
+    float nits = -1.0f;
+    if (QuerySdrWhiteNits(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), nits)) {
+        EXPECT_GE(nits, 80.0f);
+        EXPECT_LE(nits, 1000.0f);
+    } else {
+        EXPECT_EQ(nits, -1.0f);
+    }
+    EXPECT_FALSE(QuerySdrWhiteNits(nullptr, nits));
+}
