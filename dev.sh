@@ -9,6 +9,10 @@
 #                         under Wine (ctest --output-on-failure -j2); exits with ctest's status
 #   ./dev.sh bench        build, then run the benchmarks (extra arguments go to each one, e.g.
 #                         --benchmark_filter=Step)
+#   ./dev.sh fuzz [seconds [runs]]
+#                         build the sanitized tree, then run each fuzz target (tests/fuzz) in turn
+#                         for that long (default 600 s) or that many inputs, on one core each,
+#                         keeping what they discover in build/sanitize/fuzz/<target>/corpus
 #
 # Each command first installs the Debian packages that are missing (apt-get, as root or through
 # sudo), then configures and builds into ./build (GLIMMERFALL_DEV_BUILD to use another folder).
@@ -20,9 +24,11 @@ DEV_BENCH=$BUILD/dev-bench   # the screenshot's own bench, apart from the one ct
 JOBS=2
 
 # Compilers, test frameworks, the Windows cross compiler, Wine with an X server and its tools,
-# the fonts the glyph sets need, and the tools that build the test bench's HLSL compiler.
+# the fonts the glyph sets need, the tools that build the test bench's HLSL compiler, clang with
+# its sanitizers and libFuzzer, and Vulkan in software (lavapipe) for the DXVK bench.
 PACKAGES=(
-    cmake g++ make libgtest-dev googletest libbenchmark-dev
+    cmake g++ make libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
+    mesa-vulkan-drivers
     mingw-w64 wine wine64 xvfb xauth xdotool imagemagick x11-utils
     fonts-ipafont-gothic fonts-vlgothic fonts-liberation
     glslang-tools bison flex xz-utils patch python3
@@ -32,7 +38,7 @@ note() { printf 'dev.sh: %s\n' "$*"; }
 die() { printf 'dev.sh: ERROR: %s\n' "$*" >&2; exit 1; }
 
 usage() {
-    sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -111,6 +117,21 @@ cmd_bench() {
     [ $ran = 1 ] || die "no benchmarks in $BUILD/bench"
 }
 
+cmd_fuzz() {
+    local seconds=${1:-600} runs=${2:--1} rc=0 source name
+    install_missing_packages
+    build
+    local san=$BUILD/sanitize
+    [ -d "$san/tests/fuzz" ] || die "no fuzz targets in $san (is clang installed?)"
+    for source in "$REPO"/tests/fuzz/*_fuzz.cpp; do
+        name=$(basename "$source" .cpp)
+        note "fuzzing $name for ${seconds}s"
+        "$REPO/tests/fuzz/run_fuzz.sh" "$san/tests/fuzz/$name" "$REPO/tests/fuzz/corpus/$name" \
+            "$san/fuzz/$name" "$seconds" "$runs" || rc=1
+    done
+    exit $rc
+}
+
 [ $# -ge 1 ] || usage
 command=$1
 shift
@@ -118,5 +139,6 @@ case $command in
     screenshot) [ $# -le 3 ] || usage; cmd_screenshot "$@" ;;
     test) [ $# -eq 0 ] || usage; cmd_test ;;
     bench) cmd_bench "$@" ;;
+    fuzz) [ $# -le 2 ] || usage; cmd_fuzz "$@" ;;
     *) usage ;;
 esac

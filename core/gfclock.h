@@ -6,7 +6,7 @@
  * runs are bit-identical to the plain sum. From then on it accumulates in double precision and
  * folds itself back by whole multiples of `period` whenever it reaches the limit again: whatever
  * is periodic in `period` (the wave pattern, the camera tour) keeps moving at the right speed and
- * never jumps. */
+ * never jumps. However long the steps it is given, a folded clock stays within two periods of 0. */
 #ifndef GLIMMERFALL_GFCLOCK_H
 #define GLIMMERFALL_GFCLOCK_H
 

@@ -8,7 +8,9 @@
  * Contract:
  *   - gf_sim_create copies the settings, stores glyph counts below 1 as 1, takes seed 0 as the
  *     default seed, spawns every stream and returns null only when memory cannot be obtained.
- *   - gf_sim_step advances the rain by dt seconds; gf_sim_fill_instances writes the visible glyphs
+ *   - gf_sim_step advances the rain by dt seconds; a NaN, infinite or negative dt counts as 0, and a
+ *     speed low enough to make the streams rise holds them still. Densities above 1 give density
+ *     1's 900 streams. gf_sim_fill_instances writes the visible glyphs
  *     into `out` (at most `capacity` records) and returns how many it wrote. Neither allocates.
  *   - gf_sim_reconfigure takes new settings and a glyph count: a new stream count respawns every
  *     stream, a new glyph count redraws every cell, anything else applies from the next step.

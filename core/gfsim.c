@@ -27,8 +27,9 @@ int32_t gf_sim_stream_count(double density)
     /* Keep the conversion defined for densities far outside [0, 1]. */
     if (!(count > -2147483520.0f)) /* also NaN */
         count = 0.0f;
-    if (count > 2147483520.0f)
-        count = 2147483520.0f;
+    /* Above density 1 the count stays at density 1's: a huge density must not ask for gigabytes. */
+    if (count > (float)GF_MAX_STREAM_COUNT)
+        count = (float)GF_MAX_STREAM_COUNT;
     return (int32_t)count;
 }
 

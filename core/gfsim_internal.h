@@ -86,7 +86,11 @@ static inline void gf_stream_visible_rows(int32_t head, int32_t trailLength, int
     *last = head < rowCount - 1 ? head : rowCount - 1;
 }
 
-/* Stream count for a density: trunc(float(density) * 840 + 60 + 0.5); NaN gives 0. */
+/* The stream count of density 1, the most there can be. */
+#define GF_MAX_STREAM_COUNT 900
+
+/* Stream count for a density: trunc(float(density) * 840 + 60 + 0.5), at most GF_MAX_STREAM_COUNT;
+ * NaN gives 0. */
 int32_t gf_sim_stream_count(double density);
 
 /* Sizes the stream arrays for `count` streams (negative counts are 0), growing them only when

@@ -4,14 +4,24 @@
  * above the top; every other stream makes exactly one uniform draw, and when that draw lies below
  * the step's change rate, one of its visible cells gets a new glyph. The draw is made whatever the
  * rate, so the generator sequence depends on the number of steps and not only on their lengths. */
+#include <float.h>
+
 #include "gfsim_internal.h"
 
 void gf_sim_step(RainSim* sim, float dt)
 {
+    /* A NaN or infinite step would make the clock NaN for good (and with it every wave sine, so the
+     * rain would vanish); a negative one would lift the streams. Both move nothing instead. */
+    if (!(dt >= 0.0f && dt <= FLT_MAX))
+        dt = 0.0f;
     gf_clock_advance(&sim->time, dt, GF_WAVE_PERIOD);
 
     const float speed = (float)sim->settings.speed;
-    const float fall = speed * 32.5f + 1.5f;        /* world units per second at speed factor 1 */
+    float fall = speed * 32.5f + 1.5f;              /* world units per second at speed factor 1 */
+    /* A negative speed far enough below 0 would lift the streams out of reach for good: they stand
+     * still instead (NaN too). */
+    if (!(fall >= 0.0f))
+        fall = 0.0f;
     const float rate = (speed * 5.5f + 1.5f) * dt;  /* chance of a glyph change in this step */
     const int32_t rowCount = sim->rowCount;
 

@@ -1,12 +1,14 @@
 // config_dialog.cpp - the settings dialog (see config_dialog.h): the controls show a Settings
-// record, every change goes straight to the live preview, and Save writes the record and the
-// registry. Cancel, Escape and the close box leave both as they were.
+// record, every change goes straight to the live preview, and Save writes the registry and then the
+// record; a Save the registry refuses is told to the user and keeps the dialog open. Cancel, Escape
+// and the close box leave both as they were.
 #include "config_dialog.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 
 #include <cstdint>
+#include <cwchar>
 
 #include "log.h"
 #include "preview.h"
@@ -93,10 +95,35 @@ void InitDialog(HWND dialog)
     CreatePreview(dialog);
 }
 
+// Tells the user that Save did not reach the registry and why; the dialog stays open over it.
+void ReportSaveFailure(HWND dialog, DWORD error)
+{
+    wchar_t reason[256] = {};
+    if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                        reason, sizeof reason / sizeof reason[0], nullptr))
+        reason[0] = L'\0';
+    for (std::size_t n = std::wcslen(reason); n > 0 && (reason[n - 1] == L'\r' || reason[n - 1] == L'\n'); --n)
+        reason[n - 1] = L'\0';
+    wchar_t text[512];
+    swprintf(text, sizeof text / sizeof text[0],
+             L"The settings could not be saved (error %lu). %ls\n\n"
+             L"Your choices are still in the dialog: Save tries again, Cancel leaves without saving.",
+             static_cast<unsigned long>(error), reason);
+    MessageBoxW(dialog, text, L"Glimmerfall - Settings", MB_OK | MB_ICONERROR);
+}
+
+// The caller's record changes only when the registry has it too; otherwise the dialog stays open.
 void Save(HWND dialog)
 {
-    ControlsToSettings(dialog, *g_dlgSettings);
-    SaveSettings(*g_dlgSettings);
+    Settings edited = *g_dlgSettings;
+    ControlsToSettings(dialog, edited);
+    if (!SaveSettings(edited)) {
+        const DWORD error = GetLastError();
+        Log("config: Save failed (saved=0, error=%lu), the dialog stays open", static_cast<unsigned long>(error));
+        ReportSaveFailure(dialog, error);
+        return;
+    }
+    *g_dlgSettings = edited;
     g_dlgSaved = true;
     DestroyPreview(dialog);
     EndDialog(dialog, IDOK);

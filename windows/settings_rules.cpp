@@ -36,6 +36,16 @@ void ApplyStoredInt32(const StoredValue& stored, int32_t& field)
     std::memcpy(&field, stored.bytes, sizeof field);
 }
 
+Settings DecodeStoredSettings(const StoredValueQuery& query)
+{
+    Settings settings;
+    for (const StoredDoubleField& entry : kStoredDoubleFields)
+        ApplyStoredDouble(query(entry.name, sizeof(double)), settings.*entry.field);
+    for (const StoredInt32Field& entry : kStoredInt32Fields)
+        ApplyStoredInt32(query(entry.name, sizeof(int32_t)), settings.*entry.field);
+    return ClampSettings(settings);
+}
+
 namespace {
 
 double ClampUnit(double value)

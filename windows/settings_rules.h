@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "../core/settings.h"
 
@@ -37,6 +38,14 @@ void ApplyStoredDouble(const StoredValue& stored, double& field);
 // Takes an integer only from a REG_DWORD of 4 bytes; a shorter one is refused rather than mixed
 // with the field's previous bytes.
 void ApplyStoredInt32(const StoredValue& stored, int32_t& field);
+
+// Reads one stored value by name into a buffer of `capacity` bytes (8 or 4), as the registry would:
+// a longer value fails the query.
+using StoredValueQuery = std::function<StoredValue(const wchar_t* name, uint32_t capacity)>;
+
+// The whole record from whatever the query finds: every field from its stored value through the
+// two Apply rules above, starting from the defaults, then clamped.
+Settings DecodeStoredSettings(const StoredValueQuery& query);
 
 // The ranges after loading: the three doubles into [0, 1], encoding 0..5 (anything else becomes 0).
 // The switches keep whatever integer was stored.

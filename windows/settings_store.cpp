@@ -1,10 +1,12 @@
 // settings_store.cpp - loads and saves the Settings under HKCU\Software\Orrindale\Glimmerfall.
 // Which stored value counts and the ranges live in settings_rules; this file only talks to the
-// registry. Neither direction reports anything: the saver must start whatever the registry holds.
+// registry. Loading reports nothing (the saver must start whatever the registry holds); saving logs
+// and reports a failure, so that the dialog can tell the user and keep the choices.
 #include "settings_store.h"
 
 #include <windows.h>
 
+#include "log.h"
 #include "settings_rules.h"
 
 namespace {
@@ -30,34 +32,43 @@ StoredValue QueryStoredValue(HKEY key, const wchar_t* name, DWORD capacity)
 
 Settings LoadSettings()
 {
-    Settings settings;
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return settings;
+        return Settings();
 
-    for (const StoredDoubleField& entry : kStoredDoubleFields)
-        ApplyStoredDouble(QueryStoredValue(key, entry.name, sizeof(double)), settings.*entry.field);
-    for (const StoredInt32Field& entry : kStoredInt32Fields)
-        ApplyStoredInt32(QueryStoredValue(key, entry.name, sizeof(int32_t)), settings.*entry.field);
-
+    const Settings settings = DecodeStoredSettings(
+        [key](const wchar_t* name, uint32_t capacity) { return QueryStoredValue(key, name, capacity); });
     RegCloseKey(key);
-    return ClampSettings(settings);
+    return settings;
 }
 
-void SaveSettings(const Settings& settings)
+bool SaveSettings(const Settings& settings)
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
+    const LSTATUS opened = RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr,
+                                           REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
+    if (opened != ERROR_SUCCESS) {
+        Log("settings: not saved, RegCreateKeyExW failed (error %ld)", static_cast<long>(opened));
+        SetLastError(static_cast<DWORD>(opened));
+        return false;
+    }
 
-    // Every write is attempted; a failed one does not stop the rest.
+    // Every write is attempted; a failed one does not stop the rest. The first failure is reported.
+    LSTATUS firstFailure = ERROR_SUCCESS;
+    auto write = [key, &firstFailure](const wchar_t* name, DWORD type, const void* data, DWORD size) {
+        const LSTATUS written = RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
+        if (written == ERROR_SUCCESS)
+            return;
+        Log("settings: '%ls' not saved, RegSetValueExW failed (error %ld)", name, static_cast<long>(written));
+        if (firstFailure == ERROR_SUCCESS)
+            firstFailure = written;
+    };
     for (const StoredDoubleField& entry : kStoredDoubleFields)
-        RegSetValueExW(key, entry.name, 0, REG_BINARY,
-                       reinterpret_cast<const BYTE*>(&(settings.*entry.field)), sizeof(double));
+        write(entry.name, REG_BINARY, &(settings.*entry.field), sizeof(double));
     for (const StoredInt32Field& entry : kStoredInt32Fields)
-        RegSetValueExW(key, entry.name, 0, REG_DWORD,
-                       reinterpret_cast<const BYTE*>(&(settings.*entry.field)), sizeof(int32_t));
+        write(entry.name, REG_DWORD, &(settings.*entry.field), sizeof(int32_t));
 
     RegCloseKey(key);
+    SetLastError(static_cast<DWORD>(firstFailure));
+    return firstFailure == ERROR_SUCCESS;
 }

@@ -4,9 +4,11 @@
 
 #include "../core/settings.h"
 
-// Never fails and logs nothing: a missing key gives the defaults, a malformed value keeps its
+// LoadSettings never fails and logs nothing: a missing key gives the defaults, a malformed value keeps its
 // field's default, and the result is clamped to the valid ranges.
 Settings LoadSettings();
 
-// Creates the key path if needed and writes all twelve values unchanged. Failures are silent.
-void SaveSettings(const Settings& settings);
+// Creates the key path if needed and writes all twelve values unchanged. Every write is attempted;
+// returns false when the key cannot be created or opened for writing or any value cannot be
+// written, after logging the registry call that failed. GetLastError() then holds its error code.
+bool SaveSettings(const Settings& settings);

@@ -9,6 +9,9 @@ folder; tests/e2e/CMakeLists.txt passes the folder and the build's paths in the 
     GLIMMERFALL_BUILD_DIR   the cross build's folder (bin/, wine-hlsl/, ...)
     GLIMMERFALL_WINE_DIR    tests/wine (winebench.sh)
 
+A bench draws with one of two Direct3D 11 implementations (`Bench.d3d`): Wine's own "wined3d"
+(over OpenGL) or "dxvk" (over Vulkan, fixture `winebench-dxvk`); the e2e tests run on both.
+
 Typical use in a test:
 
     import gfbench
@@ -103,8 +106,15 @@ class Bench:
         self.env = dict(os.environ)
         self.env.update(self.state)
         self.prefix = self.state["WINEPREFIX"]
+        self.d3d = self.state.get("GLIMMERFALL_BENCH_D3D", "wined3d")
         self.display = self.state["DISPLAY"]
         self.temp_dir = self._find_temp_dir()
+
+    def skip_unless_child_windows_render(self, testcase):
+        """Wine 8's Vulkan cannot make a surface for a child window, so under DXVK the /p preview
+        and the dialog's preview get no renderer: their tests run on the wined3d bench only."""
+        if self.d3d == "dxvk":
+            testcase.skipTest("DXVK bench: Wine 8's Vulkan has no surface for child windows")
 
     # ---- running programs ----------------------------------------------------------------------
 

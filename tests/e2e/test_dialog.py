@@ -175,6 +175,7 @@ class DialogTest(gfbench.BenchTestCase):
     # ---- showing the dialog ----------------------------------------------------------------
 
     def test_opens_without_owner_with_moving_rain_in_the_preview(self):
+        self.bench.skip_unless_child_windows_render(self)
         # At the default speed the first seconds of rain are a few glyphs at the top edge.
         self.store({"speed": 1.0})
         dialog = Dialog(self)

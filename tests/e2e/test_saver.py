@@ -339,6 +339,10 @@ class DevWindowTest(LoopingModeTest):
 
 class PreviewTest(LoopingModeTest):
 
+    def setUp(self):
+        super().setUp()
+        self.bench.skip_unless_child_windows_render(self)
+
     def start_host(self, width=320, height=240, x=100, y=100):
         """Starts bin/host_window.exe; returns the process and its announced client area."""
         host = subprocess.Popen(["wine", self.bench.build_path("bin", "host_window.exe"),

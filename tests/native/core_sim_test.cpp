@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,9 @@ TEST(Sim, StreamCountFollowsDensity)
         int32_t count, streams; // a negative count gives no streams
     } cases[] = {
         {0.0, 60, 60}, {0.42, 413, 413}, {1.0, 900, 900}, {0.5, 480, 480}, {-0.05, 18, 18}, {-1.0, -779, 0},
+        // Above density 1 the count stays at 900: a huge density must not ask for gigabytes.
+        {1.001, 900, 900}, {2.0, 900, 900}, {1e9, 900, 900}, {1e300, 900, 900},
+        {std::numeric_limits<double>::infinity(), 900, 900},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(gf_sim_stream_count(c.density), c.count) << "density " << c.density;

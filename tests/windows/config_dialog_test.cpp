@@ -649,4 +649,89 @@ TEST_F(ConfigDialog, WorksWithoutPreviewWhenItsRendererCannotStart)
     EXPECT_SETTINGS(settings, expected);
 }
 
+// ---- a Save the registry refuses ---------------------------------------------------------------
+
+std::wstring g_messageBoxText;
+HWND g_messageBoxOwner = nullptr;
+
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM result)
+{
+    if (!IsWindowVisible(window) || GetWindow(window, GW_OWNER) != g_messageBoxOwner)
+        return TRUE;
+    *reinterpret_cast<HWND*>(result) = window;
+    return FALSE;
+}
+
+// Reads the message box the dialog shows over itself and presses its OK, as the user would.
+void CALLBACK AnswerMessageBox(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindMessageBox, reinterpret_cast<LPARAM>(&box));
+    if (!box)
+        return;
+    KillTimer(nullptr, timer);
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024); // a message box's text control
+    g_messageBoxText = text;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+// "Software\Orrindale" volatile: the settings key cannot be created below it.
+void BlockTheSettingsKey(bool blocked)
+{
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orrindale");
+    if (!blocked)
+        return;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Orrindale", 0, nullptr, REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+TEST_F(ConfigDialog, SaveTheRegistryRefusesTellsTheUserAndKeepsTheDialogOpen)
+{
+    WithoutPreview();
+    // After the refused Save the user either leaves with Cancel (nothing is saved) or, once the
+    // registry can be written again, saves the very choices made before.
+    for (Close after : {Close::CancelButton, Close::SaveButton}) {
+        SCOPED_TRACE(CloseName(after));
+        BlockTheSettingsKey(true);
+        Settings settings = StoredSettings();
+        const long logStart = LogSize();
+        g_messageBoxText.clear();
+        const bool saved = RunDialog(settings, after, [after](HWND dialog) {
+            Click(dialog, IDC_FOG);
+            g_messageBoxOwner = dialog;
+            const UINT_PTR timer = SetTimer(nullptr, 0, 10, AnswerMessageBox);
+            Click(dialog, IDOK); // returns once the message box is answered
+            KillTimer(nullptr, timer);
+            EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog must stay open";
+            EXPECT_TRUE(Checked(dialog, IDC_FOG)) << "the user's choice must still be shown";
+            if (after == Close::SaveButton)
+                BlockTheSettingsKey(false);
+        });
+
+        EXPECT_NE(g_messageBoxText.find(L"could not be saved (error 1021)"), std::wstring::npos)
+            << "message box: '" << std::string(g_messageBoxText.begin(), g_messageBoxText.end()) << "'";
+        const std::string log = LogSince(logStart);
+        EXPECT_NE(log.find("config: Save failed (saved=0, error=1021), the dialog stays open"), std::string::npos)
+            << log;
+        Settings expected = StoredSettings();
+        if (after == Close::CancelButton) {
+            EXPECT_FALSE(saved);
+            EXPECT_SETTINGS(settings, StoredSettings());
+            EXPECT_NE(log.find(ClosingLine(2, 0)), std::string::npos) << log;
+        } else {
+            EXPECT_TRUE(saved);
+            expected.speed = 0.421; // as the slider shows it
+            expected.waves = 1;
+            expected.fog = 1;
+            EXPECT_SETTINGS(settings, expected);
+            EXPECT_SETTINGS(LoadSettings(), expected);
+            EXPECT_NE(log.find(ClosingLine(1, 1)), std::string::npos) << log;
+        }
+    }
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "log_file.h"
 #include "private_current_user.h"
 #include "settings_store.h"
 
@@ -130,7 +131,7 @@ TEST_F(SettingsStore, SaveCreatesThePathAndWritesTwelveTypedValues)
     saved.showFPS = 1;
     saved.bloom = 0;
     saved.hdr = 0;
-    SaveSettings(saved);
+    EXPECT_TRUE(SaveSettings(saved));
 
     // The names, types and sizes as another reader of the registry sees them.
     const struct {
@@ -173,7 +174,7 @@ TEST_F(SettingsStore, SaveWritesOutOfRangeValuesUnchangedAndLoadClampsThem)
     saved.bloomIntensity = -0.3;
     saved.density = 1.0;
     saved.encoding = 6;
-    SaveSettings(saved);
+    EXPECT_TRUE(SaveSettings(saved));
 
     const RawValue speed = Read(L"speed");
     ASSERT_EQ(speed.bytes.size(), 8u);
@@ -256,6 +257,26 @@ TEST_F(SettingsStore, MalformedValueKeepsItsDefaultAndOthersAreStillRead)
         EXPECT_EQ(loaded.encoding, 2) << c.label;
         EXPECT_EQ(loaded.bloom, 0) << c.label;
     }
+}
+
+// A key the program cannot write: "Software\Orrindale" is volatile, so the settings key, which
+// must survive a restart, cannot be created below it (the registry refuses on every system).
+TEST_F(SettingsStore, SaveThatCannotCreateTheKeyReportsFailureWithTheReason)
+{
+    HKEY volatileParent = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Orrindale", 0, nullptr, REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &volatileParent, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(volatileParent);
+
+    const long logStart = LogSize();
+    SetLastError(0);
+    EXPECT_FALSE(SaveSettings(Settings{}));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CHILD_MUST_BE_VOLATILE));
+    EXPECT_FALSE(KeyExists(kKeyPath));
+    EXPECT_NE(LogSince(logStart).find("settings: not saved, RegCreateKeyExW failed (error 1021)"),
+              std::string::npos)
+        << LogSince(logStart);
 }
 
 } // namespace

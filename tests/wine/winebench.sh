@@ -1,7 +1,7 @@
 #!/bin/bash
 # winebench.sh: starts and stops the Wine test bench that the Windows tests run on.
 #
-#   winebench.sh start BENCHDIR [--hlsl D3DCOMPILER_DLL] [--keeper BENCH_KEEPER_EXE]
+#   winebench.sh start BENCHDIR [--hlsl D3DCOMPILER_DLL] [--keeper BENCH_KEEPER_EXE] [--dxvk DXVK_DIR]
 #   winebench.sh stop BENCHDIR [--force]
 #   winebench.sh dual-start BENCHDIR
 #   winebench.sh dual-stop BENCHDIR
@@ -19,6 +19,13 @@
 #     of Wine's own too-old compiler through WINEDLLOVERRIDES=d3dcompiler_47=n;
 #   * BENCH_KEEPER_EXE (bench_keeper.c) runs for the bench's whole life and keeps the Wine desktop
 #     open, so no test program ever starts explorer.exe with its own output attached.
+#   * --dxvk DXVK_DIR: a second Direct3D 11. The d3d11, dxgi and d3d10core DLLs of DXVK
+#     (dxvk/fetch.sh puts them in DXVK_DIR) go into the prefix's system32 and are loaded instead of
+#     Wine's own (d3d10core too: Wine's Direct2D creates its device through it), drawing with Vulkan
+#     (Mesa's lavapipe without a GPU). "UseXRandR" = N, because with XRandR Wine reports Xvfb's
+#     refresh rate as 0 Hz and DXVK's swap chain divides by it. A crash ends the program at once
+#     (winedbg.exe disabled). Without --dxvk the bench uses Wine's wined3d over OpenGL.
+#     GLIMMERFALL_BENCH_D3D in BENCHDIR/env says which: "wined3d" or "dxvk".
 #
 # The process that ran `start` owns the bench (for CTest: the ctest process). While the owner is
 # alive, another `start` or `stop` on the same BENCHDIR refuses, so two runs never tear down each
@@ -33,12 +40,14 @@ set -euo pipefail
 readonly SCREEN=1920x1080x24
 readonly DUAL_SCREENS=(-screen 0 1280x800x24 -screen 1 1024x768x24 +xinerama)
 readonly DLL_OVERRIDES='mscoree,mshtml=;d3dcompiler_47=n'
+readonly DXVK_OVERRIDES='d3d11,dxgi,d3d10core=n;winedbg.exe=d'
+readonly DXVK_LIBRARIES=(d3d11 dxgi d3d10core)
 
 SELF=$(basename "$0")
 die() { printf '%s: ERROR: %s\n' "$SELF" "$*" >&2; exit 1; }
 note() { printf '%s: %s\n' "$SELF" "$*"; }
 usage() {
-    printf 'usage: %s start BENCHDIR [--hlsl DLL] [--keeper EXE] | stop BENCHDIR [--force] | dual-start BENCHDIR | dual-stop BENCHDIR\n' "$SELF" >&2
+    printf 'usage: %s start BENCHDIR [--hlsl DLL] [--keeper EXE] [--dxvk DIR] | stop BENCHDIR [--force] | dual-start BENCHDIR | dual-stop BENCHDIR\n' "$SELF" >&2
     exit 2
 }
 
@@ -101,14 +110,14 @@ start_xvfb() {
 # Reads BENCHDIR/env (or another state file) into BENCH_* variables without touching ours.
 read_state() {
     local file=$1
-    BENCH_OWNER= BENCH_XVFB= BENCH_ROOT= BENCH_PREFIX= BENCH_DISPLAY= BENCH_KEEPER=
+    BENCH_OWNER= BENCH_XVFB= BENCH_ROOT= BENCH_PREFIX= BENCH_DISPLAY= BENCH_KEEPER= BENCH_D3D=
     [ -f "$file" ] || return 1
     eval "$(
         # shellcheck disable=SC1090
         . "$file"
-        printf 'BENCH_OWNER=%q BENCH_XVFB=%q BENCH_ROOT=%q BENCH_PREFIX=%q BENCH_DISPLAY=%q BENCH_KEEPER=%q\n' \
+        printf 'BENCH_OWNER=%q BENCH_XVFB=%q BENCH_ROOT=%q BENCH_PREFIX=%q BENCH_DISPLAY=%q BENCH_KEEPER=%q BENCH_D3D=%q\n' \
             "${GLIMMERFALL_BENCH_OWNER:-}" "${GLIMMERFALL_XVFB:-}" "${GLIMMERFALL_BENCH_ROOT:-}" \
-            "${WINEPREFIX:-}" "${DISPLAY:-}" "${GLIMMERFALL_BENCH_KEEPER:-}"
+            "${WINEPREFIX:-}" "${DISPLAY:-}" "${GLIMMERFALL_BENCH_KEEPER:-}" "${GLIMMERFALL_BENCH_D3D:-}"
     )"
 }
 
@@ -118,7 +127,15 @@ write_var() { printf 'export %s=%q\n' "$1" "$2"; }
 bench_wine() {   # bench_wine DISPLAY COMMAND...
     local display=$1
     shift
-    DISPLAY=$display WINEPREFIX=$BENCH_PREFIX WINEDEBUG=-all WINEDLLOVERRIDES=$DLL_OVERRIDES "$@"
+    DISPLAY=$display WINEPREFIX=$BENCH_PREFIX WINEDEBUG=-all WINEDLLOVERRIDES=$(bench_overrides) "$@"
+}
+
+bench_overrides() {
+    if [ "${BENCH_D3D:-}" = dxvk ]; then
+        printf '%s;%s\n' "$DLL_OVERRIDES" "$DXVK_OVERRIDES"
+    else
+        printf '%s\n' "$DLL_OVERRIDES"
+    fi
 }
 
 # A persistent wineserver, detached from our output: wine processes that live as long as the
@@ -168,10 +185,11 @@ teardown() {
 # ---- commands ---------------------------------------------------------------------------------
 
 cmd_start() {
-    local dll= keeper= root prefix user_temp regfile owner
+    local dll= keeper= dxvk= root prefix user_temp regfile owner d3d=wined3d name
     while [ $# -gt 0 ]; do
         case $1 in
             --hlsl) [ $# -ge 2 ] || usage; dll=$2; shift 2 ;;
+            --dxvk) [ $# -ge 2 ] || usage; dxvk=$2; d3d=dxvk; shift 2 ;;
             --keeper) [ $# -ge 2 ] || usage; keeper=$2; shift 2 ;;
             *) usage ;;
         esac
@@ -185,6 +203,13 @@ cmd_start() {
     if [ -n "$keeper" ]; then
         [ -f "$keeper" ] || die "the desktop keeper $keeper does not exist (it is built with the Windows build)"
         keeper=$(cd -- "$(dirname -- "$keeper")" && pwd)/$(basename -- "$keeper")
+    fi
+    if [ -n "$dxvk" ]; then
+        for name in "${DXVK_LIBRARIES[@]}"; do
+            [ -f "$dxvk/$name.dll" ] || die "DXVK's $dxvk/$name.dll does not exist (tests/wine/dxvk/fetch.sh $dxvk fetches it)"
+        done
+        compgen -G '/usr/share/vulkan/icd.d/*.json' > /dev/null \
+            || die "no Vulkan driver: DXVK needs one (mesa-vulkan-drivers gives lavapipe)"
     fi
     mkdir -p -- "$BENCHDIR"
     BENCHDIR=$(cd -- "$BENCHDIR" && pwd)
@@ -207,6 +232,7 @@ cmd_start() {
         write_var GLIMMERFALL_BENCH_ROOT "$root"
         write_var GLIMMERFALL_BENCH_OWNER "$owner"
         write_var GLIMMERFALL_BENCH_KEEPER "$keeper"
+        write_var GLIMMERFALL_BENCH_D3D "$d3d"
     } > "$BENCHDIR/env"
     read_state "$BENCHDIR/env"
     trap 'rc=$?; if [ $rc -ne 0 ]; then FORCE=1 teardown; fi' EXIT
@@ -234,6 +260,9 @@ Windows Registry Editor Version 5.00
 "Consolas"="Liberation Mono"
 "Segoe UI"="Liberation Sans"
 EOF
+    if [ "$d3d" = dxvk ]; then
+        printf '\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n"UseXRandR"="N"\n' >> "$regfile"
+    fi
     if ! bench_wine ":$XVFB_DISPLAY" timeout 120 wine reg import "Z:${regfile//\//\\}" \
             < /dev/null >> "$BENCHDIR/wine.log" 2>&1; then
         tail -n 20 "$BENCHDIR/wine.log" >&2
@@ -242,6 +271,11 @@ EOF
 
     if [ -n "$dll" ]; then
         cp -- "$dll" "$prefix/drive_c/windows/system32/d3dcompiler_47.dll"
+    fi
+    if [ -n "$dxvk" ]; then
+        for name in "${DXVK_LIBRARIES[@]}"; do
+            cp -- "$dxvk/$name.dll" "$prefix/drive_c/windows/system32/$name.dll"
+        done
     fi
     start_keeper ":$XVFB_DISPLAY" "$BENCHDIR/wine.log"
 
@@ -254,13 +288,18 @@ EOF
     [ -n "$user_temp" ] || die "no user Temp folder in $prefix/drive_c/users"
 
     {
-        write_var WINEDLLOVERRIDES "$DLL_OVERRIDES"
+        write_var WINEDLLOVERRIDES "$(bench_overrides)"
+        if [ "$d3d" = dxvk ]; then
+            # DXVK's messages on stderr only: no log files next to the programs.
+            write_var DXVK_LOG_PATH none
+            write_var DXVK_LOG_LEVEL warn
+        fi
         write_var WINEDEBUG "-all"
         write_var WINEARCH "win64"
         write_var GLIMMERFALL_WINE_TEMP "$user_temp"
     } >> "$BENCHDIR/env"
     trap - EXIT
-    note "bench ready: DISPLAY=:$XVFB_DISPLAY WINEPREFIX=$prefix (state in $BENCHDIR/env)"
+    note "bench ready ($d3d): DISPLAY=:$XVFB_DISPLAY WINEPREFIX=$prefix (state in $BENCHDIR/env)"
 }
 
 cmd_stop() {
@@ -311,7 +350,12 @@ cmd_dual_stop() {
     read_state "$BENCHDIR/dual.env" || { note "no dual display running"; return 0; }
     dual_xvfb=$BENCH_XVFB
     read_state "$BENCHDIR/env" || die "the bench is not running (no $BENCHDIR/env)"
-    switch_display "$BENCH_DISPLAY" delete
+    # A DXVK bench needs UseXRandR=N always (see above).
+    if [ "$BENCH_D3D" = dxvk ]; then
+        switch_display "$BENCH_DISPLAY" N
+    else
+        switch_display "$BENCH_DISPLAY" delete
+    fi
     kill_xvfb "$dual_xvfb"
     rm -f -- "$BENCHDIR/dual.env"
     note "dual display stopped; programs use $BENCH_DISPLAY again"

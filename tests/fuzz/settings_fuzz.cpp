@@ -1,0 +1,174 @@
+// settings_fuzz.cpp - the decoding of stored settings from arbitrary registry contents.
+//
+// The input is a set of values, each a name (one of the twelve in any letter case, or another),
+// a registry type, a size and its bytes, queried the way the registry answers RegQueryValueExW
+// into a fixed buffer (names compare without case; a value longer than the buffer fails with its
+// type and size reported). Invariants, besides no undefined behaviour:
+//   - every field lies within its clamp: the doubles in [0, 1] and never NaN, encoding 0 .. 5;
+//   - a valid stored value comes out exactly as stored;
+//   - what the decoding gives, stored the way the program saves it, decodes to itself.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+#include <string>
+#include <vector>
+
+#include "windows/settings_rules.h"
+
+namespace {
+
+[[noreturn]] void Broken(const char* invariant, const wchar_t* name)
+{
+    std::fprintf(stderr, "invariant broken: %s (%ls)\n", invariant, name);
+    std::abort();
+}
+
+struct RegistryValue {
+    std::wstring name;
+    uint32_t type;
+    std::vector<unsigned char> bytes;
+};
+
+bool SameName(const std::wstring& a, const wchar_t* b)
+{
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::towlower(static_cast<std::wint_t>(a[i])) != std::towlower(static_cast<std::wint_t>(b[i])))
+            return false;
+    return i == a.size() && !b[i];
+}
+
+// The last value of that name wins, as a later RegSetValueEx would replace the earlier one.
+const RegistryValue* Find(const std::vector<RegistryValue>& key, const wchar_t* name)
+{
+    const RegistryValue* found = nullptr;
+    for (const RegistryValue& value : key)
+        if (SameName(value.name, name))
+            found = &value;
+    return found;
+}
+
+Settings Decode(const std::vector<RegistryValue>& key)
+{
+    return DecodeStoredSettings([&key](const wchar_t* name, uint32_t capacity) {
+        StoredValue stored;
+        stored.size = capacity;
+        const RegistryValue* value = Find(key, name);
+        if (!value)
+            return stored; // ERROR_FILE_NOT_FOUND
+        stored.type = value->type;
+        stored.size = static_cast<uint32_t>(value->bytes.size());
+        if (value->bytes.size() > capacity)
+            return stored; // ERROR_MORE_DATA
+        stored.read = true;
+        if (!value->bytes.empty())
+            std::memcpy(stored.bytes, value->bytes.data(), value->bytes.size());
+        return stored;
+    });
+}
+
+// The values as the program saves them: the raw bytes of each field.
+std::vector<RegistryValue> Encode(const Settings& settings)
+{
+    std::vector<RegistryValue> key;
+    for (const StoredDoubleField& entry : kStoredDoubleFields) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&(settings.*entry.field));
+        key.push_back({entry.name, kStoredBinaryType, {bytes, bytes + sizeof(double)}});
+    }
+    for (const StoredInt32Field& entry : kStoredInt32Fields) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&(settings.*entry.field));
+        key.push_back({entry.name, kStoredDwordType, {bytes, bytes + sizeof(int32_t)}});
+    }
+    return key;
+}
+
+std::wstring AnyName(FuzzedDataProvider& in)
+{
+    const std::size_t fieldCount = std::size(kStoredDoubleFields) + std::size(kStoredInt32Fields);
+    const std::size_t pick = in.ConsumeIntegralInRange<std::size_t>(0, fieldCount);
+    if (pick == fieldCount) {
+        const std::string raw = in.ConsumeRandomLengthString(16);
+        return std::wstring(raw.begin(), raw.end());
+    }
+    std::wstring name = pick < std::size(kStoredDoubleFields)
+                            ? kStoredDoubleFields[pick].name
+                            : kStoredInt32Fields[pick - std::size(kStoredDoubleFields)].name;
+    const uint16_t upper = in.ConsumeIntegral<uint16_t>(); // letters to write in upper case
+    for (std::size_t i = 0; i < name.size() && i < 16; ++i)
+        if (upper & (1u << i))
+            name[i] = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(name[i])));
+    return name;
+}
+
+uint32_t AnyType(FuzzedDataProvider& in)
+{
+    static const uint32_t kTypes[] = {0, 1, 2, kStoredBinaryType, kStoredDwordType, 5, 7, 11};
+    return in.ConsumeBool() ? in.PickValueInArray(kTypes) : in.ConsumeIntegral<uint32_t>();
+}
+
+bool SameBits(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
+
+// Field by field (the record's padding holds nothing).
+bool SameSettings(const Settings& a, const Settings& b)
+{
+    for (const StoredDoubleField& entry : kStoredDoubleFields)
+        if (!SameBits(&(a.*entry.field), &(b.*entry.field), sizeof(double)))
+            return false;
+    for (const StoredInt32Field& entry : kStoredInt32Fields)
+        if (a.*entry.field != b.*entry.field)
+            return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider in(data, size);
+    std::vector<RegistryValue> key;
+    while (in.remaining_bytes() > 0 && key.size() < 32) {
+        RegistryValue value;
+        value.name = AnyName(in);
+        value.type = AnyType(in);
+        value.bytes = in.ConsumeBytes<unsigned char>(in.ConsumeIntegralInRange<std::size_t>(0, 12));
+        key.push_back(std::move(value));
+    }
+
+    const Settings settings = Decode(key);
+
+    for (const StoredDoubleField& entry : kStoredDoubleFields) {
+        const double field = settings.*entry.field;
+        if (std::isnan(field) || field < 0.0 || field > 1.0)
+            Broken("double within [0, 1]", entry.name);
+        const RegistryValue* stored = Find(key, entry.name);
+        if (stored && stored->type == kStoredBinaryType && stored->bytes.size() == sizeof(double)) {
+            double value;
+            std::memcpy(&value, stored->bytes.data(), sizeof value);
+            if (value >= 0.0 && value <= 1.0 && !SameBits(&value, &field, sizeof value))
+                Broken("a valid stored double comes out as stored", entry.name);
+        }
+    }
+    if (settings.encoding < 0 || settings.encoding >= GF_ENCODING_COUNT)
+        Broken("encoding within 0 .. 5", L"encoding");
+    for (const StoredInt32Field& entry : kStoredInt32Fields) {
+        const int32_t field = settings.*entry.field;
+        const RegistryValue* stored = Find(key, entry.name);
+        if (stored && stored->type == kStoredDwordType && stored->bytes.size() == sizeof(int32_t)) {
+            int32_t value;
+            std::memcpy(&value, stored->bytes.data(), sizeof value);
+            const bool valid = entry.field != &Settings::encoding || (value >= 0 && value < GF_ENCODING_COUNT);
+            if (valid && value != field)
+                Broken("a valid stored integer comes out as stored", entry.name);
+        }
+    }
+
+    const Settings again = Decode(Encode(settings));
+    if (!SameSettings(again, settings))
+        Broken("saved settings load unchanged", L"(all)");
+    return 0;
+}
