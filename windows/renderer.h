@@ -85,7 +85,7 @@ private:
         ID3D11ShaderResourceView* source1;
         float x, y, z, w;
     };
-    static constexpr int kMaxPostPasses = 4;
+    static constexpr int kMaxPostPasses = 6;
     // The passes of this frame's post chain, in order; returns how many.
     int PostPassList(PostPass (&passes)[kMaxPostPasses]) const;
     void RunPostPass(const PostPass& pass);

@@ -78,7 +78,7 @@ int Measure(int frames, uint32_t width, uint32_t height)
 
     s.bloom = 1;
     r.ApplySettings(s);
-    Chain current = {"current bloom (quarter size)", {"bright pass to 1/4", "blur x", "blur y", "composite"}, {}, {}};
+    Chain current = {"current bloom (quarter size)", {"bright pass to 1/4", "blur x", "blur y", "blur x", "blur y", "composite"}, {}, {}};
     count = Access::PostPasses(r, list);
     current.passes.assign(list, list + count);
     current.passNames.resize(current.passes.size(), "?");

@@ -12,7 +12,7 @@ set -euo pipefail
 
 [ $# -ge 2 ] || { echo "usage: $0 BENCHDIR BLOOM_TIMING_EXE [FRAMES [WIDTH HEIGHT]]" >&2; exit 2; }
 BENCHDIR=$1
-EXE=$2
+EXE=$(cd -- "$(dirname -- "$2")" && pwd)/$(basename -- "$2")
 shift 2
 
 # shellcheck disable=SC1091
