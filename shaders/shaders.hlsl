@@ -141,7 +141,8 @@ float4 glyph_fragment(VSOut i) : SV_Target
 // Post group
 // ---------------------------------------------------------------------------------------------
 
-// Per pass: threshold (knee, 0, 0, 0), blur (step x, step y, 0, 0), composite (intensity, 0, 0, 0).
+// Per pass: threshold (knee, 0, scene step x, scene step y), blur (step x, step y, 0, 0),
+// composite (intensity, 0, 0, 0).
 cbuffer PostParams : register(b0)
 {
     float4 post;
@@ -172,14 +173,27 @@ FSQuad fullscreen_vertex(uint vertexId : SV_VertexID)
     return o;
 }
 
-// Bright pass: keeps what exceeds the knee, scaled by the brightest channel.
+// Bright pass: keeps what exceeds the knee, scaled by the brightest channel. With a scene step
+// (post.zw) of one scene texel and a target a quarter of the scene's size, each of the four
+// fetches lands between four scene texels and reads their average; each is thresholded on its
+// own, so the result is the 2x2 mean of what a half-size bright pass would hold. A step of 0
+// makes the four fetches one.
+float3 BrightPart(float2 uv, float knee)
+{
+    float3 c = postSrc.Sample(samp, uv).rgb;
+    float lum = max(c.r, max(c.g, c.b));
+    float k = max(lum - knee, 0.0) / max(lum, 1e-4);
+    return c * k;
+}
+
 float4 bloom_threshold(FSQuad i) : SV_Target
 {
     float knee = post.x;
-    float3 c = postSrc.Sample(samp, i.uv).rgb;
-    float lum = max(c.r, max(c.g, c.b));
-    float k = max(lum - knee, 0.0) / max(lum, 1e-4);
-    return float4(c * k, 1.0);
+    float2 d = post.zw;
+    // Summed in pairs: with a step of 0 the mean is exactly the single fetch's value.
+    float3 top = BrightPart(i.uv + float2(-d.x, -d.y), knee) + BrightPart(i.uv + float2(d.x, -d.y), knee);
+    float3 bottom = BrightPart(i.uv + float2(-d.x, d.y), knee) + BrightPart(i.uv + float2(d.x, d.y), knee);
+    return float4((top + bottom) * 0.25, 1.0);
 }
 
 // One direction of a nine-texel Gaussian: the outer taps fall between texel centres, so each

@@ -87,7 +87,21 @@ private:
     void FillInstances();
     void DrawGlyphPass();
     void DrawPostPasses();
-    void WritePostParams(float x, float y);
+    // One full-viewport pass of the post chain: its target and size, shader, sources and the
+    // four floats of PostParams it reads.
+    struct PostPass {
+        ID3D11RenderTargetView* target;
+        uint32_t width, height;
+        ID3D11PixelShader* shader;
+        ID3D11ShaderResourceView* source0;
+        ID3D11ShaderResourceView* source1;
+        float x, y, z, w;
+    };
+    static constexpr int kMaxPostPasses = 6;
+    // The passes of this frame's post chain, in order; returns how many.
+    int PostPassList(PostPass (&passes)[kMaxPostPasses]) const;
+    void RunPostPass(const PostPass& pass);
+    void WritePostParams(float x, float y, float z, float w);
     void FullscreenPass(ID3D11RenderTargetView* target, uint32_t width, uint32_t height,
                         ID3D11PixelShader* shader, ID3D11ShaderResourceView* source0,
                         ID3D11ShaderResourceView* source1);
@@ -104,6 +118,7 @@ private:
     ComPtr<ID3D11Texture2D> sceneTex_;
     ComPtr<ID3D11RenderTargetView> sceneRTV_;
     ComPtr<ID3D11ShaderResourceView> sceneSRV_;
+    // Quarter-size targets: the bright pass writes 0, the blur goes 0 -> 1 -> 0.
     ComPtr<ID3D11Texture2D> bloomTex_[2];
     ComPtr<ID3D11RenderTargetView> bloomRTV_[2];
     ComPtr<ID3D11ShaderResourceView> bloomSRV_[2];

@@ -1,7 +1,7 @@
 // renderer_frame.cpp - one frame: advance the clocks and the rain, write the glyph instances
 // straight into the mapped instance buffer, draw them all with one instanced draw into the FP16
-// scene target, then the bloom (bright pass, four half-size blur passes, composite) or a plain
-// copy into backRTV_, the frame-rate overlay, and Present (or Flush when headless).
+// scene target, then the bloom (bright pass to quarter size, two quarter-size blur rounds,
+// composite) or a plain copy into backRTV_, the frame-rate overlay, and Present (or Flush when headless).
 #include "renderer.h"
 
 #include "camera_math.h"
@@ -14,6 +14,8 @@ namespace {
 constexpr int32_t kInstanceCapacity = 65536; // records in instanceBuf_
 constexpr float kBloomKnee = 0.72f;
 constexpr float kBloomGain = 1.6f;
+// Blur tap spacing in quarter-size texels (see PostPassList).
+constexpr float kBlurSpread = 0.42f;
 
 } // namespace
 
@@ -133,35 +135,57 @@ void Renderer::DrawPostPasses()
     ID3D11Buffer* output = outputCB_.Get();
     ctx_->PSSetConstantBuffers(1, 1, &output);
 
-    if (settings_.bloom) {
-        // Bright pass, also the step down to half resolution.
-        WritePostParams(kBloomKnee, 0.0f);
-        FullscreenPass(bloomRTV_[0].Get(), bloomWidth_, bloomHeight_, thresholdPS_.Get(), sceneSRV_.Get(), nullptr);
-
-        // Separable blur, twice each way; the glow ends in bloom target 0.
-        float stepX = 1.0f / static_cast<float>(bloomWidth_);
-        float stepY = 1.0f / static_cast<float>(bloomHeight_);
-        for (int n = 0; n < 2; ++n) {
-            WritePostParams(stepX, 0.0f);
-            FullscreenPass(bloomRTV_[1].Get(), bloomWidth_, bloomHeight_, blurPS_.Get(), bloomSRV_[0].Get(), nullptr);
-            WritePostParams(0.0f, stepY);
-            FullscreenPass(bloomRTV_[0].Get(), bloomWidth_, bloomHeight_, blurPS_.Get(), bloomSRV_[1].Get(), nullptr);
-        }
-
-        WritePostParams(static_cast<float>(settings_.bloomIntensity) * kBloomGain, 0.0f);
-        FullscreenPass(backRTV_.Get(), width_, height_, compositePS_.Get(), sceneSRV_.Get(), bloomSRV_[0].Get());
-    } else {
-        // Intensity 0: the composite is a plain copy of the scene.
-        WritePostParams(0.0f, 0.0f);
-        FullscreenPass(backRTV_.Get(), width_, height_, compositePS_.Get(), sceneSRV_.Get(), sceneSRV_.Get());
-    }
+    PostPass passes[kMaxPostPasses];
+    const int count = PostPassList(passes);
+    for (int n = 0; n < count; ++n)
+        RunPostPass(passes[n]);
 
     ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
     ctx_->PSSetShaderResources(0, 2, none);
 }
 
+// The bloom works at quarter resolution, where a pass costs a sixteenth of a full-size one:
+//   bright pass  scene -> target 0, four fetches per pixel, each the 2x2 average of the scene
+//                that a half-size texel would hold, thresholded on its own and then averaged;
+//   blur         target 0 -> 1 -> 0, twice: the nine-texel kernel each way with its taps
+//                kBlurSpread of a texel apart. Two rounds keep the glow's round profile (one
+//                round's sparse taps give a peakier one); the spread matches the glow's radius;
+//   composite    scene + the glow, stretched back to full size by the bilinear sampler.
+int Renderer::PostPassList(PostPass (&passes)[kMaxPostPasses]) const
+{
+    if (!settings_.bloom) {
+        // Intensity 0: the composite is a plain copy of the scene.
+        passes[0] = {backRTV_.Get(), width_, height_, compositePS_.Get(), sceneSRV_.Get(), sceneSRV_.Get(),
+                     0.0f, 0.0f, 0.0f, 0.0f};
+        return 1;
+    }
+    const float sceneStepX = 1.0f / static_cast<float>(width_);
+    const float sceneStepY = 1.0f / static_cast<float>(height_);
+    const float blurStepX = kBlurSpread / static_cast<float>(bloomWidth_);
+    const float blurStepY = kBlurSpread / static_cast<float>(bloomHeight_);
+    const float intensity = static_cast<float>(settings_.bloomIntensity) * kBloomGain;
+    int n = 0;
+    passes[n++] = {bloomRTV_[0].Get(), bloomWidth_, bloomHeight_, thresholdPS_.Get(), sceneSRV_.Get(), nullptr,
+                   kBloomKnee, 0.0f, sceneStepX, sceneStepY};
+    for (int round = 0; round < 2; ++round) {
+        passes[n++] = {bloomRTV_[1].Get(), bloomWidth_, bloomHeight_, blurPS_.Get(), bloomSRV_[0].Get(), nullptr,
+                       blurStepX, 0.0f, 0.0f, 0.0f};
+        passes[n++] = {bloomRTV_[0].Get(), bloomWidth_, bloomHeight_, blurPS_.Get(), bloomSRV_[1].Get(), nullptr,
+                       0.0f, blurStepY, 0.0f, 0.0f};
+    }
+    passes[n++] = {backRTV_.Get(), width_, height_, compositePS_.Get(), sceneSRV_.Get(), bloomSRV_[0].Get(),
+                   intensity, 0.0f, 0.0f, 0.0f};
+    return n;
+}
+
+void Renderer::RunPostPass(const PostPass& pass)
+{
+    WritePostParams(pass.x, pass.y, pass.z, pass.w);
+    FullscreenPass(pass.target, pass.width, pass.height, pass.shader, pass.source0, pass.source1);
+}
+
 // A failed map keeps the buffer's previous contents for the pass.
-void Renderer::WritePostParams(float x, float y)
+void Renderer::WritePostParams(float x, float y, float z, float w)
 {
     D3D11_MAPPED_SUBRESOURCE ms = {};
     if (FAILED(ctx_->Map(postCB_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)))
@@ -169,8 +193,8 @@ void Renderer::WritePostParams(float x, float y)
     PostParams* p = static_cast<PostParams*>(ms.pData);
     p->x = x;
     p->y = y;
-    p->z = 0.0f;
-    p->w = 0.0f;
+    p->z = z;
+    p->w = w;
     ctx_->Unmap(postCB_.Get(), 0);
 }
 

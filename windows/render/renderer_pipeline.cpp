@@ -1,6 +1,7 @@
 // renderer_pipeline.cpp - the Renderer's pipeline objects: the six shaders made from the embedded
-// HLSL's bytecode (compiled once per process), the glyph instance buffer and its view, the two
-// constant buffers, the blend, sampler and rasterizer states, and the FP16 scene and half-size bloom targets.
+// HLSL's bytecode (compiled once per process), the glyph instance buffer and its view, the
+// constant buffers, the blend, sampler and rasterizer states, and the FP16 scene and quarter-size
+// bloom targets.
 //
 // Everything but the colour targets is made once per renderer; the targets follow the window's
 // size (renderer_resize.cpp). No depth buffer exists: glyphs blend in instance order.
@@ -275,13 +276,13 @@ bool Renderer::CreateRenderTarget(uint32_t width, uint32_t height, ComPtr<ID3D11
     return true;
 }
 
-// The full-size scene target and two half-size bloom targets used in turn by the blur.
+// The full-size scene target and two quarter-size bloom targets used in turn by the blur.
 bool Renderer::CreateBloomTargets(uint32_t width, uint32_t height)
 {
     if (!CreateRenderTarget(width, height, sceneTex_, sceneRTV_, sceneSRV_))
         return false;
-    bloomWidth_ = width / 2 ? width / 2 : 1;
-    bloomHeight_ = height / 2 ? height / 2 : 1;
+    bloomWidth_ = width / 4 ? width / 4 : 1;
+    bloomHeight_ = height / 4 ? height / 4 : 1;
     for (int n = 0; n < 2; ++n)
         if (!CreateRenderTarget(bloomWidth_, bloomHeight_, bloomTex_[n], bloomRTV_[n], bloomSRV_[n]))
             return false;

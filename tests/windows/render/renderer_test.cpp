@@ -18,60 +18,7 @@
 
 #include "log_file.h"
 #include "render/renderer.h"
-
-// The test's window into the renderer (declared a friend in renderer.h).
-struct RendererTestAccess {
-    static void SetShaderText(Renderer& r, const char* text, size_t length)
-    {
-        r.shaderText_ = text;
-        r.shaderTextLength_ = length;
-    }
-
-    // Draws exactly `glyphs` through the glyph pass and the post passes, as a frame would.
-    static void DrawInstances(Renderer& r, const std::vector<GFGlyphInstance>& glyphs)
-    {
-        D3D11_MAPPED_SUBRESOURCE ms = {};
-        ASSERT_TRUE(SUCCEEDED(r.ctx_->Map(r.instanceBuf_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)));
-        if (!glyphs.empty())
-            memcpy(ms.pData, glyphs.data(), glyphs.size() * sizeof(GFGlyphInstance));
-        r.ctx_->Unmap(r.instanceBuf_.Get(), 0);
-        r.instanceCount_ = static_cast<int32_t>(glyphs.size());
-        r.DrawGlyphPass();
-        r.DrawPostPasses();
-        r.ctx_->Flush();
-    }
-
-    // The headless picture, BGRA, rows from the top, width * 4 bytes apart.
-    static std::vector<uint8_t> ReadPixels(Renderer& r)
-    {
-        std::vector<uint8_t> pixels;
-        if (!r.finalTex_ || !r.stagingTex_)
-            return pixels;
-        r.ctx_->CopyResource(r.stagingTex_.Get(), r.finalTex_.Get());
-        D3D11_MAPPED_SUBRESOURCE ms = {};
-        if (FAILED(r.ctx_->Map(r.stagingTex_.Get(), 0, D3D11_MAP_READ, 0, &ms)))
-            return pixels;
-        pixels.resize(size_t(r.width_) * r.height_ * 4);
-        for (uint32_t y = 0; y < r.height_; ++y)
-            memcpy(&pixels[size_t(y) * r.width_ * 4], static_cast<const uint8_t*>(ms.pData) + size_t(y) * ms.RowPitch,
-                   size_t(r.width_) * 4);
-        r.ctx_->Unmap(r.stagingTex_.Get(), 0);
-        return pixels;
-    }
-
-    static uint32_t BloomWidth(const Renderer& r) { return r.bloomWidth_; }
-    static uint32_t BloomHeight(const Renderer& r) { return r.bloomHeight_; }
-    static DXGI_FORMAT SwapFormat(const Renderer& r) { return r.swapFormat_; }
-    static double Fps(const Renderer& r) { return r.fps_; }
-    static float CameraTime(const Renderer& r) { return r.cameraTime_.seconds; }
-    static int32_t InstanceCount(const Renderer& r) { return r.instanceCount_; }
-    // Runs the rain on without drawing, to reach a full screen quickly.
-    static void StepRain(Renderer& r, int steps, float dt)
-    {
-        for (int n = 0; n < steps; ++n)
-            gf_sim_step(r.sim_, dt);
-    }
-};
+#include "render/renderer_test_access.h"
 
 namespace {
 
@@ -120,7 +67,7 @@ struct Picture {
 
 Picture Draw(Renderer& r, const std::vector<GFGlyphInstance>& glyphs)
 {
-    Access::DrawInstances(r, glyphs);
+    EXPECT_TRUE(Access::DrawInstances(r, glyphs));
     return {r.Width(), r.Height(), Access::ReadPixels(r)};
 }
 
@@ -346,6 +293,64 @@ TEST_F(GlyphPixels, BloomWithIntensityZeroEqualsBloomOff)
     EXPECT_LE(worst, 1);
 }
 
+// The quarter-size bloom keeps the look of the former half-size chain, rebuilt from the same
+// shaders in every run (never a stored picture): the rain after a minute with the default
+// settings, at two sizes. Tolerance per colour channel: at most 4/255 anywhere and 0.5/255 on
+// average. At 320 x 180 the textured glyphs are too small to glow, so there every glyph is a
+// solid square of light, the hardest case for a quarter-size glow.
+TEST(BloomChain, QuarterSizeKeepsTheFormerGlow)
+{
+    const struct {
+        uint32_t width, height;
+        int32_t textured;
+    } sizes[] = {{320, 180, 0}, {1280, 720, 1}};
+    for (const auto& size : sizes) {
+        Settings s; // defaults: textured, fog, waves, bloom
+        s.textured = size.textured;
+        Renderer r;
+        ASSERT_TRUE(r.InitHeadless(size.width, size.height, s));
+        Access::StepRain(r, 60 * 60, kStep);
+        Access::DrawRainScene(r);
+
+        Access::PostPass passes[Access::kMaxPostPasses];
+        Access::RunPostPasses(r, passes, Access::PostPasses(r, passes));
+        const std::vector<uint8_t> current = Access::ReadPixels(r);
+
+        Access::HalfSizeBloom former;
+        ASSERT_TRUE(Access::MakeHalfSizeBloom(r, former));
+        Access::RunPostPasses(r, former.passes, former.kPasses);
+        const std::vector<uint8_t> reference = Access::ReadPixels(r);
+
+        s.bloom = 0;
+        r.ApplySettings(s);
+        Access::RunPostPasses(r, passes, Access::PostPasses(r, passes));
+        const std::vector<uint8_t> plain = Access::ReadPixels(r);
+        r.Shutdown();
+        ASSERT_EQ(current.size(), size_t(size.width) * size.height * 4);
+        ASSERT_EQ(reference.size(), current.size());
+        ASSERT_EQ(plain.size(), current.size());
+        int worst = 0, strongestGlow = 0;
+        double sum = 0.0;
+        for (size_t n = 0; n < current.size(); ++n) {
+            if (n % 4 == 3) {
+                ASSERT_EQ(current[n], 255);
+                continue;
+            }
+            const int d = std::abs(int(current[n]) - int(reference[n]));
+            worst = std::max(worst, d);
+            sum += d;
+            strongestGlow = std::max(strongestGlow, int(reference[n]) - int(plain[n]));
+        }
+        const double mean = sum / (double(current.size()) * 3.0 / 4.0);
+        printf("%ux%u: largest difference %d/255, mean %.4f/255, strongest glow %d/255\n", size.width,
+               size.height, worst, mean, strongestGlow);
+        EXPECT_LE(worst, 4) << size.width << "x" << size.height;
+        EXPECT_LE(mean, 0.5) << size.width << "x" << size.height;
+        // The comparison means something only where there is a glow to keep.
+        EXPECT_GT(strongestGlow, 10) << size.width << "x" << size.height;
+    }
+}
+
 TEST_F(HeadlessRenderer, ResizeDoesNothingWhenHeadless)
 {
     ASSERT_TRUE(Init(PlainSettings(), 160, 90));
@@ -355,7 +360,7 @@ TEST_F(HeadlessRenderer, ResizeDoesNothingWhenHeadless)
     EXPECT_TRUE(r_.IsReady());
     EXPECT_EQ(r_.Width(), 160u);
     EXPECT_EQ(r_.Height(), 90u);
-    EXPECT_EQ(Access::BloomWidth(r_), 80u);
+    EXPECT_EQ(Access::BloomWidth(r_), 40u);
     EXPECT_TRUE(r_.Frame(kStep));
     EXPECT_EQ(Access::ReadPixels(r_).size(), 160u * 90u * 4u);
     EXPECT_EQ(log.Text(), "");
@@ -475,10 +480,11 @@ TEST(WindowedRenderer, InitFrameAndResize)
             uint32_t width, height;
             uint32_t expectWidth, expectHeight, bloomWidth, bloomHeight;
         } steps[] = {
-            {1921, 1081, 1921, 1081, 960, 540},
-            {1921, 1081, 1921, 1081, 960, 540}, // same size: nothing happens
+            {1921, 1081, 1921, 1081, 480, 270},
+            {1921, 1081, 1921, 1081, 480, 270}, // same size: nothing happens
             {0, 0, 1, 1, 1, 1},
-            {300, 151, 300, 151, 150, 75},
+            {300, 151, 300, 151, 75, 37},
+            {7, 5, 7, 5, 1, 1},
         };
         for (const Step& st : steps) {
             r.Resize(st.width, st.height);

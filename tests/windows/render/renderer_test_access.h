@@ -1,0 +1,148 @@
+// renderer_test_access.h - the test equipment's window into the Renderer (a friend in renderer.h):
+// drawing given glyphs or the running rain through the real passes, reading the picture back,
+// and the bloom chain the renderer had before its quarter-size one, rebuilt from the renderer's
+// own shaders and target maker as the reference that the current chain is measured against.
+//
+// Used by the renderer tests and by the bloom timing program (tests/wine/bloomtiming).
+#pragma once
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "render/renderer.h"
+
+struct RendererTestAccess {
+    using PostPass = Renderer::PostPass;
+    static constexpr int kMaxPostPasses = Renderer::kMaxPostPasses;
+
+    static void SetShaderText(Renderer& r, const char* text, size_t length)
+    {
+        r.shaderText_ = text;
+        r.shaderTextLength_ = length;
+    }
+
+    // Draws exactly `glyphs` through the glyph pass and the post passes, as a frame would.
+    // False when the instance buffer cannot be mapped.
+    static bool DrawInstances(Renderer& r, const std::vector<GFGlyphInstance>& glyphs)
+    {
+        D3D11_MAPPED_SUBRESOURCE ms = {};
+        if (FAILED(r.ctx_->Map(r.instanceBuf_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)))
+            return false;
+        if (!glyphs.empty())
+            memcpy(ms.pData, glyphs.data(), glyphs.size() * sizeof(GFGlyphInstance));
+        r.ctx_->Unmap(r.instanceBuf_.Get(), 0);
+        r.instanceCount_ = static_cast<int32_t>(glyphs.size());
+        r.DrawGlyphPass();
+        r.DrawPostPasses();
+        r.ctx_->Flush();
+        return true;
+    }
+
+    // The running rain's current instances into the scene target, without stepping it.
+    static void DrawRainScene(Renderer& r)
+    {
+        r.FillInstances();
+        r.DrawGlyphPass();
+    }
+
+    // The post chain the renderer runs with its current settings.
+    static int PostPasses(const Renderer& r, PostPass (&passes)[kMaxPostPasses])
+    {
+        return r.PostPassList(passes);
+    }
+
+    // Runs `count` post passes as DrawPostPasses does; `after` (may be null) is called after each.
+    template <class After>
+    static void RunPostPasses(Renderer& r, const PostPass* passes, int count, After after)
+    {
+        r.ctx_->OMSetBlendState(r.blendOpaque_.Get(), nullptr, 0xFFFFFFFF);
+        r.ctx_->IASetInputLayout(nullptr);
+        r.ctx_->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+        for (int n = 0; n < count; ++n) {
+            r.RunPostPass(passes[n]);
+            after(n);
+        }
+        ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
+        r.ctx_->PSSetShaderResources(0, 2, none);
+    }
+    static void RunPostPasses(Renderer& r, const PostPass* passes, int count)
+    {
+        RunPostPasses(r, passes, count, [](int) {});
+    }
+
+    // The former bloom: bright pass to two half-size FP16 targets (one fetch per pixel: the
+    // threshold shader with a scene step of 0), two rounds of the nine-texel blur each way with
+    // taps one texel apart, composite. Same shaders, knee, gain and intensity as the renderer.
+    struct HalfSizeBloom {
+        static constexpr int kPasses = 6;
+        Microsoft::WRL::ComPtr<ID3D11Texture2D> tex[2];
+        Microsoft::WRL::ComPtr<ID3D11RenderTargetView> rtv[2];
+        Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> srv[2];
+        uint32_t width = 1, height = 1;
+        PostPass passes[kPasses];
+    };
+    // Makes the half-size targets for the renderer's size and the pass list for its settings.
+    // False when bloom is off or a target cannot be made.
+    static bool MakeHalfSizeBloom(Renderer& r, HalfSizeBloom& h)
+    {
+        h.width = r.width_ / 2 ? r.width_ / 2 : 1;
+        h.height = r.height_ / 2 ? r.height_ / 2 : 1;
+        for (int n = 0; n < 2; ++n)
+            if (!r.CreateRenderTarget(h.width, h.height, h.tex[n], h.rtv[n], h.srv[n]))
+                return false;
+        // The renderer's own bright pass and composite give the knee and the intensity.
+        if (!r.settings_.bloom)
+            return false;
+        PostPass current[kMaxPostPasses];
+        const int count = r.PostPassList(current);
+        const PostPass& bright = current[0];
+        const PostPass& composite = current[count - 1];
+        const float stepX = 1.0f / static_cast<float>(h.width);
+        const float stepY = 1.0f / static_cast<float>(h.height);
+        h.passes[0] = {h.rtv[0].Get(), h.width, h.height, bright.shader, bright.source0, nullptr, bright.x, 0, 0, 0};
+        for (int n = 0; n < 2; ++n) {
+            h.passes[1 + 2 * n] = {h.rtv[1].Get(), h.width, h.height, r.blurPS_.Get(), h.srv[0].Get(), nullptr,
+                                   stepX, 0, 0, 0};
+            h.passes[2 + 2 * n] = {h.rtv[0].Get(), h.width, h.height, r.blurPS_.Get(), h.srv[1].Get(), nullptr,
+                                   0, stepY, 0, 0};
+        }
+        h.passes[5] = composite;
+        h.passes[5].source1 = h.srv[0].Get();
+        return true;
+    }
+
+    // The headless picture, BGRA, rows from the top, width * 4 bytes apart.
+    static std::vector<uint8_t> ReadPixels(Renderer& r)
+    {
+        std::vector<uint8_t> pixels;
+        if (!r.finalTex_ || !r.stagingTex_)
+            return pixels;
+        r.ctx_->CopyResource(r.stagingTex_.Get(), r.finalTex_.Get());
+        D3D11_MAPPED_SUBRESOURCE ms = {};
+        if (FAILED(r.ctx_->Map(r.stagingTex_.Get(), 0, D3D11_MAP_READ, 0, &ms)))
+            return pixels;
+        pixels.resize(size_t(r.width_) * r.height_ * 4);
+        for (uint32_t y = 0; y < r.height_; ++y)
+            memcpy(&pixels[size_t(y) * r.width_ * 4], static_cast<const uint8_t*>(ms.pData) + size_t(y) * ms.RowPitch,
+                   size_t(r.width_) * 4);
+        r.ctx_->Unmap(r.stagingTex_.Get(), 0);
+        return pixels;
+    }
+
+    static ID3D11Device* Device(const Renderer& r) { return r.device_.Get(); }
+    static ID3D11DeviceContext* Context(const Renderer& r) { return r.ctx_.Get(); }
+    static uint32_t BloomWidth(const Renderer& r) { return r.bloomWidth_; }
+    static uint32_t BloomHeight(const Renderer& r) { return r.bloomHeight_; }
+    static DXGI_FORMAT SwapFormat(const Renderer& r) { return r.swapFormat_; }
+    static double Fps(const Renderer& r) { return r.fps_; }
+    static float CameraTime(const Renderer& r) { return r.cameraTime_.seconds; }
+    static int32_t InstanceCount(const Renderer& r) { return r.instanceCount_; }
+    // Runs the rain on without drawing, to reach a full screen quickly.
+    static void StepRain(Renderer& r, int steps, float dt)
+    {
+        for (int n = 0; n < steps; ++n)
+            gf_sim_step(r.sim_, dt);
+    }
+};
