@@ -718,24 +718,24 @@ TEST_F(ConfigDialog, WorksWithoutPreviewWhenItsRendererCannotStart)
 // ---- a Save the registry refuses ---------------------------------------------------------------
 
 std::wstring g_messageBoxText;
-HWND g_messageBoxOwner = nullptr;
 
+// The dialog has no owner here; the message box is the window of this thread that the dialog owns.
 BOOL CALLBACK FindMessageBox(HWND window, LPARAM result)
 {
-    if (!IsWindowVisible(window) || GetWindow(window, GW_OWNER) != g_messageBoxOwner)
+    if (!IsWindowVisible(window) || !GetWindow(window, GW_OWNER))
         return TRUE;
     *reinterpret_cast<HWND*>(result) = window;
     return FALSE;
 }
 
-// Reads the message box the dialog shows over itself and presses its OK, as the user would.
-void CALLBACK AnswerMessageBox(HWND, UINT, UINT_PTR timer, DWORD)
+// Reads the message box the dialog shows over itself and presses its OK, as the user would. Runs
+// from a timer set before the dialog opens, so it ticks inside every modal loop of the thread.
+void CALLBACK AnswerMessageBox(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND box = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), FindMessageBox, reinterpret_cast<LPARAM>(&box));
     if (!box)
         return;
-    KillTimer(nullptr, timer);
     wchar_t text[1024] = {};
     GetDlgItemTextW(box, 0xFFFF, text, 1024); // a message box's text control
     g_messageBoxText = text;
@@ -766,17 +766,16 @@ TEST_F(ConfigDialog, SaveTheRegistryRefusesTellsTheUserAndKeepsTheDialogOpen)
         Settings settings = StoredSettings();
         const long logStart = LogSize();
         g_messageBoxText.clear();
+        const UINT_PTR answering = SetTimer(nullptr, 0, 10, AnswerMessageBox);
         const bool saved = RunDialog(settings, after, [after](HWND dialog) {
             Click(dialog, IDC_FOG);
-            g_messageBoxOwner = dialog;
-            const UINT_PTR timer = SetTimer(nullptr, 0, 10, AnswerMessageBox);
             Click(dialog, IDOK); // returns once the message box is answered
-            KillTimer(nullptr, timer);
             EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog must stay open";
             EXPECT_TRUE(Checked(dialog, IDC_FOG)) << "the user's choice must still be shown";
             if (after == Close::SaveButton)
                 BlockTheSettingsKey(false);
         });
+        KillTimer(nullptr, answering);
 
         EXPECT_NE(g_messageBoxText.find(L"could not be saved (error 1021)"), std::wstring::npos)
             << "message box: '" << std::string(g_messageBoxText.begin(), g_messageBoxText.end()) << "'";
