@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import gfbench  # noqa: E402
 
 PRESENT = re.compile(rb"^(\d+\.\d+):.*trace:dxgi:\w*[Pp]resent\w*\s+iface (0x[0-9a-f]+)", re.M)
-LOADED = re.compile(rb"^(\d+\.\d+):.*loaddll.*Glimmerfall\.scr", re.M)
+LOADED = re.compile(rb"^(\d+\.\d+):.*loaddll.*\.scr\b", re.M)
 
 
 def one_run(bench, windows, display, trace_path):
