@@ -20,8 +20,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
 import gfbench  # noqa: E402
 
-PRESENT = re.compile(rb"^(\d+\.\d+):.*trace:dxgi:\w*[Pp]resent\w*\s+iface (0x[0-9a-f]+)", re.M)
-LOADED = re.compile(rb"^(\d+\.\d+):.*loaddll.*Glimmerfall\.scr", re.M)
+PRESENT = re.compile(rb"^(\d+\.\d+):.*trace:dxgi:\w*[Pp]resent\w*\s+iface ([0-9A-Fa-fx]+)", re.M)
+LOADED = re.compile(rb"^(\d+\.\d+):.*loaddll.*\.scr\b", re.M)
 
 
 def one_run(bench, windows, display, trace_path):
