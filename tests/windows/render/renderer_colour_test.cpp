@@ -189,8 +189,8 @@ TEST_F(RendererColour, DefaultPictureIsByteForByteThePictureWithoutColourSteps)
     Settings s; // the defaults: Green
     ASSERT_EQ(s.palette, GF_PALETTE_GREEN);
     Access::SetShaderText(b_, before.c_str(), before.size());
-    ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s));
-    ASSERT_TRUE(b_.InitHeadless(kWidth, kHeight, s));
+    ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s, 0));
+    ASSERT_TRUE(b_.InitHeadless(kWidth, kHeight, s, 0));
     // Five seconds of rain, then frames drawn by both.
     Access::StepRain(a_, 300, kStep);
     Access::StepRain(b_, 300, kStep);
@@ -212,7 +212,7 @@ TEST_F(RendererColour, DefaultPictureIsByteForByteThePictureWithoutColourSteps)
 TEST_F(RendererColour, EachPaletteColoursTrailsAndKeepsHeadsPale)
 {
     Settings s = PlainSettings();
-    ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s));
+    ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s, 0));
     const struct {
         const char* name;
         int32_t palette;
@@ -255,7 +255,7 @@ TEST_F(RendererColour, EachPaletteColoursTrailsAndKeepsHeadsPale)
 TEST_F(RendererColour, ScRgbOutputIsLinearLightAtSdrWhite)
 {
     Settings s = PlainSettings();
-    ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s));
+    ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s, 0));
     const OutputEncoding encoding = MakeHdrOutputEncoding(240.0f, 0.0f); // white 3.0, no limit
     ASSERT_TRUE(Access::UseScRgbTarget(a_, encoding));
 
@@ -288,7 +288,7 @@ TEST_F(RendererColour, ScRgbOutputIsLinearLightAtSdrWhite)
 TEST_F(RendererColour, ScRgbHighlightsAreLimitedSmoothlyToThePeak)
 {
     Settings s = PlainSettings();
-    ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s));
+    ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s, 0));
     const OutputEncoding encoding = MakeHdrOutputEncoding(200.0f, 400.0f); // white 2.5, peak 5
     ASSERT_TRUE(Access::UseScRgbTarget(a_, encoding));
     const float grey[3] = {1.0f, 1.0f, 1.0f};

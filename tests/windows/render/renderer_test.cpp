@@ -308,7 +308,7 @@ TEST(BloomChain, QuarterSizeKeepsTheFormerGlow)
         Settings s; // defaults: textured, fog, waves, bloom
         s.textured = size.textured;
         Renderer r;
-        ASSERT_TRUE(r.InitHeadless(size.width, size.height, s));
+        ASSERT_TRUE(r.InitHeadless(size.width, size.height, s, 0));
         Access::StepRain(r, 60 * 60, kStep);
         Access::DrawRainScene(r);
 
@@ -560,8 +560,8 @@ TEST(RendererShaders, OneCompilePerTextForEveryRenderer)
     Renderer first, second;
     RendererTestAccess::SetShaderText(first, text.c_str(), text.size());
     RendererTestAccess::SetShaderText(second, text.c_str(), text.size());
-    ASSERT_TRUE(first.InitHeadless(32, 32, PlainSettings()));
-    ASSERT_TRUE(second.InitHeadless(48, 24, PlainSettings()));
+    ASSERT_TRUE(first.InitHeadless(32, 32, PlainSettings(), 0));
+    ASSERT_TRUE(second.InitHeadless(48, 24, PlainSettings(), 0));
     EXPECT_TRUE(first.Frame(kStep));
     EXPECT_TRUE(second.Frame(kStep));
     const std::string lines = log.Text();
@@ -580,7 +580,7 @@ TEST(WindowedRenderer, OccludedWhileMinimised)
     ASSERT_NE(window, nullptr);
     {
         Renderer r;
-        ASSERT_TRUE(r.InitForWindow(window, PlainSettings()));
+        ASSERT_TRUE(r.InitForWindow(window, PlainSettings(), 0));
         EXPECT_TRUE(r.Frame(kStep));
         EXPECT_FALSE(r.IsOccluded());
         ShowWindow(window, SW_MINIMIZE);

@@ -62,7 +62,7 @@ TEST_F(SystemLibraries, RendererDrawsThroughTheLibrariesFromSystem32)
 {
     LogTail log;
     Renderer r;
-    ASSERT_TRUE(r.InitHeadless(64, 64, SmallSettings())) << log.Text();
+    ASSERT_TRUE(r.InitHeadless(64, 64, SmallSettings(), 0)) << log.Text();
     EXPECT_TRUE(r.Frame(1.0f / 60.0f));
     r.Shutdown();
     EXPECT_TRUE(Contains(log.Text(), "textured=1")) << log.Text();
@@ -106,7 +106,7 @@ TEST_F(SystemLibraries, MissingLibraryOrEntryPointTakesTheUsualFailurePath)
         system32::RedirectForTests(c.function, c.file, c.exportName);
         LogTail log;
         Renderer r;
-        EXPECT_EQ(r.InitHeadless(32, 32, SmallSettings()), c.rendererReady);
+        EXPECT_EQ(r.InitHeadless(32, 32, SmallSettings(), 0), c.rendererReady);
         EXPECT_EQ(r.IsReady(), c.rendererReady);
         if (c.rendererReady) {
             // Without Direct2D or DirectWrite: untextured glyphs and no frame-rate text.

@@ -801,7 +801,6 @@ TEST_F(ConfigDialog, SaveTheRegistryRefusesTellsTheUserAndKeepsTheDialogOpen)
     }
 }
 
-} // namespace
 
 // ---- colour ------------------------------------------------------------------------------------
 

@@ -64,7 +64,7 @@ int Measure(int frames, uint32_t width, uint32_t height)
     Settings s; // the defaults: textured, fog, waves, bloom at the default glow
     s.bloom = 0;
     Renderer r;
-    if (!r.InitHeadless(width, height, s)) {
+    if (!r.InitHeadless(width, height, s, 0)) {
         fprintf(stderr, "bloom_timing: the renderer did not initialise (see Glimmerfall.log)\n");
         return 1;
     }
