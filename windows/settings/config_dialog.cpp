@@ -12,7 +12,7 @@
 #include <cwchar>
 
 #include "log/log.h"
-#include "shell/monitor_plan.h"
+#include "monitor_choice.h"
 #include "preview.h"
 #include "render/renderer.h"
 #include "resources/resource.h"

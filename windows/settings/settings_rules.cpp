@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "shell/monitor_plan.h"
+#include "monitor_choice.h"
 
 const StoredDoubleField kStoredDoubleFields[3] = {
     {L"density", &Settings::density},

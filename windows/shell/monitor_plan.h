@@ -19,12 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-enum MonitorChoice : int32_t {
-    kMonitorsEachOwnRain = 0,
-    kMonitorsMainOnly = 1,
-    kMonitorsOneRainAcross = 2,
-    kMonitorChoiceCount = 3,
-};
+#include "settings/monitor_choice.h"
 
 // Largest side of a texture, and so of a swap chain, at feature level 11.
 constexpr int32_t kLargestSpanSide = 16384;
