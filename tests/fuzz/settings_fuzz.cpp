@@ -4,7 +4,8 @@
 // a registry type, a size and its bytes, queried the way the registry answers RegQueryValueExW
 // into a fixed buffer (names compare without case; a value longer than the buffer fails with its
 // type and size reported). Invariants, besides no undefined behaviour:
-//   - every field lies within its clamp: the doubles in [0, 1] and never NaN, encoding 0 .. 5;
+//   - every field lies within its clamp: the doubles in [0, 1] and never NaN, encoding and palette
+//     0 .. 5, monitors 0 .. 2, customColor 0x00RRGGBB;
 //   - a valid stored value comes out exactly as stored;
 //   - what the decoding gives, stored the way the program saves it, decodes to itself.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/monitor_choice.h"
 #include "settings/settings_rules.h"
 
 namespace {
@@ -114,6 +116,21 @@ uint32_t AnyType(FuzzedDataProvider& in)
 bool SameBits(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
 
 // Field by field (the record's padding holds nothing).
+// Whether `value`, stored for `field`, is one the rules keep as it is: the glyph set, the palette and
+// the monitors choice within their ranges, a colour with no bits above 0x00RRGGBB, any switch.
+bool KeptAsStored(int32_t Settings::*field, int32_t value)
+{
+    if (field == &Settings::encoding)
+        return value >= 0 && value < GF_ENCODING_COUNT;
+    if (field == &Settings::palette)
+        return value >= 0 && value < GF_PALETTE_COUNT;
+    if (field == &Settings::monitors)
+        return value >= 0 && value < kMonitorChoiceCount;
+    if (field == &Settings::customColor)
+        return (static_cast<uint32_t>(value) & 0xFF000000u) == 0;
+    return true;
+}
+
 bool SameSettings(const Settings& a, const Settings& b)
 {
     for (const StoredDoubleField& entry : kStoredDoubleFields)
@@ -155,14 +172,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     if (settings.encoding < 0 || settings.encoding >= GF_ENCODING_COUNT)
         Broken("encoding within 0 .. 5", L"encoding");
+    if (settings.palette < 0 || settings.palette >= GF_PALETTE_COUNT)
+        Broken("palette within 0 .. 5", L"palette");
+    if (settings.monitors < 0 || settings.monitors >= kMonitorChoiceCount)
+        Broken("monitors within 0 .. 2", L"monitors");
+    if ((static_cast<uint32_t>(settings.customColor) & 0xFF000000u) != 0)
+        Broken("customColor within 0x00RRGGBB", L"customColor");
     for (const StoredInt32Field& entry : kStoredInt32Fields) {
         const int32_t field = settings.*entry.field;
         const RegistryValue* stored = Find(key, entry.name);
         if (stored && stored->type == kStoredDwordType && stored->bytes.size() == sizeof(int32_t)) {
             int32_t value;
             std::memcpy(&value, stored->bytes.data(), sizeof value);
-            const bool valid = entry.field != &Settings::encoding || (value >= 0 && value < GF_ENCODING_COUNT);
-            if (valid && value != field)
+            if (KeptAsStored(entry.field, value) && value != field)
                 Broken("a valid stored integer comes out as stored", entry.name);
         }
     }

@@ -128,18 +128,26 @@ void Renderer::DrawGlyphPass()
 
 void Renderer::DrawPostPasses()
 {
+    PostPass passes[kMaxPostPasses];
+    const int count = PostPassList(passes);
+    BeginPostPasses();
+    for (int n = 0; n < count; ++n)
+        RunPostPass(passes[n]);
+    EndPostPasses();
+}
+
+void Renderer::BeginPostPasses()
+{
     ctx_->OMSetBlendState(blendOpaque_.Get(), nullptr, 0xFFFFFFFF);
     ctx_->IASetInputLayout(nullptr);
     ctx_->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
     // The final pass encodes for the swap chain; the other post passes do not read slot 1.
     ID3D11Buffer* output = outputCB_.Get();
     ctx_->PSSetConstantBuffers(1, 1, &output);
+}
 
-    PostPass passes[kMaxPostPasses];
-    const int count = PostPassList(passes);
-    for (int n = 0; n < count; ++n)
-        RunPostPass(passes[n]);
-
+void Renderer::EndPostPasses()
+{
     ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
     ctx_->PSSetShaderResources(0, 2, none);
 }

@@ -54,9 +54,6 @@ const ShaderBytecode* CompiledShaderBytecode(const char* text, size_t length)
         memcmp(g_compiledText.data(), text, length) == 0)
         return g_compiledBytecode.get();
 
-    LARGE_INTEGER frequency, start, end;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
     auto bytecode = std::make_unique<ShaderBytecode>();
     if (!CompileEntry(text, length, "glyph_vertex", "vs_5_0", bytecode->glyphVertex) ||
         !CompileEntry(text, length, "glyph_fragment", "ps_5_0", bytecode->glyphFragment) ||
@@ -65,9 +62,6 @@ const ShaderBytecode* CompiledShaderBytecode(const char* text, size_t length)
         !CompileEntry(text, length, "bloom_blur", "ps_5_0", bytecode->bloomBlur) ||
         !CompileEntry(text, length, "bloom_composite", "ps_5_0", bytecode->bloomComposite))
         return nullptr;
-    QueryPerformanceCounter(&end);
-    Log("shaders compiled in %.0f ms",
-        1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
 
     g_compiledText.assign(text, length);
     g_compiledBytecode = std::move(bytecode);

@@ -17,7 +17,7 @@ struct ShaderBytecode {
 };
 
 // The bytecode of `text` (`length` characters, source name "shaders.hlsl"). The first call for a
-// text compiles the six entry points in order and logs how long that took; later calls for the
+// text compiles the six entry points in order; later calls for the
 // same text return the same bytecode without compiling. On a failure the compiler's message is
 // logged, entry points after the failing one are not compiled, nothing is kept and null is
 // returned. A different text replaces the one kept.

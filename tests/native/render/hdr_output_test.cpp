@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "render/hdr_output.h"
 
@@ -68,8 +69,10 @@ TEST(HdrOutput, HighlightsRollOffBelowThePeak)
             EXPECT_GT(out, previous) << v;
             EXPECT_LT(out, 7.5f) << v;
         } else {
-            EXPECT_GE(out, previous) << v;
-            EXPECT_LE(out, 7.5f) << v;
+            // On the peak the scale limited/m rounds either way: a few ulps of the peak either side.
+            const float rounding = 4.0f * 7.5f * std::numeric_limits<float>::epsilon();
+            EXPECT_GE(out, previous - rounding) << v;
+            EXPECT_LE(out, 7.5f + rounding) << v;
         }
         EXPECT_LE(out, SrgbToLinearExtended(v) * 2.5f) << v;
         previous = out;

@@ -18,6 +18,7 @@
 
 #include "log_file.h"
 #include "render/renderer.h"
+#include "render/shader_bytecode.h"
 #include "render/renderer_test_access.h"
 
 namespace {
@@ -556,18 +557,18 @@ TEST(RendererShaders, OneCompilePerTextForEveryRenderer)
 {
     // A text no earlier test compiled, so this test sees its one compile.
     const std::string text = std::string(g_shaderText, g_shaderTextLength) + "\n// one compile per process\n";
-    LogTail log;
     Renderer first, second;
     RendererTestAccess::SetShaderText(first, text.c_str(), text.size());
     RendererTestAccess::SetShaderText(second, text.c_str(), text.size());
     ASSERT_TRUE(first.InitHeadless(32, 32, PlainSettings(), 0));
+    const ShaderBytecode* kept = CompiledShaderBytecode(text.c_str(), text.size());
+    ASSERT_NE(kept, nullptr);
+    const ID3DBlob* vertex = kept->glyphVertex.Get();
     ASSERT_TRUE(second.InitHeadless(48, 24, PlainSettings(), 0));
+    // A second compile would have replaced the kept blobs.
+    EXPECT_EQ(CompiledShaderBytecode(text.c_str(), text.size())->glyphVertex.Get(), vertex);
     EXPECT_TRUE(first.Frame(kStep));
     EXPECT_TRUE(second.Frame(kStep));
-    const std::string lines = log.Text();
-    const size_t at = lines.find("shaders compiled in ");
-    ASSERT_NE(at, std::string::npos) << lines;
-    EXPECT_EQ(lines.find("shaders compiled in ", at + 1), std::string::npos) << lines;
     first.Shutdown();
     second.Shutdown();
 }

@@ -57,15 +57,12 @@ struct RendererTestAccess {
     template <class After>
     static void RunPostPasses(Renderer& r, const PostPass* passes, int count, After after)
     {
-        r.ctx_->OMSetBlendState(r.blendOpaque_.Get(), nullptr, 0xFFFFFFFF);
-        r.ctx_->IASetInputLayout(nullptr);
-        r.ctx_->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+        r.BeginPostPasses();
         for (int n = 0; n < count; ++n) {
             r.RunPostPass(passes[n]);
             after(n);
         }
-        ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
-        r.ctx_->PSSetShaderResources(0, 2, none);
+        r.EndPostPasses();
     }
     static void RunPostPasses(Renderer& r, const PostPass* passes, int count)
     {
