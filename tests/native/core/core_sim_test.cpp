@@ -86,8 +86,8 @@ TEST(Sim, StreamCountFollowsDensity)
     }
 }
 
-// Densities that no settings rule lets through still give a defined count: NaN gives none, and the
-// float result is kept inside what an int32_t can take.
+// Densities that no settings rule lets through still give a defined count: NaN and anything below
+// zero give none, anything above 1 gives density 1's count.
 TEST(Sim, StreamCountOfNonFiniteAndHugeDensities)
 {
     const struct {
@@ -97,8 +97,8 @@ TEST(Sim, StreamCountOfNonFiniteAndHugeDensities)
         {std::numeric_limits<double>::quiet_NaN(), 0},
         {-std::numeric_limits<double>::infinity(), 0},
         {-1.0e30, 0},
-        {std::numeric_limits<double>::infinity(), 2147483520},
-        {1.0e30, 2147483520},
+        {std::numeric_limits<double>::infinity(), gf_sim_stream_count(1.0)},
+        {1.0e30, gf_sim_stream_count(1.0)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(gf_sim_stream_count(c.density), c.count) << "density " << c.density;
