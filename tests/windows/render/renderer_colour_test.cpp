@@ -19,79 +19,8 @@
 #include "render/hdr_output.h"
 #include "render/palette.h"
 #include "render/renderer.h"
+#include "render/renderer_test_access.h"
 
-// The test's window into the renderer (declared a friend in renderer.h).
-struct RendererTestAccess {
-    static void SetShaderText(Renderer& r, const char* text, size_t length)
-    {
-        r.shaderText_ = text;
-        r.shaderTextLength_ = length;
-    }
-
-    static void DrawInstances(Renderer& r, const std::vector<GFGlyphInstance>& glyphs)
-    {
-        D3D11_MAPPED_SUBRESOURCE ms = {};
-        ASSERT_TRUE(SUCCEEDED(r.ctx_->Map(r.instanceBuf_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)));
-        if (!glyphs.empty())
-            memcpy(ms.pData, glyphs.data(), glyphs.size() * sizeof(GFGlyphInstance));
-        r.ctx_->Unmap(r.instanceBuf_.Get(), 0);
-        r.instanceCount_ = static_cast<int32_t>(glyphs.size());
-        r.DrawGlyphPass();
-        r.DrawPostPasses();
-        r.ctx_->Flush();
-    }
-
-    // The final picture's bytes, rows packed (4 bytes a pixel for BGRA, 8 for FP16).
-    static std::vector<uint8_t> ReadBytes(Renderer& r, size_t bytesPerPixel)
-    {
-        std::vector<uint8_t> bytes;
-        r.ctx_->CopyResource(r.stagingTex_.Get(), r.finalTex_.Get());
-        D3D11_MAPPED_SUBRESOURCE ms = {};
-        if (FAILED(r.ctx_->Map(r.stagingTex_.Get(), 0, D3D11_MAP_READ, 0, &ms)))
-            return bytes;
-        const size_t row = size_t(r.width_) * bytesPerPixel;
-        bytes.resize(row * r.height_);
-        for (uint32_t y = 0; y < r.height_; ++y)
-            memcpy(&bytes[y * row], static_cast<const uint8_t*>(ms.pData) + size_t(y) * ms.RowPitch, row);
-        r.ctx_->Unmap(r.stagingTex_.Get(), 0);
-        return bytes;
-    }
-
-    // Runs the rain on without drawing, to reach a full picture quickly.
-    static void StepRain(Renderer& r, int steps, float dt)
-    {
-        for (int n = 0; n < steps; ++n)
-            gf_sim_step(r.sim_, dt);
-    }
-
-    // Makes the final target an FP16 texture, as the swap chain on an HDR display is, and sets
-    // the output encoding an HDR swap chain would get.
-    static bool UseScRgbTarget(Renderer& r, const OutputEncoding& encoding)
-    {
-        D3D11_TEXTURE2D_DESC td = {};
-        td.Width = r.width_;
-        td.Height = r.height_;
-        td.MipLevels = 1;
-        td.ArraySize = 1;
-        td.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
-        td.SampleDesc.Count = 1;
-        td.Usage = D3D11_USAGE_DEFAULT;
-        td.BindFlags = D3D11_BIND_RENDER_TARGET;
-        r.finalTex_.Reset();
-        r.backRTV_.Reset();
-        r.stagingTex_.Reset();
-        if (FAILED(r.device_->CreateTexture2D(&td, nullptr, &r.finalTex_)) ||
-            FAILED(r.device_->CreateRenderTargetView(r.finalTex_.Get(), nullptr, &r.backRTV_)))
-            return false;
-        td.Usage = D3D11_USAGE_STAGING;
-        td.BindFlags = 0;
-        td.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        if (FAILED(r.device_->CreateTexture2D(&td, nullptr, &r.stagingTex_)))
-            return false;
-        r.SetOutputEncoding(encoding);
-        return true;
-    }
-};
 
 namespace {
 

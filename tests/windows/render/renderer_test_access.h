@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "render/hdr_output.h"
 #include "render/renderer.h"
 
 struct RendererTestAccess {
@@ -113,23 +114,59 @@ struct RendererTestAccess {
     // The headless picture, BGRA, rows from the top, width * 4 bytes apart.
     static std::vector<uint8_t> ReadPixels(Renderer& r)
     {
-        std::vector<uint8_t> pixels;
         if (!r.finalTex_ || !r.stagingTex_)
-            return pixels;
-        r.ctx_->CopyResource(r.stagingTex_.Get(), r.finalTex_.Get());
-        D3D11_MAPPED_SUBRESOURCE ms = {};
-        if (FAILED(r.ctx_->Map(r.stagingTex_.Get(), 0, D3D11_MAP_READ, 0, &ms)))
-            return pixels;
-        pixels.resize(size_t(r.width_) * r.height_ * 4);
-        for (uint32_t y = 0; y < r.height_; ++y)
-            memcpy(&pixels[size_t(y) * r.width_ * 4], static_cast<const uint8_t*>(ms.pData) + size_t(y) * ms.RowPitch,
-                   size_t(r.width_) * 4);
-        r.ctx_->Unmap(r.stagingTex_.Get(), 0);
-        return pixels;
+            return {};
+        return ReadBytes(r, 4);
     }
 
     static ID3D11Device* Device(const Renderer& r) { return r.device_.Get(); }
     static ID3D11DeviceContext* Context(const Renderer& r) { return r.ctx_.Get(); }
+    // The final picture's bytes, rows packed (4 bytes a pixel for BGRA, 8 for FP16).
+    static std::vector<uint8_t> ReadBytes(Renderer& r, size_t bytesPerPixel)
+    {
+        std::vector<uint8_t> bytes;
+        if (!r.finalTex_ || !r.stagingTex_)
+            return bytes;
+        r.ctx_->CopyResource(r.stagingTex_.Get(), r.finalTex_.Get());
+        D3D11_MAPPED_SUBRESOURCE ms = {};
+        if (FAILED(r.ctx_->Map(r.stagingTex_.Get(), 0, D3D11_MAP_READ, 0, &ms)))
+            return bytes;
+        const size_t row = size_t(r.width_) * bytesPerPixel;
+        bytes.resize(row * r.height_);
+        for (uint32_t y = 0; y < r.height_; ++y)
+            memcpy(&bytes[y * row], static_cast<const uint8_t*>(ms.pData) + size_t(y) * ms.RowPitch, row);
+        r.ctx_->Unmap(r.stagingTex_.Get(), 0);
+        return bytes;
+    }
+
+    // Makes the final target an FP16 texture, as the swap chain on an HDR display is, and sets
+    // the output encoding an HDR swap chain would get.
+    static bool UseScRgbTarget(Renderer& r, const OutputEncoding& encoding)
+    {
+        D3D11_TEXTURE2D_DESC td = {};
+        td.Width = r.width_;
+        td.Height = r.height_;
+        td.MipLevels = 1;
+        td.ArraySize = 1;
+        td.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
+        td.SampleDesc.Count = 1;
+        td.Usage = D3D11_USAGE_DEFAULT;
+        td.BindFlags = D3D11_BIND_RENDER_TARGET;
+        r.finalTex_.Reset();
+        r.backRTV_.Reset();
+        r.stagingTex_.Reset();
+        if (FAILED(r.device_->CreateTexture2D(&td, nullptr, &r.finalTex_)) ||
+            FAILED(r.device_->CreateRenderTargetView(r.finalTex_.Get(), nullptr, &r.backRTV_)))
+            return false;
+        td.Usage = D3D11_USAGE_STAGING;
+        td.BindFlags = 0;
+        td.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        if (FAILED(r.device_->CreateTexture2D(&td, nullptr, &r.stagingTex_)))
+            return false;
+        r.SetOutputEncoding(encoding);
+        return true;
+    }
+
     static uint32_t BloomWidth(const Renderer& r) { return r.bloomWidth_; }
     static uint32_t BloomHeight(const Renderer& r) { return r.bloomHeight_; }
     static DXGI_FORMAT SwapFormat(const Renderer& r) { return r.swapFormat_; }
