@@ -391,7 +391,9 @@ class DialogTest(gfbench.BenchTestCase):
         self.bench.wait_for_window("^Colou?r$", timeout=60)
         # The picker has the focus and starts at the stored colour; Enter is its OK.
         dialog.keys("Return")
-        dialog.keys("Return")
+        # Back in the dialog the focus is on "Custom…", where Enter would open the picker again:
+        # move to the next control (Fog) and Enter saves.
+        dialog.keys("Tab", "Return")
         self.assert_closed(dialog, 1, 1)
         stored = self.stored()
         self.assertEqual((stored["palette"], stored["customColor"]), (CUSTOM, 0x004060FF))
