@@ -74,7 +74,8 @@ class Dialog:
         test.addCleanup(self.bench.stop, self.process)
         self.window = self.bench.wait_for_window(TITLE, timeout=120)[0]
         self.preview_size = None
-        if wait_for_preview:
+        # Under DXVK the preview gets no renderer (no Vulkan surface for a child window in Wine 8).
+        if wait_for_preview and self.bench.d3d != "dxvk":
             log = self.bench.wait_for_log("Renderer ready:", timeout=120)
             match = re.search(r"Renderer ready: (\d+)x(\d+)", log)
             self.preview_size = (int(match.group(1)), int(match.group(2)))
@@ -275,6 +276,7 @@ class DialogTest(gfbench.BenchTestCase):
         self.assertEqual(self.stored(), expected)
 
     def test_every_changed_control_is_saved_and_used_by_the_next_run(self):
+        self.bench.skip_unless_child_windows_render(self)  # it watches the preview's atlas
         self.store(STORED)
         dialog = Dialog(self)
         self.assertEqual(self.atlas_glyph_counts(), [GLYPHS[5]])

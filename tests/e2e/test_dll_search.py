@@ -81,6 +81,7 @@ class DllSearchTest(gfbench.BenchTestCase):
             "atlas: using font 'MS Gothic'",
             "atlas built: 1152x360  66 glyphs  (16x5 cells)",
             "Renderer ready: 320x180  glyphs=66 (16x5)  textured=1  headless=1",
+            "Renderer seed: 0x0000000000000000",
             "screenshot OK",
         ])
         with open(reference, "rb") as expected, open(planted, "rb") as actual:
