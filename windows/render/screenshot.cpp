@@ -8,13 +8,13 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
-#include "shell/command_line.h"
 #include "log/log.h"
 #include "renderer.h"
 
 using Microsoft::WRL::ComPtr;
 
-int RunScreenshot(const Settings& settings)
+int RunScreenshot(const Settings& settings, const wchar_t* path, int32_t frames, int32_t width,
+                  int32_t height)
 {
     // The float nearest to 1/60 (bits 0x3C888889): the frame-rate text then reads 60.
     const float step = 1.0f / 60.0f;
@@ -22,11 +22,11 @@ int RunScreenshot(const Settings& settings)
     bool saved = false;
     {
         Renderer renderer;
-        if (renderer.InitHeadless(static_cast<uint32_t>(g_screenshotWidth),
-                                  static_cast<uint32_t>(g_screenshotHeight), settings)) {
-            for (int32_t i = 0; i < g_screenshotFrames; ++i)
+        if (renderer.InitHeadless(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                  settings)) {
+            for (int32_t i = 0; i < frames; ++i)
                 renderer.Frame(step);
-            saved = renderer.SaveScreenshot(g_screenshotPath.c_str());
+            saved = renderer.SaveScreenshot(path);
         }
         renderer.Shutdown();
     }

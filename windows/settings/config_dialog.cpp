@@ -15,11 +15,12 @@
 #include "settings_store.h"
 #include "slider.h"
 
-Settings* g_dlgSettings = nullptr;
-bool g_dlgSaved = false;
-HINSTANCE g_dlgInstance = nullptr;
-
 namespace {
+
+ConfigDialogState& StateOf(HWND dialog)
+{
+    return *reinterpret_cast<ConfigDialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
 
 // Indexed by Settings::encoding.
 constexpr const wchar_t* kEncodingNames[GF_ENCODING_COUNT] = {
@@ -79,25 +80,27 @@ void UpdatePreview(HWND dialog)
 {
     if (!g_previewRenderer)
         return;
-    Settings shown = *g_dlgSettings;
+    Settings shown = *StateOf(dialog).settings;
     ControlsToSettings(dialog, shown);
     g_previewRenderer->ApplySettings(shown);
 }
 
-void InitDialog(HWND dialog)
+void InitDialog(HWND dialog, ConfigDialogState& state)
 {
+    SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(&state));
     for (const wchar_t* name : kEncodingNames)
         SendDlgItemMessageW(dialog, IDC_ENCODING, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
 
-    SettingsToControls(dialog, *g_dlgSettings);
-    CreatePreview(dialog);
+    SettingsToControls(dialog, *state.settings);
+    CreatePreview(dialog, state.instance, *state.settings);
 }
 
 void Save(HWND dialog)
 {
-    ControlsToSettings(dialog, *g_dlgSettings);
-    SaveSettings(*g_dlgSettings);
-    g_dlgSaved = true;
+    ConfigDialogState& state = StateOf(dialog);
+    ControlsToSettings(dialog, *state.settings);
+    SaveSettings(*state.settings);
+    state.saved = true;
     DestroyPreview(dialog);
     EndDialog(dialog, IDOK);
 }
@@ -162,7 +165,7 @@ INT_PTR CALLBACK SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 {
     switch (message) {
     case WM_INITDIALOG:
-        InitDialog(dialog);
+        InitDialog(dialog, *reinterpret_cast<ConfigDialogState*>(lParam));
         return TRUE; // let the dialog manager set the focus
     case WM_COMMAND:
         return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
@@ -190,17 +193,17 @@ bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings)
     classes.dwICC = ICC_LINK_CLASS | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES;
     InitCommonControlsEx(&classes);
 
-    g_dlgSettings = settings;
-    g_dlgInstance = instance;
-    g_dlgSaved = false;
+    ConfigDialogState state;
+    state.settings = settings;
+    state.instance = instance;
 
-    const INT_PTR result =
-        DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), owner, SettingsDlgProc, 0);
+    const INT_PTR result = DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), owner,
+                                           SettingsDlgProc, reinterpret_cast<LPARAM>(&state));
     if (result == -1) {
         Log("config: DialogBoxParam FAILED, GetLastError=%lu", GetLastError());
         return false;
     }
     Log("config: dialog closed (result=%lld, saved=%d)", static_cast<long long>(result),
-        g_dlgSaved ? 1 : 0);
-    return g_dlgSaved;
+        state.saved ? 1 : 0);
+    return state.saved;
 }

@@ -78,7 +78,7 @@ int RunFrameLoop()
         previous = now;
 
         // Every renderer draws even after one has failed; the quit is taken on the next drain.
-        for (Renderer* renderer : g_renderers) {
+        for (const auto& renderer : g_renderers) {
             if (!renderer->Frame(step))
                 RequestQuit();
         }

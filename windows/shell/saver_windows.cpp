@@ -15,7 +15,7 @@
 
 RunMode g_runMode = RunMode::Config;
 std::vector<HWND> g_windows;
-std::vector<Renderer*> g_renderers;
+std::vector<std::unique_ptr<Renderer>> g_renderers;
 bool g_quitPosted = false;
 bool g_mouseOriginSet = false;
 POINT g_mouseOrigin = {0, 0};
@@ -98,7 +98,7 @@ bool AttachRenderer(HWND window, const Settings& settings)
         return false;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(renderer.get()));
     g_windows.push_back(window);
-    g_renderers.push_back(renderer.release());
+    g_renderers.push_back(std::move(renderer));
     return true;
 }
 
@@ -108,7 +108,6 @@ void DestroyAll()
     for (size_t i = 0; i < g_renderers.size(); ++i) {
         SetWindowLongPtrW(g_windows[i], GWLP_USERDATA, 0);
         g_renderers[i]->Shutdown();
-        delete g_renderers[i];
     }
     g_renderers.clear();
     // A window may already be gone (a preview whose host was closed takes its child with it).

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/settings.h"
@@ -20,7 +21,7 @@ extern RunMode g_runMode;
 // Two parallel lists: entry i of g_windows is drawn by entry i of g_renderers. AttachRenderer is
 // the only writer that appends, DestroyAll the only one that removes. g_renderers owns its renderers.
 extern std::vector<HWND> g_windows;
-extern std::vector<Renderer*> g_renderers;
+extern std::vector<std::unique_ptr<Renderer>> g_renderers;
 
 extern bool g_quitPosted;     // the quit message has been posted (at most once per process)
 extern bool g_mouseOriginSet; // g_mouseOrigin holds the first pointer position seen, in screen pixels

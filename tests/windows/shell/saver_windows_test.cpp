@@ -156,7 +156,7 @@ TEST_F(ShellTest, SaverMakesOneTopmostPopupPerMonitorEachWithItsRenderer)
         EXPECT_STREQ(text, L"GlimmerfallWindow");
         GetWindowTextW(window, text, 64);
         EXPECT_STREQ(text, L"Glimmerfall");
-        EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(g_renderers[i]));
+        EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(g_renderers[i].get()));
         EXPECT_TRUE(g_renderers[i]->IsReady());
         EXPECT_EQ(g_renderers[i]->Width(), static_cast<uint32_t>(rect.right - rect.left));
     }
@@ -388,7 +388,7 @@ TEST_F(ShellTest, SizeChangesReachTheRendererButMinimisingDoesNot)
                                   20, 20, 200, 160, nullptr, nullptr, Instance(), nullptr);
     ASSERT_TRUE(window);
     ASSERT_TRUE(AttachRenderer(window, Settings()));
-    Renderer* renderer = g_renderers.back();
+    Renderer* renderer = g_renderers.back().get();
     RECT client = {};
     GetClientRect(window, &client);
     EXPECT_EQ(renderer->Width(), static_cast<uint32_t>(client.right));
