@@ -89,4 +89,36 @@ TEST(Clock, StillAdvancesAtTheRightRateAfterThirtyDays)
     EXPECT_LT(clock.seconds, GF_CLOCK_EXACT_LIMIT);
 }
 
+// 1/64 s is exact in a float and 4096 s is a whole number of such steps, so the plain sum lands on
+// the limit exactly: reaching it (not only passing it) is what switches the clock to folding.
+// The fold lands in [0, period), and the folded clock runs on from there below the limit.
+TEST(Clock, FoldsOnReachingTheLimitExactlyAndStaysWithinOnePeriod)
+{
+    struct Case {
+        const char* name;
+        double period;
+    };
+    const Case cases[] = {{"camera tour", 54.0}, {"waves", kWavePeriod}};
+    for (const Case& c : cases) {
+        GFClock clock;
+        gf_clock_reset(&clock);
+        const float dt = 1.0f / 64;
+        const int64_t stepsToLimit = static_cast<int64_t>(GF_CLOCK_EXACT_LIMIT) * 64;
+        for (int64_t i = 1; i < stepsToLimit; ++i)
+            ASSERT_EQ(gf_clock_advance(&clock, dt, c.period), static_cast<float>(i) / 64) << c.name;
+        EXPECT_EQ(clock.folded, 0) << c.name;
+
+        const float atLimit = gf_clock_advance(&clock, dt, c.period);
+        EXPECT_EQ(clock.folded, 1) << c.name << ": the clock reached the limit unfolded";
+        EXPECT_FLOAT_EQ(atLimit, static_cast<float>(std::fmod(4096.0, c.period))) << c.name;
+        EXPECT_GE(atLimit, 0.0f) << c.name;
+        EXPECT_LT(static_cast<double>(atLimit), c.period) << c.name;
+        for (int i = 0; i < 64 * 600; ++i) {
+            const float seconds = gf_clock_advance(&clock, dt, c.period);
+            ASSERT_GT(seconds, atLimit) << c.name << " step " << i;
+            ASSERT_LT(seconds, GF_CLOCK_EXACT_LIMIT) << c.name << " step " << i;
+        }
+    }
+}
+
 } // namespace

@@ -261,4 +261,26 @@ TEST(Instances, MatchTheRowByRowFormulaOnWholeRains)
     }
 }
 
+// A wave can bring a trail row to exactly the cut-off brightness, and a row at the cut-off is not
+// drawn. The phase below was found by search so that row 8 (12 below the head, trail length 15) lands
+// on 0.01f exactly at time 0; it is one of the four rows the fast path compares at once.
+TEST(Instances, ARowExactlyAtTheCutOffIsNotDrawn)
+{
+    const float phase = 1.45140696f;
+    SimPtr sim = OneStream(15, 20, true, phase);
+    ASSERT_EQ(sim->time.seconds, 0.0f);
+    const float atCutOff = TrailBright(12, 15) * (gf_sinf(8 * 0.5f + phase) * 0.45f + 0.55f);
+    ASSERT_EQ(atCutOff, 0.01f) << "the pinned row no longer lands on the cut-off";
+
+    const std::vector<GFGlyphInstance> out = Fill(sim.get());
+    const std::vector<GFGlyphInstance> expected = ReferenceFill(sim.get());
+    ASSERT_EQ(out.size(), expected.size());
+    EXPECT_EQ(std::memcmp(out.data(), expected.data(), out.size() * sizeof(GFGlyphInstance)), 0);
+    const float row8 = (28.0f - 0.25f) - 8 * 1.55f;
+    for (const GFGlyphInstance& g : out) {
+        EXPECT_GT(g.bright, 0.01f);
+        EXPECT_NE(g.py, row8) << "the row at the cut-off was drawn";
+    }
+}
+
 } // namespace

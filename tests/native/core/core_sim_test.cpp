@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,24 @@ TEST(Sim, StreamCountFollowsDensity)
         ASSERT_TRUE(sim);
         EXPECT_EQ(sim->streamCount, c.streams) << "density " << c.density;
     }
+}
+
+// Densities that no settings rule lets through still give a defined count: NaN gives none, and the
+// float result is kept inside what an int32_t can take.
+TEST(Sim, StreamCountOfNonFiniteAndHugeDensities)
+{
+    const struct {
+        double density;
+        int32_t count;
+    } cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {-std::numeric_limits<double>::infinity(), 0},
+        {-1.0e30, 0},
+        {std::numeric_limits<double>::infinity(), 2147483520},
+        {1.0e30, 2147483520},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gf_sim_stream_count(c.density), c.count) << "density " << c.density;
 }
 
 TEST(Sim, CreationSetsTheVolumeAndSeed)

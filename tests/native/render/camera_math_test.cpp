@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "core/gfclock.h"
 #include "render/camera_math.h"
@@ -133,6 +134,20 @@ TEST(CameraMath, TourPath)
         CameraPose pose = CameraAt(c.time, true);
         ExpectVec(pose.eye, c.eye, 2e-4f, c.what);
         ExpectVec(pose.target, c.target, 2e-4f, c.what);
+    }
+}
+
+// Before the start the tour runs backwards through the same viewpoints: a negative viewpoint index
+// wraps into the table instead of reading before it.
+TEST(CameraMath, TourAtNegativeTimesRepeatsTheLoop)
+{
+    const float times[] = {-0.5f, -9.0f, -13.0f, -51.975f, -54.0f, -100.0f};
+    for (float time : times) {
+        const CameraPose before = CameraAt(time, true);
+        const CameraPose oneLoopLater = CameraAt(time + 54.0f * 2, true);
+        const std::string what = "t = " + std::to_string(time);
+        ExpectVec(before.eye, oneLoopLater.eye, 2e-4f, what.c_str());
+        ExpectVec(before.target, oneLoopLater.target, 2e-4f, what.c_str());
     }
 }
 

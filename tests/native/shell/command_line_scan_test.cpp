@@ -153,6 +153,7 @@ TEST(CommandLineScan, ReadHandleNumber)
         {L"abc", 0},
         {L"0x1A", 0},
         {L"12abc", 12},
+        {L"18446744073709551614", kMaxHandle - 1}, // one step inside the limit: no saturation yet
         {L"18446744073709551615", kMaxHandle},
         {L"18446744073709551616", kMaxHandle},
         {L"99999999999999999999999999", kMaxHandle},
@@ -178,6 +179,8 @@ TEST(CommandLineScan, ReadScreenshotNumber)
         {L"2147483647", INT32_MAX},
         {L"2147483648", INT32_MAX},
         {L"99999999999999999999", INT32_MAX},
+        {L"2147483646", INT32_MAX - 1},  // one step inside each limit: no saturation yet
+        {L"-2147483647", INT32_MIN + 1},
         {L"-2147483648", INT32_MIN},
         {L"-2147483649", INT32_MIN},
         {L"-99999999999999999999", INT32_MIN},
