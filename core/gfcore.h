@@ -26,6 +26,12 @@
 
 #include "settings.h"
 
+/* The brightness waves move at GF_WAVE_SPEED radians per second; the simulation's clock folds by
+ * their period, as the fill computes it (with the float constant), so the pattern never jumps. The
+ * renderer's scene clock folds by the same period. */
+#define GF_WAVE_SPEED 2.4f
+#define GF_WAVE_PERIOD (6.283185307179586 / (double)GF_WAVE_SPEED)
+
 #ifdef __cplusplus
 extern "C" {
 #endif

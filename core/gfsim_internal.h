@@ -53,11 +53,6 @@ struct RainSim {
     RainVolume volume;
 };
 
-/* The brightness waves move at GF_WAVE_SPEED radians per second; the clock folds by their period, as
- * the fill computes it (with the float constant), so the pattern never jumps. */
-#define GF_WAVE_SPEED 2.4f
-#define GF_WAVE_PERIOD (6.283185307179586 / (double)GF_WAVE_SPEED)
-
 /* Rows per stream: the volume's rowCount, fixed for every RainSim. */
 #define GF_ROW_COUNT 38
 

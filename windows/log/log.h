@@ -12,3 +12,28 @@ void Log(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 // Writes "ERROR hr=0x%08lX  <- <what>" and returns hr unchanged.
 HRESULT LogHr(const char* what, HRESULT hr);
+
+// The one way to check a call that returns an HRESULT. On failure it writes the LogHr line with the
+// call's own source text (stringified, so the text cannot drift from the call) and makes the
+// enclosing function return false:
+//     CHECK_HR(device_->CreateBuffer(&bd, nullptr, &buffer_));
+// CHECK_HR_AS does the same with a fixed label, where the log line names the step in words.
+// SUCCEEDED_OR_LOG(call) only logs and yields the bool, for callers that tidy up before they give up.
+inline bool SucceededOrLog(HRESULT hr, const char* what)
+{
+    if (SUCCEEDED(hr))
+        return true;
+    LogHr(what, hr);
+    return false;
+}
+#define CHECK_HR(call)                                                                             \
+    do {                                                                                           \
+        if (!SucceededOrLog((call), #call))                                                        \
+            return false;                                                                          \
+    } while (0)
+#define CHECK_HR_AS(label, call)                                                                   \
+    do {                                                                                           \
+        if (!SucceededOrLog((call), label))                                                        \
+            return false;                                                                          \
+    } while (0)
+#define SUCCEEDED_OR_LOG(call) SucceededOrLog((call), #call)

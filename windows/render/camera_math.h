@@ -37,7 +37,7 @@ constexpr int kViewpointCount = 6;
 
 // Periods of what reads the renderer's two clocks; the clocks fold by them (core/gfclock.h).
 constexpr double kCameraTourPeriod = 54.0;                     // 6 viewpoints x 9 s
-constexpr double kSceneClockPeriod = 6.283185307179586 / 2.4; // the brightness waves' period
+constexpr double kSceneClockPeriod = GF_WAVE_PERIOD; // the brightness waves' period (core/gfcore.h)
 
 struct CameraPose {
     Vec3 eye, target;

@@ -54,22 +54,22 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
 
     // 3. A premultiplied BGRA bitmap in system memory to draw into.
     ComPtr<IWICImagingFactory> wic;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(&wic)))) {
+    if (!SUCCEEDED_OR_LOG(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
+                                           IID_PPV_ARGS(&wic)))) {
         Log("atlas: WIC factory failed");
         return false;
     }
     ComPtr<IWICBitmap> bitmap;
-    if (FAILED(wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad,
-                                 &bitmap))) {
+    if (!SUCCEEDED_OR_LOG(wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA,
+                                            WICBitmapCacheOnLoad, &bitmap))) {
         Log("atlas: WIC bitmap failed");
         return false;
     }
 
     // 4. A Direct2D render target on that bitmap; DPI 0 x 0 is the default, one unit per pixel.
     ComPtr<ID2D1Factory> d2d;
-    if (FAILED(system32::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
-                                           reinterpret_cast<void**>(d2d.GetAddressOf())))) {
+    if (!SUCCEEDED_OR_LOG(system32::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory),
+                                                      nullptr, reinterpret_cast<void**>(d2d.GetAddressOf())))) {
         Log("atlas: D2D factory failed");
         return false;
     }
@@ -82,15 +82,15 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
     rtp.usage = D2D1_RENDER_TARGET_USAGE_NONE;
     rtp.minLevel = D2D1_FEATURE_LEVEL_DEFAULT;
     ComPtr<ID2D1RenderTarget> rt;
-    if (FAILED(d2d->CreateWicBitmapRenderTarget(bitmap.Get(), &rtp, &rt))) {
+    if (!SUCCEEDED_OR_LOG(d2d->CreateWicBitmapRenderTarget(bitmap.Get(), &rtp, &rt))) {
         Log("atlas: D2D RT failed");
         return false;
     }
 
     // 5. DirectWrite.
     ComPtr<IDWriteFactory> dwrite;
-    if (FAILED(system32::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                             reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())))) {
+    if (!SUCCEEDED_OR_LOG(system32::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                                        reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())))) {
         Log("atlas: DWrite failed");
         return false;
     }
@@ -120,10 +120,8 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
     rt->BeginDraw();
     rt->Clear(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f));
     ComPtr<ID2D1SolidColorBrush> white;
-    HRESULT hr = rt->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f), &white);
-    if (FAILED(hr)) {
+    if (!SUCCEEDED_OR_LOG(rt->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f), &white))) {
         rt->EndDraw();
-        LogHr("rt->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &white)", hr);
         return false;
     }
     const float cell = static_cast<float>(cellSize);
@@ -140,11 +138,7 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
                      DWRITE_MEASURING_MODE_NATURAL);
     }
     rt->SetTransform(D2D1::IdentityMatrix());
-    hr = rt->EndDraw();
-    if (FAILED(hr)) {
-        LogHr("atlas EndDraw", hr);
-        return false;
-    }
+    CHECK_HR_AS("atlas EndDraw", rt->EndDraw());
 
     // 9. Keep the blue byte of each pixel: white on black, premultiplied, it equals the coverage.
     std::vector<uint8_t> coverage(static_cast<size_t>(width) * height, 0);
@@ -154,8 +148,9 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
         UINT stride = 0;
         UINT size = 0;
         BYTE* data = nullptr;
-        if (FAILED(bitmap->Lock(&all, WICBitmapLockRead, &lock)) || FAILED(lock->GetStride(&stride)) ||
-            FAILED(lock->GetDataPointer(&size, &data)) || !data) {
+        if (!SUCCEEDED_OR_LOG(bitmap->Lock(&all, WICBitmapLockRead, &lock)) ||
+            !SUCCEEDED_OR_LOG(lock->GetStride(&stride)) ||
+            !SUCCEEDED_OR_LOG(lock->GetDataPointer(&size, &data)) || !data) {
             Log("atlas: WIC lock failed");
             return false;
         }
@@ -181,22 +176,14 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
     td.CPUAccessFlags = 0;
     td.MiscFlags = D3D11_RESOURCE_MISC_GENERATE_MIPS;
     ComPtr<ID3D11Texture2D> tex;
-    hr = device->CreateTexture2D(&td, nullptr, &tex);
-    if (FAILED(hr)) {
-        LogHr("atlas CreateTexture2D", hr);
-        return false;
-    }
+    CHECK_HR_AS("atlas CreateTexture2D", device->CreateTexture2D(&td, nullptr, &tex));
 
     // 11. Level 0 from the coverage bytes.
     ctx->UpdateSubresource(tex.Get(), 0, nullptr, coverage.data(), width, 0);
 
     // 12. The view, then the smaller levels from level 0.
     ComPtr<ID3D11ShaderResourceView> srv;
-    hr = device->CreateShaderResourceView(tex.Get(), nullptr, &srv);
-    if (FAILED(hr)) {
-        LogHr("atlas SRV", hr);
-        return false;
-    }
+    CHECK_HR_AS("atlas SRV", device->CreateShaderResourceView(tex.Get(), nullptr, &srv));
     ctx->GenerateMips(srv.Get());
 
     // 13. Commit.

@@ -12,6 +12,7 @@
 
 #include "display_white_level.h"
 #include "log/log.h"
+#include "render_setup.h"
 #include "system_libraries.h"
 
 namespace {
@@ -35,12 +36,8 @@ bool Renderer::InitForWindow(HWND window, const Settings& settings, uint64_t see
 
     RECT rc = {};
     GetClientRect(window, &rc);
-    width_ = static_cast<uint32_t>(rc.right - rc.left);
-    height_ = static_cast<uint32_t>(rc.bottom - rc.top);
-    if (width_ == 0)
-        width_ = 1;
-    if (height_ == 0)
-        height_ = 1;
+    width_ = DrawingSize(static_cast<uint32_t>(rc.right - rc.left));
+    height_ = DrawingSize(static_cast<uint32_t>(rc.bottom - rc.top));
     return InitCommon();
 }
 
@@ -50,8 +47,8 @@ bool Renderer::InitHeadless(uint32_t width, uint32_t height, const Settings& set
     headless_ = true;
     settings_ = settings;
     seed_ = seed;
-    width_ = width ? width : 1;
-    height_ = height ? height : 1;
+    width_ = DrawingSize(width);
+    height_ = DrawingSize(height);
     return InitCommon();
 }
 
@@ -97,35 +94,20 @@ bool Renderer::CreateDevice()
     UINT flags = D3D11_CREATE_DEVICE_BGRA_SUPPORT;
     const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0};
     D3D_FEATURE_LEVEL got = D3D_FEATURE_LEVEL_11_0;
-    HRESULT hr = system32::D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, levels,
-                                             _countof(levels), D3D11_SDK_VERSION, &device_, &got, &ctx_);
-    if (FAILED(hr)) {
-        LogHr("D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, levels, _countof(levels), "
-              "D3D11_SDK_VERSION, &device_, &got, &ctx_)",
-              hr);
-        return false;
-    }
+    // The System32 entry point under its plain name, so the failure's log line names the call as
+    // Direct3D documents it.
+    const auto D3D11CreateDevice = &system32::D3D11CreateDevice;
+    CHECK_HR(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, levels, _countof(levels),
+                               D3D11_SDK_VERSION, &device_, &got, &ctx_));
     if (headless_)
         return true;
 
     ComPtr<IDXGIDevice> dxgiDev;
-    hr = device_.As(&dxgiDev);
-    if (FAILED(hr)) {
-        LogHr("device_.As(&dxgiDev)", hr);
-        return false;
-    }
+    CHECK_HR(device_.As(&dxgiDev));
     ComPtr<IDXGIAdapter> adapter;
-    hr = dxgiDev->GetAdapter(&adapter);
-    if (FAILED(hr)) {
-        LogHr("dxgiDev->GetAdapter(&adapter)", hr);
-        return false;
-    }
+    CHECK_HR(dxgiDev->GetAdapter(&adapter));
     ComPtr<IDXGIFactory2> factory;
-    hr = adapter->GetParent(IID_PPV_ARGS(&factory));
-    if (FAILED(hr)) {
-        LogHr("adapter->GetParent(IID_PPV_ARGS(&factory))", hr);
-        return false;
-    }
+    CHECK_HR(adapter->GetParent(IID_PPV_ARGS(&factory)));
 
     swapFormat_ = DXGI_FORMAT_B8G8R8A8_UNORM;
     outputEncoding_ = OutputEncoding();
@@ -152,11 +134,7 @@ bool Renderer::CreateDevice()
 
     HWND hwnd = hwnd_;
     swap_.Reset();
-    hr = factory->CreateSwapChainForHwnd(device_.Get(), hwnd, &sc, nullptr, nullptr, &swap_);
-    if (FAILED(hr)) {
-        LogHr("factory->CreateSwapChainForHwnd(device_.Get(), hwnd, &sc, nullptr, nullptr, &swap_)", hr);
-        return false;
-    }
+    CHECK_HR(factory->CreateSwapChainForHwnd(device_.Get(), hwnd, &sc, nullptr, nullptr, &swap_));
 
     // scRGB for the FP16 chain where the system offers it; any failure keeps the default silently.
     if (swapFormat_ == DXGI_FORMAT_R16G16B16A16_FLOAT) {
@@ -217,17 +195,9 @@ bool Renderer::IsHdrDisplay(IDXGIFactory2* factory, HWND window, float& maxLumin
 bool Renderer::CreateBackBufferView()
 {
     ComPtr<ID3D11Texture2D> bb;
-    HRESULT hr = swap_->GetBuffer(0, IID_PPV_ARGS(&bb));
-    if (FAILED(hr)) {
-        LogHr("swap_->GetBuffer(0, IID_PPV_ARGS(&bb))", hr);
-        return false;
-    }
+    CHECK_HR(swap_->GetBuffer(0, IID_PPV_ARGS(&bb)));
     backRTV_.Reset();
-    hr = device_->CreateRenderTargetView(bb.Get(), nullptr, &backRTV_);
-    if (FAILED(hr)) {
-        LogHr("device_->CreateRenderTargetView(bb.Get(), nullptr, &backRTV_)", hr);
-        return false;
-    }
+    CHECK_HR(device_->CreateRenderTargetView(bb.Get(), nullptr, &backRTV_));
     return true;
 }
 
@@ -235,42 +205,19 @@ bool Renderer::CreateBackBufferView()
 // stagingTex_ is its CPU-readable copy for the screenshot. Always 8-bit BGRA.
 bool Renderer::CreateHeadlessTargets()
 {
-    D3D11_TEXTURE2D_DESC td = {};
-    td.Width = width_;
-    td.Height = height_;
-    td.MipLevels = 1;
-    td.ArraySize = 1;
-    td.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    td.SampleDesc.Count = 1;
-    td.SampleDesc.Quality = 0;
-    td.Usage = D3D11_USAGE_DEFAULT;
-    td.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-    td.CPUAccessFlags = 0;
-    td.MiscFlags = 0;
+    const D3D11_TEXTURE2D_DESC td = ColourTargetDesc(DXGI_FORMAT_B8G8R8A8_UNORM, width_, height_);
     finalTex_.Reset();
-    HRESULT hr = device_->CreateTexture2D(&td, nullptr, &finalTex_);
-    if (FAILED(hr)) {
-        LogHr("device_->CreateTexture2D(&td, nullptr, &finalTex_)", hr);
-        return false;
-    }
+    CHECK_HR(device_->CreateTexture2D(&td, nullptr, &finalTex_));
 
     backRTV_.Reset();
-    hr = device_->CreateRenderTargetView(finalTex_.Get(), nullptr, &backRTV_);
-    if (FAILED(hr)) {
-        LogHr("device_->CreateRenderTargetView(finalTex_.Get(), nullptr, &backRTV_)", hr);
-        return false;
-    }
+    CHECK_HR(device_->CreateRenderTargetView(finalTex_.Get(), nullptr, &backRTV_));
 
     D3D11_TEXTURE2D_DESC sd = td;
     sd.Usage = D3D11_USAGE_STAGING;
     sd.BindFlags = 0;
     sd.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
     stagingTex_.Reset();
-    hr = device_->CreateTexture2D(&sd, nullptr, &stagingTex_);
-    if (FAILED(hr)) {
-        LogHr("device_->CreateTexture2D(&sd, nullptr, &stagingTex_)", hr);
-        return false;
-    }
+    CHECK_HR(device_->CreateTexture2D(&sd, nullptr, &stagingTex_));
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "camera_math.h"
 #include "uniforms.h"
+#include "log/log.h"
 
 void Renderer::UpdateUniforms()
 {
@@ -23,9 +24,9 @@ void Renderer::UpdateUniforms()
     scene.atlasRows = atlas_.rows;
     Uniforms u = BuildUniforms(scene);
 
-    // A failed map keeps last frame's constants; nothing to report.
+    // A failed map keeps last frame's constants.
     D3D11_MAPPED_SUBRESOURCE ms = {};
-    if (FAILED(ctx_->Map(uniformCB_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)))
+    if (!SUCCEEDED_OR_LOG(ctx_->Map(uniformCB_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)))
         return;
     memcpy(ms.pData, &u, sizeof(u));
     ctx_->Unmap(uniformCB_.Get(), 0);

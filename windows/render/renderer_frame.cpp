@@ -7,11 +7,11 @@
 #include "camera_math.h"
 #include "frame_rate.h"
 #include "log/log.h"
+#include "render_setup.h"
 #include "uniforms.h"
 
 namespace {
 
-constexpr int32_t kInstanceCapacity = 65536; // records in instanceBuf_
 constexpr float kBloomKnee = 0.72f;
 constexpr float kBloomGain = 1.6f;
 // Blur tap spacing in quarter-size texels (see PostPassList).
@@ -72,7 +72,7 @@ void Renderer::DrawGlyphs()
 void Renderer::FillInstances()
 {
     D3D11_MAPPED_SUBRESOURCE ms = {};
-    if (FAILED(ctx_->Map(instanceBuf_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)))
+    if (!SUCCEEDED_OR_LOG(ctx_->Map(instanceBuf_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)))
         return;
     instanceCount_ = gf_sim_fill_instances(sim_, static_cast<GFGlyphInstance*>(ms.pData), kInstanceCapacity);
     ctx_->Unmap(instanceBuf_.Get(), 0);
@@ -90,13 +90,7 @@ void Renderer::DrawGlyphPass()
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     ctx_->ClearRenderTargetView(sceneRTV_.Get(), black);
 
-    D3D11_VIEWPORT vp = {};
-    vp.TopLeftX = 0.0f;
-    vp.TopLeftY = 0.0f;
-    vp.Width = static_cast<float>(width_);
-    vp.Height = static_cast<float>(height_);
-    vp.MinDepth = 0.0f;
-    vp.MaxDepth = 1.0f;
+    const D3D11_VIEWPORT vp = FullViewport(width_, height_);
     ctx_->RSSetViewports(1, &vp);
 
     ctx_->RSSetState(raster_.Get());
@@ -196,7 +190,7 @@ void Renderer::RunPostPass(const PostPass& pass)
 void Renderer::WritePostParams(float x, float y, float z, float w)
 {
     D3D11_MAPPED_SUBRESOURCE ms = {};
-    if (FAILED(ctx_->Map(postCB_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)))
+    if (!SUCCEEDED_OR_LOG(ctx_->Map(postCB_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)))
         return;
     PostParams* p = static_cast<PostParams*>(ms.pData);
     p->x = x;
@@ -215,13 +209,7 @@ void Renderer::FullscreenPass(ID3D11RenderTargetView* target, uint32_t width, ui
     ctx_->PSSetShaderResources(0, 2, none);
     ctx_->OMSetRenderTargets(1, &target, nullptr);
 
-    D3D11_VIEWPORT vp = {};
-    vp.TopLeftX = 0.0f;
-    vp.TopLeftY = 0.0f;
-    vp.Width = static_cast<float>(width);
-    vp.Height = static_cast<float>(height);
-    vp.MinDepth = 0.0f;
-    vp.MaxDepth = 1.0f;
+    const D3D11_VIEWPORT vp = FullViewport(width, height);
     ctx_->RSSetViewports(1, &vp);
 
     ctx_->VSSetShader(fsVS_.Get(), nullptr, 0);

@@ -8,6 +8,7 @@
 
 #include <cwchar>
 
+#include "log/log.h"
 #include "system_libraries.h"
 
 namespace {
@@ -30,41 +31,36 @@ D2D1_COLOR_F Renderer::TextColour() const
     return {rgb[0], rgb[1], rgb[2], kTextColour.a};
 }
 
-// Nothing is logged here: the caller reports a missing overlay once and carries on without it.
+// Each failed step writes its LogHr line; the caller then reports the missing overlay and carries
+// on without it.
 bool Renderer::InitOverlay()
 {
     D2D1_FACTORY_OPTIONS options;
     options.debugLevel = D2D1_DEBUG_LEVEL_NONE;
-    if (FAILED(system32::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options,
-                                           reinterpret_cast<void**>(d2dFactory_.ReleaseAndGetAddressOf()))))
-        return false;
+    CHECK_HR(system32::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options,
+                                         reinterpret_cast<void**>(d2dFactory_.ReleaseAndGetAddressOf())));
 
     ComPtr<IDXGIDevice> dxgiDevice;
-    if (FAILED(device_.As(&dxgiDevice)))
-        return false;
+    CHECK_HR(device_.As(&dxgiDevice));
 
     d2dDevice_.Reset();
-    if (FAILED(d2dFactory_->CreateDevice(dxgiDevice.Get(), &d2dDevice_)))
-        return false;
+    CHECK_HR(d2dFactory_->CreateDevice(dxgiDevice.Get(), &d2dDevice_));
 
     d2dCtx_.Reset();
-    if (FAILED(d2dDevice_->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &d2dCtx_)))
-        return false;
+    CHECK_HR(d2dDevice_->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &d2dCtx_));
 
-    if (FAILED(system32::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                             reinterpret_cast<IUnknown**>(dwFactory_.ReleaseAndGetAddressOf()))))
-        return false;
+    CHECK_HR(system32::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                           reinterpret_cast<IUnknown**>(dwFactory_.ReleaseAndGetAddressOf())));
 
     fpsFormat_.Reset();
-    if (FAILED(dwFactory_->CreateTextFormat(L"Consolas", nullptr, static_cast<DWRITE_FONT_WEIGHT>(600),
-                                            DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, 18.0f,
-                                            L"", &fpsFormat_)))
-        return false;
+    CHECK_HR(dwFactory_->CreateTextFormat(L"Consolas", nullptr, static_cast<DWRITE_FONT_WEIGHT>(600),
+                                          DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, 18.0f, L"",
+                                          &fpsFormat_));
 
     // One brush for both draws; its colour is set before each.
     fpsBrush_.Reset();
-    d2dCtx_->CreateSolidColorBrush(&kTextColour, nullptr, &fpsBrush_);
-    return fpsBrush_ != nullptr;
+    CHECK_HR(d2dCtx_->CreateSolidColorBrush(&kTextColour, nullptr, &fpsBrush_));
+    return true;
 }
 
 void Renderer::DrawOverlay()
@@ -75,10 +71,10 @@ void Renderer::DrawOverlay()
     // The surface of the picture this frame ends in.
     ComPtr<IDXGISurface> surface;
     if (headless_) {
-        if (!finalTex_ || FAILED(finalTex_.As(&surface)))
+        if (!finalTex_ || !SUCCEEDED_OR_LOG(finalTex_.As(&surface)))
             return;
     } else {
-        if (!swap_ || FAILED(swap_->GetBuffer(0, IID_PPV_ARGS(&surface))))
+        if (!swap_ || !SUCCEEDED_OR_LOG(swap_->GetBuffer(0, IID_PPV_ARGS(&surface))))
             return;
     }
 
@@ -91,7 +87,7 @@ void Renderer::DrawOverlay()
     bp.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW;
     bp.colorContext = nullptr;
     ComPtr<ID2D1Bitmap1> target;
-    if (FAILED(d2dCtx_->CreateBitmapFromDxgiSurface(surface.Get(), &bp, &target)))
+    if (!SUCCEEDED_OR_LOG(d2dCtx_->CreateBitmapFromDxgiSurface(surface.Get(), &bp, &target)))
         return;
 
     wchar_t text[64];

@@ -8,16 +8,10 @@
 #include "renderer.h"
 
 #include "log/log.h"
-#include "shader_bytecode.h"
 #include "palette.h"
+#include "render_setup.h"
+#include "shader_bytecode.h"
 #include "uniforms.h"
-
-namespace {
-
-// The most glyph instances one frame can draw.
-constexpr UINT kInstanceCapacity = 65536;
-
-} // namespace
 
 // The bytecode is compiled once per process (shader_bytecode.cpp); the shader objects belong to
 // this renderer's device.
@@ -26,84 +20,53 @@ bool Renderer::CompileShaders()
     const ShaderBytecode* code = CompiledShaderBytecode(shaderText_, shaderTextLength_);
     if (!code)
         return false;
-    HRESULT hr;
-    ID3DBlob* b = code->glyphVertex.Get();
-    glyphVS_.Reset();
-    hr = device_->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &glyphVS_);
-    if (FAILED(hr)) {
-        LogHr("device_->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &glyphVS_)", hr);
-        return false;
-    }
-    b = code->glyphFragment.Get();
-    glyphPS_.Reset();
-    hr = device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &glyphPS_);
-    if (FAILED(hr)) {
-        LogHr("device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &glyphPS_)", hr);
-        return false;
-    }
-    b = code->fullscreenVertex.Get();
-    fsVS_.Reset();
-    hr = device_->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &fsVS_);
-    if (FAILED(hr)) {
-        LogHr("device_->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &fsVS_)", hr);
-        return false;
-    }
-    b = code->bloomThreshold.Get();
-    thresholdPS_.Reset();
-    hr = device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &thresholdPS_);
-    if (FAILED(hr)) {
-        LogHr("device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &thresholdPS_)", hr);
-        return false;
-    }
-    b = code->bloomBlur.Get();
-    blurPS_.Reset();
-    hr = device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &blurPS_);
-    if (FAILED(hr)) {
-        LogHr("device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &blurPS_)", hr);
-        return false;
-    }
-    b = code->bloomComposite.Get();
-    compositePS_.Reset();
-    hr = device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &compositePS_);
-    if (FAILED(hr)) {
-        LogHr("device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &compositePS_)", hr);
-        return false;
+    // Each entry point's bytecode and the member it makes: a vertex or a pixel shader.
+    const struct {
+        ID3DBlob* bytecode;
+        ComPtr<ID3D11VertexShader>* vertexShader;
+        ComPtr<ID3D11PixelShader>* pixelShader;
+    } kStages[] = {
+        {code->glyphVertex.Get(), &glyphVS_, nullptr},
+        {code->glyphFragment.Get(), nullptr, &glyphPS_},
+        {code->fullscreenVertex.Get(), &fsVS_, nullptr},
+        {code->bloomThreshold.Get(), nullptr, &thresholdPS_},
+        {code->bloomBlur.Get(), nullptr, &blurPS_},
+        {code->bloomComposite.Get(), nullptr, &compositePS_},
+    };
+    for (const auto& stage : kStages) {
+        ID3DBlob* b = stage.bytecode;
+        if (stage.vertexShader)
+            CHECK_HR(device_->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
+                                                 stage.vertexShader->ReleaseAndGetAddressOf()));
+        else
+            CHECK_HR(device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
+                                                stage.pixelShader->ReleaseAndGetAddressOf()));
     }
     return true;
 }
 
 bool Renderer::CreateBuffersAndStates()
 {
-    HRESULT hr;
-
     // Glyph instances: refilled every frame by a discard map, read by instance index.
     {
         D3D11_BUFFER_DESC bd = {};
-        bd.ByteWidth = kInstanceCapacity * sizeof(GFGlyphInstance);
+        bd.ByteWidth = static_cast<UINT>(kInstanceCapacity * sizeof(GFGlyphInstance));
         bd.Usage = D3D11_USAGE_DYNAMIC;
         bd.BindFlags = D3D11_BIND_SHADER_RESOURCE;
         bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
         bd.MiscFlags = D3D11_RESOURCE_MISC_BUFFER_STRUCTURED;
         bd.StructureByteStride = sizeof(GFGlyphInstance);
         instanceBuf_.Reset();
-        hr = device_->CreateBuffer(&bd, nullptr, &instanceBuf_);
-        if (FAILED(hr)) {
-            LogHr("device_->CreateBuffer(&bd, nullptr, &instanceBuf_)", hr);
-            return false;
-        }
+        CHECK_HR(device_->CreateBuffer(&bd, nullptr, &instanceBuf_));
 
         D3D11_SHADER_RESOURCE_VIEW_DESC sd = {};
         sd.Format = DXGI_FORMAT_UNKNOWN;
         sd.ViewDimension = D3D11_SRV_DIMENSION_BUFFEREX;
         sd.BufferEx.FirstElement = 0;
-        sd.BufferEx.NumElements = kInstanceCapacity;
+        sd.BufferEx.NumElements = static_cast<UINT>(kInstanceCapacity);
         sd.BufferEx.Flags = 0;
         instanceSRV_.Reset();
-        hr = device_->CreateShaderResourceView(instanceBuf_.Get(), &sd, &instanceSRV_);
-        if (FAILED(hr)) {
-            LogHr("device_->CreateShaderResourceView(instanceBuf_.Get(), &sd, &instanceSRV_)", hr);
-            return false;
-        }
+        CHECK_HR(device_->CreateShaderResourceView(instanceBuf_.Get(), &sd, &instanceSRV_));
     }
 
     // Constant buffers: Uniforms (144 bytes) and PostParams (16 bytes).
@@ -116,19 +79,11 @@ bool Renderer::CreateBuffersAndStates()
         cd.MiscFlags = 0;
         cd.StructureByteStride = 0;
         uniformCB_.Reset();
-        hr = device_->CreateBuffer(&cd, nullptr, &uniformCB_);
-        if (FAILED(hr)) {
-            LogHr("device_->CreateBuffer(&cd, nullptr, &uniformCB_)", hr);
-            return false;
-        }
+        CHECK_HR(device_->CreateBuffer(&cd, nullptr, &uniformCB_));
 
         cd.ByteWidth = sizeof(PostParams);
         postCB_.Reset();
-        hr = device_->CreateBuffer(&cd, nullptr, &postCB_);
-        if (FAILED(hr)) {
-            LogHr("device_->CreateBuffer(&cd, nullptr, &postCB_)", hr);
-            return false;
-        }
+        CHECK_HR(device_->CreateBuffer(&cd, nullptr, &postCB_));
     }
 
     // The palette's map and the output encoding change only with the settings or the display:
@@ -145,11 +100,7 @@ bool Renderer::CreateBuffersAndStates()
         D3D11_SUBRESOURCE_DATA initial = {};
         initial.pSysMem = &palette;
         paletteCB_.Reset();
-        hr = device_->CreateBuffer(&pd, &initial, &paletteCB_);
-        if (FAILED(hr)) {
-            LogHr("device_->CreateBuffer(&pd, &initial, &paletteCB_)", hr);
-            return false;
-        }
+        CHECK_HR(device_->CreateBuffer(&pd, &initial, &paletteCB_));
         paletteInBuffer_ = settings_.palette;
         customColorInBuffer_ = settings_.customColor;
 
@@ -157,11 +108,7 @@ bool Renderer::CreateBuffersAndStates()
         pd.ByteWidth = sizeof(OutputParams);
         initial.pSysMem = &output;
         outputCB_.Reset();
-        hr = device_->CreateBuffer(&pd, &initial, &outputCB_);
-        if (FAILED(hr)) {
-            LogHr("device_->CreateBuffer(&pd, &initial, &outputCB_)", hr);
-            return false;
-        }
+        CHECK_HR(device_->CreateBuffer(&pd, &initial, &outputCB_));
     }
 
     // Premultiplied alpha for the glyphs: ONE * src + INV_SRC_ALPHA * dst.
@@ -178,21 +125,13 @@ bool Renderer::CreateBuffersAndStates()
         bl.RenderTarget[0].BlendOpAlpha = D3D11_BLEND_OP_ADD;
         bl.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
         blendPremul_.Reset();
-        hr = device_->CreateBlendState(&bl, &blendPremul_);
-        if (FAILED(hr)) {
-            LogHr("device_->CreateBlendState(&bl, &blendPremul_)", hr);
-            return false;
-        }
+        CHECK_HR(device_->CreateBlendState(&bl, &blendPremul_));
 
         // Post passes overwrite their target.
         D3D11_BLEND_DESC bo = {};
         bo.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
         blendOpaque_.Reset();
-        hr = device_->CreateBlendState(&bo, &blendOpaque_);
-        if (FAILED(hr)) {
-            LogHr("device_->CreateBlendState(&bo, &blendOpaque_)", hr);
-            return false;
-        }
+        CHECK_HR(device_->CreateBlendState(&bo, &blendOpaque_));
     }
 
     {
@@ -208,11 +147,7 @@ bool Renderer::CreateBuffersAndStates()
         sm.MinLOD = 0.0f;
         sm.MaxLOD = D3D11_FLOAT32_MAX;
         sampLinear_.Reset();
-        hr = device_->CreateSamplerState(&sm, &sampLinear_);
-        if (FAILED(hr)) {
-            LogHr("device_->CreateSamplerState(&sm, &sampLinear_)", hr);
-            return false;
-        }
+        CHECK_HR(device_->CreateSamplerState(&sm, &sampLinear_));
     }
 
     // No culling: the quad's corner order gives counter-clockwise triangles.
@@ -229,11 +164,7 @@ bool Renderer::CreateBuffersAndStates()
         rs.MultisampleEnable = FALSE;
         rs.AntialiasedLineEnable = FALSE;
         raster_.Reset();
-        hr = device_->CreateRasterizerState(&rs, &raster_);
-        if (FAILED(hr)) {
-            LogHr("device_->CreateRasterizerState(&rs, &raster_)", hr);
-            return false;
-        }
+        CHECK_HR(device_->CreateRasterizerState(&rs, &raster_));
     }
     return true;
 }
@@ -246,33 +177,10 @@ bool Renderer::CreateRenderTarget(uint32_t width, uint32_t height, ComPtr<ID3D11
     rtv.Reset();
     t.Reset();
 
-    D3D11_TEXTURE2D_DESC td = {};
-    td.Width = width;
-    td.Height = height;
-    td.MipLevels = 1;
-    td.ArraySize = 1;
-    td.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
-    td.SampleDesc.Count = 1;
-    td.SampleDesc.Quality = 0;
-    td.Usage = D3D11_USAGE_DEFAULT;
-    td.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-    td.CPUAccessFlags = 0;
-    td.MiscFlags = 0;
-    HRESULT hr = device_->CreateTexture2D(&td, nullptr, &t);
-    if (FAILED(hr)) {
-        LogHr("device_->CreateTexture2D(&td, nullptr, &t)", hr);
-        return false;
-    }
-    hr = device_->CreateRenderTargetView(t.Get(), nullptr, &rtv);
-    if (FAILED(hr)) {
-        LogHr("device_->CreateRenderTargetView(t.Get(), nullptr, &rtv)", hr);
-        return false;
-    }
-    hr = device_->CreateShaderResourceView(t.Get(), nullptr, &srv);
-    if (FAILED(hr)) {
-        LogHr("device_->CreateShaderResourceView(t.Get(), nullptr, &srv)", hr);
-        return false;
-    }
+    const D3D11_TEXTURE2D_DESC td = ColourTargetDesc(DXGI_FORMAT_R16G16B16A16_FLOAT, width, height);
+    CHECK_HR(device_->CreateTexture2D(&td, nullptr, &t));
+    CHECK_HR(device_->CreateRenderTargetView(t.Get(), nullptr, &rtv));
+    CHECK_HR(device_->CreateShaderResourceView(t.Get(), nullptr, &srv));
     return true;
 }
 
@@ -281,8 +189,8 @@ bool Renderer::CreateBloomTargets(uint32_t width, uint32_t height)
 {
     if (!CreateRenderTarget(width, height, sceneTex_, sceneRTV_, sceneSRV_))
         return false;
-    bloomWidth_ = width / 4 ? width / 4 : 1;
-    bloomHeight_ = height / 4 ? height / 4 : 1;
+    bloomWidth_ = DrawingSize(width / 4);
+    bloomHeight_ = DrawingSize(height / 4);
     for (int n = 0; n < 2; ++n)
         if (!CreateRenderTarget(bloomWidth_, bloomHeight_, bloomTex_[n], bloomRTV_[n], bloomSRV_[n]))
             return false;

@@ -6,6 +6,7 @@
 #include "renderer.h"
 
 #include "log/log.h"
+#include "render_setup.h"
 
 void Renderer::Resize(uint32_t width, uint32_t height)
 {
@@ -14,16 +15,15 @@ void Renderer::Resize(uint32_t width, uint32_t height)
     // Compared as passed: after a failed resize only a different size tries again.
     if (width == width_ && height == height_)
         return;
-    width_ = width ? width : 1;
-    height_ = height ? height : 1;
+    width_ = DrawingSize(width);
+    height_ = DrawingSize(height);
 
     // ResizeBuffers succeeds only while nothing but the swap chain holds its buffers.
     backRTV_.Reset();
     ctx_->OMSetRenderTargets(0, nullptr, nullptr);
 
-    HRESULT hr = swap_->ResizeBuffers(0, width_, height_, DXGI_FORMAT_UNKNOWN, 0);
-    if (FAILED(hr)) {
-        LogHr("ResizeBuffers", hr);
+    if (!SucceededOrLog(swap_->ResizeBuffers(0, width_, height_, DXGI_FORMAT_UNKNOWN, 0),
+                        "ResizeBuffers")) {
         ready_ = false;
         return;
     }

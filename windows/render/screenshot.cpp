@@ -8,13 +8,13 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
-#include "shell/command_line.h"
 #include "log/log.h"
 #include "renderer.h"
 
 using Microsoft::WRL::ComPtr;
 
-int RunScreenshot(const Settings& settings)
+int RunScreenshot(const Settings& settings, const wchar_t* path, int32_t frames, int32_t width,
+                  int32_t height)
 {
     // The float nearest to 1/60 (bits 0x3C888889): the frame-rate text then reads 60.
     const float step = 1.0f / 60.0f;
@@ -24,12 +24,11 @@ int RunScreenshot(const Settings& settings)
     bool saved = false;
     {
         Renderer renderer;
-        if (renderer.InitHeadless(static_cast<uint32_t>(g_screenshotWidth),
-                                  static_cast<uint32_t>(g_screenshotHeight), settings,
+        if (renderer.InitHeadless(static_cast<uint32_t>(width), static_cast<uint32_t>(height), settings,
                                   kScreenshotSeed)) {
-            for (int32_t i = 0; i < g_screenshotFrames; ++i)
+            for (int32_t i = 0; i < frames; ++i)
                 renderer.Frame(step);
-            saved = renderer.SaveScreenshot(g_screenshotPath.c_str());
+            saved = renderer.SaveScreenshot(path);
         }
         renderer.Shutdown();
     }
@@ -48,11 +47,7 @@ bool Renderer::SaveScreenshot(const wchar_t* path)
 
     // Map waits for the copy. Rows are read at the mapped pitch, which may exceed width * 4.
     D3D11_MAPPED_SUBRESOURCE ms = {};
-    HRESULT hr = ctx_->Map(stagingTex_.Get(), 0, D3D11_MAP_READ, 0, &ms);
-    if (FAILED(hr)) {
-        LogHr("ctx_->Map(stagingTex_.Get(), 0, D3D11_MAP_READ, 0, &ms)", hr);
-        return false;
-    }
+    CHECK_HR(ctx_->Map(stagingTex_.Get(), 0, D3D11_MAP_READ, 0, &ms));
     const bool written = WritePng(path, width_, height_, static_cast<const uint8_t*>(ms.pData), ms.RowPitch);
     ctx_->Unmap(stagingTex_.Get(), 0);
     return written;
@@ -68,72 +63,28 @@ bool WritePng(const wchar_t* path, uint32_t width, uint32_t height, const uint8_
     ComPtr<IWICBitmapFrameEncode> frame;
     ComPtr<IPropertyBag2> props;
 
-    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_PPV_ARGS(&factory));
-    if (FAILED(hr)) {
-        LogHr("WIC factory", hr);
-        return false;
-    }
-    hr = factory->CreateStream(&stream);
-    if (FAILED(hr)) {
-        LogHr("CreateStream", hr);
-        return false;
-    }
-    hr = stream->InitializeFromFilename(path, GENERIC_WRITE);
-    if (FAILED(hr)) {
-        LogHr("InitializeFromFilename", hr);
-        return false;
-    }
-    hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
-    if (FAILED(hr)) {
-        LogHr("CreateEncoder", hr);
-        return false;
-    }
+    CHECK_HR_AS("WIC factory", CoCreateInstance(CLSID_WICImagingFactory2, nullptr,
+                                                CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)));
+    CHECK_HR_AS("CreateStream", factory->CreateStream(&stream));
+    CHECK_HR_AS("InitializeFromFilename", stream->InitializeFromFilename(path, GENERIC_WRITE));
+    CHECK_HR_AS("CreateEncoder", factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder));
 
     // The steps below fail only on a broken WIC or a full disk; a missing frame or a failed commit
     // must still not be reported as a written file.
-    hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
-    if (FAILED(hr)) {
-        LogHr("encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)", hr);
-        return false;
-    }
-    hr = encoder->CreateNewFrame(&frame, &props);
-    if (FAILED(hr) || !frame) {
-        LogHr("encoder->CreateNewFrame(&frame, &props)", FAILED(hr) ? hr : E_POINTER);
+    CHECK_HR(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache));
+    CHECK_HR(encoder->CreateNewFrame(&frame, &props));
+    if (!frame) {
+        LogHr("encoder->CreateNewFrame(&frame, &props)", E_POINTER);
         return false;
     }
     // The property bag goes back unchanged: the PNG takes its default options.
-    hr = frame->Initialize(props.Get());
-    if (FAILED(hr)) {
-        LogHr("frame->Initialize(props.Get())", hr);
-        return false;
-    }
-    hr = frame->SetSize(width, height);
-    if (FAILED(hr)) {
-        LogHr("frame->SetSize(width, height)", hr);
-        return false;
-    }
+    CHECK_HR(frame->Initialize(props.Get()));
+    CHECK_HR(frame->SetSize(width, height));
     // WIC may answer with the format it will really write; BGRA is native to the PNG encoder.
     WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-    hr = frame->SetPixelFormat(&format);
-    if (FAILED(hr)) {
-        LogHr("frame->SetPixelFormat(&format)", hr);
-        return false;
-    }
-    hr = frame->WritePixels(height, stride, height * stride, const_cast<BYTE*>(pixels));
-    if (FAILED(hr)) {
-        LogHr("WritePixels", hr);
-        return false;
-    }
-    hr = frame->Commit();
-    if (FAILED(hr)) {
-        LogHr("frame->Commit()", hr);
-        return false;
-    }
-    hr = encoder->Commit();
-    if (FAILED(hr)) {
-        LogHr("encoder->Commit()", hr);
-        return false;
-    }
+    CHECK_HR(frame->SetPixelFormat(&format));
+    CHECK_HR_AS("WritePixels", frame->WritePixels(height, stride, height * stride, const_cast<BYTE*>(pixels)));
+    CHECK_HR(frame->Commit());
+    CHECK_HR(encoder->Commit());
     return true;
 }

@@ -19,12 +19,14 @@
 #include "settings_store.h"
 #include "slider.h"
 
-Settings* g_dlgSettings = nullptr;
-bool g_dlgSaved = false;
-HINSTANCE g_dlgInstance = nullptr;
 ColourPicker g_colourPicker = PickColourWithSystemDialog;
 
 namespace {
+
+ConfigDialogState& StateOf(HWND dialog)
+{
+    return *reinterpret_cast<ConfigDialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
 
 // Indexed by Settings::encoding.
 constexpr const wchar_t* kEncodingNames[GF_ENCODING_COUNT] = {
@@ -40,9 +42,6 @@ constexpr const wchar_t* kMonitorChoiceNames[kMonitorChoiceCount] = {
 constexpr const wchar_t* kPaletteNames[GF_PALETTE_COUNT] = {
     L"Green", L"Amber", L"Blue", L"Red", L"White", L"Custom",
 };
-
-// The Custom colour the dialog shows: no control holds it, the picker sets it.
-int32_t g_dlgCustomColor = Settings().customColor;
 
 // The switches in field order, with their check boxes IDC_FOG .. IDC_HDR.
 constexpr int32_t Settings::*kSwitches[] = {
@@ -72,7 +71,7 @@ void SettingsToControls(HWND dialog, const Settings& settings)
     SendDlgItemMessageW(dialog, IDC_MONITORS, CB_SETCURSEL, knownChoice ? settings.monitors : 0, 0);
     const bool knownPalette = static_cast<uint32_t>(settings.palette) < GF_PALETTE_COUNT;
     SendDlgItemMessageW(dialog, IDC_PALETTE, CB_SETCURSEL, knownPalette ? settings.palette : 0, 0);
-    g_dlgCustomColor = settings.customColor;
+    StateOf(dialog).customColor = settings.customColor;
     EnableWindow(GetDlgItem(dialog, IDC_CUSTOM_COLOR),
                  settings.palette == GF_PALETTE_CUSTOM ? TRUE : FALSE);
 
@@ -102,7 +101,7 @@ void ControlsToSettings(HWND dialog, Settings& settings)
     const LRESULT palette = SendDlgItemMessageW(dialog, IDC_PALETTE, CB_GETCURSEL, 0, 0);
     if (palette != CB_ERR)
         settings.palette = static_cast<int32_t>(palette);
-    settings.customColor = g_dlgCustomColor;
+    settings.customColor = StateOf(dialog).customColor;
 
     for (int i = 0; i <= IDC_HDR - IDC_FOG; ++i)
         settings.*kSwitches[i] = IsDlgButtonChecked(dialog, IDC_FOG + i) == BST_CHECKED ? 1 : 0;
@@ -139,13 +138,14 @@ void UpdatePreview(HWND dialog)
 {
     if (!g_previewRenderer)
         return;
-    Settings shown = *g_dlgSettings;
+    Settings shown = *StateOf(dialog).settings;
     ControlsToSettings(dialog, shown);
     g_previewRenderer->ApplySettings(shown);
 }
 
-void InitDialog(HWND dialog)
+void InitDialog(HWND dialog, ConfigDialogState& state)
 {
+    SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(&state));
     for (const wchar_t* name : kEncodingNames)
         SendDlgItemMessageW(dialog, IDC_ENCODING, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     for (const wchar_t* name : kMonitorChoiceNames)
@@ -154,8 +154,8 @@ void InitDialog(HWND dialog)
     for (const wchar_t* name : kPaletteNames)
         SendDlgItemMessageW(dialog, IDC_PALETTE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
 
-    SettingsToControls(dialog, *g_dlgSettings);
-    CreatePreview(dialog);
+    SettingsToControls(dialog, *state.settings);
+    CreatePreview(dialog, state.instance, *state.settings);
 }
 
 // Tells the user that Save did not reach the registry and why; the dialog stays open over it.
@@ -178,7 +178,8 @@ void ReportSaveFailure(HWND dialog, DWORD error)
 // The caller's record changes only when the registry has it too; otherwise the dialog stays open.
 void Save(HWND dialog)
 {
-    Settings edited = *g_dlgSettings;
+    ConfigDialogState& state = StateOf(dialog);
+    Settings edited = *state.settings;
     ControlsToSettings(dialog, edited);
     if (!SaveSettings(edited)) {
         const DWORD error = GetLastError();
@@ -186,18 +187,19 @@ void Save(HWND dialog)
         ReportSaveFailure(dialog, error);
         return;
     }
-    *g_dlgSettings = edited;
-    g_dlgSaved = true;
+    *state.settings = edited;
+    state.saved = true;
     DestroyPreview(dialog);
     EndDialog(dialog, IDOK);
 }
 
 void PickCustomColour(HWND dialog)
 {
-    int32_t rgb = g_dlgCustomColor;
+    int32_t& shown = StateOf(dialog).customColor;
+    int32_t rgb = shown;
     if (!g_colourPicker(dialog, rgb))
         return;
-    g_dlgCustomColor = rgb & 0x00FFFFFF;
+    shown = rgb & 0x00FFFFFF;
     UpdatePreview(dialog);
 }
 
@@ -274,7 +276,7 @@ INT_PTR CALLBACK SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 {
     switch (message) {
     case WM_INITDIALOG:
-        InitDialog(dialog);
+        InitDialog(dialog, *reinterpret_cast<ConfigDialogState*>(lParam));
         return TRUE; // let the dialog manager set the focus
     case WM_COMMAND:
         return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
@@ -339,17 +341,17 @@ bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings)
     classes.dwICC = ICC_LINK_CLASS | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES;
     InitCommonControlsEx(&classes);
 
-    g_dlgSettings = settings;
-    g_dlgInstance = instance;
-    g_dlgSaved = false;
+    ConfigDialogState state;
+    state.settings = settings;
+    state.instance = instance;
 
-    const INT_PTR result =
-        DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), owner, SettingsDlgProc, 0);
+    const INT_PTR result = DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), owner,
+                                           SettingsDlgProc, reinterpret_cast<LPARAM>(&state));
     if (result == -1) {
         Log("config: DialogBoxParam FAILED, GetLastError=%lu", GetLastError());
         return false;
     }
     Log("config: dialog closed (result=%lld, saved=%d)", static_cast<long long>(result),
-        g_dlgSaved ? 1 : 0);
-    return g_dlgSaved;
+        state.saved ? 1 : 0);
+    return state.saved;
 }

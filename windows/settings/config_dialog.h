@@ -10,11 +10,16 @@
 // stays open. Returns true when the user saved.
 bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings);
 
-// The open dialog's state, one dialog per process; the preview reads it too.
-extern Settings* g_dlgSettings; // the caller's record; written only by a successful Save
-extern bool g_dlgSaved;         // Save has run
-extern HINSTANCE g_dlgInstance; // holds the dialog resource and the preview's window class
+// The open dialog's state. RunConfigDialog passes it with WM_INITDIALOG; the dialog keeps it in
+// its DWLP_USER slot for as long as it exists.
+struct ConfigDialogState {
+    Settings* settings = nullptr; // the caller's record; written only by a successful Save
+    bool saved = false;           // Save has run
+    HINSTANCE instance = nullptr; // holds the dialog resource and the preview's window class
+    int32_t customColor = 0;      // the Custom colour shown: no control holds it, the picker sets it
+};
 
+// The dialog procedure; WM_INITDIALOG's lParam is the ConfigDialogState.
 INT_PTR CALLBACK SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The colour picker behind "Custom…": shows `rgb` (0x00RRGGBB) and returns true with the chosen

@@ -2,25 +2,24 @@
 #include "preview.h"
 
 #include "resources/resource.h"
-#include "config_dialog.h"
 #include "render/rain_seed.h"
 #include "render/renderer.h"
 
 bool g_previewClassRegistered = false;
 HWND g_previewWindow = nullptr;
-Renderer* g_previewRenderer = nullptr;
+std::unique_ptr<Renderer> g_previewRenderer;
 PreviewRendererStarter g_previewRendererStarter = StartPreviewRenderer;
 
 namespace {
 
 constexpr wchar_t kPreviewClassName[] = L"GFConfigPreview";
 
-void RegisterPreviewClass()
+void RegisterPreviewClass(HINSTANCE instance)
 {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = PreviewWndProc;
-    wc.hInstance = g_dlgInstance;
+    wc.hInstance = instance;
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = kPreviewClassName;
     RegisterClassExW(&wc);
@@ -33,11 +32,11 @@ bool StartPreviewRenderer(Renderer& renderer, HWND window, const Settings& setti
     return renderer.InitForWindow(window, settings, NewRainSeed(0));
 }
 
-void CreatePreview(HWND dialog)
+void CreatePreview(HWND dialog, HINSTANCE instance, const Settings& settings)
 {
     // A failed registration shows up as a failed CreateWindowExW below; it is not retried.
     if (!g_previewClassRegistered) {
-        RegisterPreviewClass();
+        RegisterPreviewClass(instance);
         g_previewClassRegistered = true;
     }
 
@@ -51,19 +50,18 @@ void CreatePreview(HWND dialog)
 
     g_previewWindow = CreateWindowExW(0, kPreviewClassName, L"", WS_CHILD | WS_VISIBLE, area.left,
                                       area.top, area.right - area.left, area.bottom - area.top,
-                                      dialog, nullptr, g_dlgInstance, nullptr);
+                                      dialog, nullptr, instance, nullptr);
     if (!g_previewWindow)
         return;
 
-    g_previewRenderer = new Renderer();
-    if (g_previewRendererStarter(*g_previewRenderer, g_previewWindow, *g_dlgSettings)) {
+    g_previewRenderer = std::make_unique<Renderer>();
+    if (g_previewRendererStarter(*g_previewRenderer, g_previewWindow, settings)) {
         SetTimer(dialog, kPreviewTimerId, kPreviewTimerPeriodMs, nullptr);
         return;
     }
 
     // The renderer has logged why. A failed start leaves no simulation, so no Shutdown is due.
-    delete g_previewRenderer;
-    g_previewRenderer = nullptr;
+    g_previewRenderer.reset();
     DestroyWindow(g_previewWindow);
     g_previewWindow = nullptr;
 }
@@ -73,8 +71,7 @@ void DestroyPreview(HWND dialog)
     KillTimer(dialog, kPreviewTimerId);
     if (g_previewRenderer) {
         g_previewRenderer->Shutdown();
-        delete g_previewRenderer;
-        g_previewRenderer = nullptr;
+        g_previewRenderer.reset();
     }
     if (g_previewWindow) {
         DestroyWindow(g_previewWindow);

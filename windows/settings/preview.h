@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "core/settings.h"
 
 class Renderer;
@@ -20,7 +22,7 @@ constexpr float kPreviewFrameStep = 1.0f / 60.0f;
 
 extern bool g_previewClassRegistered; // "GFConfigPreview" is registered (once per process)
 extern HWND g_previewWindow;          // the child window, or null
-extern Renderer* g_previewRenderer;   // the running preview's renderer, or null
+extern std::unique_ptr<Renderer> g_previewRenderer; // the running preview's renderer, or null
 
 // Starts the preview's renderer on its child window. The program always uses
 // StartPreviewRenderer; a test may swap in a starter that fails, to see the dialog without preview.
@@ -28,9 +30,9 @@ using PreviewRendererStarter = bool (*)(Renderer& renderer, HWND window, const S
 extern PreviewRendererStarter g_previewRendererStarter;
 bool StartPreviewRenderer(Renderer& renderer, HWND window, const Settings& settings);
 
-// Called once from WM_INITDIALOG, after the controls are filled. Uses g_dlgInstance and the
-// record g_dlgSettings points to.
-void CreatePreview(HWND dialog);
+// Called once from the dialog's WM_INITDIALOG, after the controls are filled: `instance` holds the
+// window class, `settings` is what the preview shows first.
+void CreatePreview(HWND dialog, HINSTANCE instance, const Settings& settings);
 // Stops the timer and frees the renderer and the child window. Harmless any number of times.
 void DestroyPreview(HWND dialog);
 

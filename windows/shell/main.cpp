@@ -46,7 +46,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 
     switch (mode) {
     case RunMode::Screenshot:
-        return RunScreenshot(settings);
+        return RunScreenshot(settings, g_screenshotPath.c_str(), g_screenshotFrames,
+                             g_screenshotWidth, g_screenshotHeight);
     case RunMode::Config:
         RunConfigDialog(instance, hostWindow, &settings);
         return 0;

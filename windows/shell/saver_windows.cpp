@@ -20,7 +20,7 @@
 
 RunMode g_runMode = RunMode::Config;
 std::vector<HWND> g_windows;
-std::vector<Renderer*> g_renderers;
+std::vector<std::unique_ptr<Renderer>> g_renderers;
 std::vector<HWND> g_blankWindows;
 bool g_quitPosted = false;
 bool g_mouseOriginSet = false;
@@ -143,7 +143,7 @@ bool AttachRenderer(HWND window, const Settings& settings)
         return false;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(renderer.get()));
     g_windows.push_back(window);
-    g_renderers.push_back(renderer.release());
+    g_renderers.push_back(std::move(renderer));
     return true;
 }
 
@@ -154,7 +154,6 @@ void DestroyAll()
     for (size_t i = 0; i < g_renderers.size(); ++i) {
         SetWindowLongPtrW(g_windows[i], GWLP_USERDATA, 0);
         g_renderers[i]->Shutdown();
-        delete g_renderers[i];
     }
     g_renderers.clear();
     // A window may already be gone (a preview whose host was closed takes its child with it).
@@ -182,12 +181,11 @@ void DestroySaverWindow(HWND window)
     const auto at = std::find(g_windows.begin(), g_windows.end(), window);
     if (at != g_windows.end()) {
         const size_t i = static_cast<size_t>(at - g_windows.begin());
-        Renderer* renderer = g_renderers[i];
+        std::unique_ptr<Renderer> renderer = std::move(g_renderers[i]);
         g_windows.erase(at);
         g_renderers.erase(g_renderers.begin() + static_cast<std::ptrdiff_t>(i));
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         renderer->Shutdown();
-        delete renderer;
     }
     g_blankWindows.erase(std::remove(g_blankWindows.begin(), g_blankWindows.end(), window), g_blankWindows.end());
     DestroyWindow(window);

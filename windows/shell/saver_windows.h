@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/settings.h"
@@ -21,7 +22,7 @@ extern RunMode g_runMode;
 // Two parallel lists: entry i of g_windows is drawn by entry i of g_renderers. AttachRenderer is
 // the only writer that appends, DestroyAll the only one that removes. g_renderers owns its renderers.
 extern std::vector<HWND> g_windows;
-extern std::vector<Renderer*> g_renderers;
+extern std::vector<std::unique_ptr<Renderer>> g_renderers;
 // Saver windows without a renderer: the plain black windows of the monitors that show no rain
 // ("main monitor only"). They end the run on input like the others; DestroyAll destroys them.
 extern std::vector<HWND> g_blankWindows;

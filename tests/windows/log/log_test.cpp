@@ -166,6 +166,45 @@ TEST_F(LogFile, LogHrWritesEightHexDigitsAndReturnsTheCode)
     EXPECT_EQ(ReadBytes(LogFilePath()), expected);
 }
 
+// A stand-in for a COM call: returns the code it is given.
+HRESULT Step(HRESULT hr, int) { return hr; }
+
+// Two checked steps; `reached` tells how far the function came before it returned.
+bool TwoCheckedSteps(HRESULT first, HRESULT second, int& reached)
+{
+    reached = 0;
+    CHECK_HR(Step(first, 1));
+    reached = 1;
+    CHECK_HR_AS("the second step", Step(second, 2));
+    reached = 2;
+    return true;
+}
+
+TEST_F(LogFile, CheckHrLogsTheCallsOwnTextAndReturnsFalse)
+{
+    const struct {
+        HRESULT first, second;
+        bool result;
+        int reached;
+        const char* log;
+    } cases[] = {
+        {S_OK, S_OK, true, 2, ""},
+        {S_FALSE, S_FALSE, true, 2, ""}, // success codes other than S_OK pass
+        {E_FAIL, S_OK, false, 0, "ERROR hr=0x80004005  <- Step(first, 1)\r\n"},
+        {S_OK, E_OUTOFMEMORY, false, 1, "ERROR hr=0x8007000E  <- the second step\r\n"},
+    };
+    for (const auto& c : cases) {
+        DeleteFileA(LogFilePath().c_str());
+        int reached = -1;
+        EXPECT_EQ(TwoCheckedSteps(c.first, c.second, reached), c.result);
+        EXPECT_EQ(reached, c.reached);
+        EXPECT_EQ(ReadBytes(LogFilePath()), c.log);
+    }
+    DeleteFileA(LogFilePath().c_str());
+    EXPECT_FALSE(SUCCEEDED_OR_LOG(Step(E_POINTER, 3)));
+    EXPECT_EQ(ReadBytes(LogFilePath()), "ERROR hr=0x80004003  <- Step(E_POINTER, 3)\r\n");
+}
+
 TEST_F(LogFile, LockedFileLosesTheLineAndTheProgramGoesOn)
 {
     Log("before");

@@ -198,7 +198,7 @@ TEST_F(ShellTest, SaverMakesOneTopmostPopupPerMonitorEachWithItsRenderer)
         EXPECT_STREQ(text, L"GlimmerfallWindow");
         GetWindowTextW(window, text, 64);
         EXPECT_STREQ(text, L"Glimmerfall");
-        EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(g_renderers[i]));
+        EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(g_renderers[i].get()));
         EXPECT_TRUE(g_renderers[i]->IsReady());
         EXPECT_EQ(g_renderers[i]->Width(), static_cast<uint32_t>(rect.right - rect.left));
     }
@@ -424,7 +424,7 @@ TEST_F(ShellTest, SameSizedMonitorsShowDifferentRain)
     EXPECT_EQ(g_renderers[0]->Seed(), g_initCalls[0].seed);
 
     for (int frame = 0; frame < 3; ++frame)
-        for (Renderer* renderer : g_renderers)
+        for (const auto& renderer : g_renderers)
             ASSERT_TRUE(renderer->Frame(1.0f / 60.0f));
     const std::vector<GFGlyphInstance> first = RendererTestAccess::Instances(*g_renderers[0]);
     const std::vector<GFGlyphInstance> second = RendererTestAccess::Instances(*g_renderers[1]);
@@ -574,7 +574,7 @@ TEST_F(ShellTest, SizeChangesReachTheRendererButMinimisingDoesNot)
                                   20, 20, 200, 160, nullptr, nullptr, Instance(), nullptr);
     ASSERT_TRUE(window);
     ASSERT_TRUE(AttachRenderer(window, Settings()));
-    Renderer* renderer = g_renderers.back();
+    Renderer* renderer = g_renderers.back().get();
     RECT client = {};
     GetClientRect(window, &client);
     EXPECT_EQ(renderer->Width(), static_cast<uint32_t>(client.right));
@@ -665,7 +665,7 @@ bool RecordingFrame(Renderer& renderer, float step)
         for (size_t i = 0; i < g_windows.size(); ++i) {
             WindowSeen seen = {g_windows[i], {}, IsWindowVisible(g_windows[i]) != FALSE,
                                (GetWindowLongPtrW(g_windows[i], GWL_EXSTYLE) & WS_EX_TOPMOST) != 0,
-                               g_renderers[i], g_renderers[i]->Width(), g_renderers[i]->Height()};
+                               g_renderers[i].get(), g_renderers[i]->Width(), g_renderers[i]->Height()};
             GetWindowRect(g_windows[i], &seen.rect);
             g_windowsAtFirstFrame.push_back(seen);
         }
@@ -839,7 +839,9 @@ TEST_F(ShellTest, SaverWindowsFollowTheMonitorsWhileRunning)
     g_saverSeams.collectMonitors = FakeMonitors;
     ASSERT_TRUE(CreateSaverWindows(Instance(), Settings()));
     const std::vector<HWND> before = g_windows;
-    const std::vector<Renderer*> renderersBefore = g_renderers;
+    std::vector<Renderer*> renderersBefore;
+    for (const auto& renderer : g_renderers)
+        renderersBefore.push_back(renderer.get());
     // The first pointer position, where the pointer really is (new windows report it again).
     POINT cursor = {};
     GetCursorPos(&cursor);
@@ -968,7 +970,7 @@ TEST_F(ShellTest, DISABLED_TwoMonitorPicture)
     ASSERT_TRUE(CreateSaverWindows(Instance(), settings));
     for (int frame = 0; frame < 200; ++frame) {
         TakeQuitMessages();
-        for (Renderer* renderer : g_renderers)
+        for (const auto& renderer : g_renderers)
             renderer->Frame(0.1f);
     }
     std::printf("PICTURE READY\n");
@@ -976,7 +978,7 @@ TEST_F(ShellTest, DISABLED_TwoMonitorPicture)
     const DWORD end = GetTickCount() + 1000u * static_cast<DWORD>(hold ? std::atoi(hold) : 5);
     while (GetTickCount() < end) {
         TakeQuitMessages();
-        for (Renderer* renderer : g_renderers)
+        for (const auto& renderer : g_renderers)
             renderer->Frame(1.0f / 60.0f);
     }
 }
