@@ -1,8 +1,8 @@
 // shaders.hlsl - every shader of the renderer, compiled at start-up from the text embedded in the
 // executable (source name "shaders.hlsl").
 //
-// Two groups share this file and its register numbers; each entry point touches only its own
-// group's declarations, so the bindings never meet in one shader:
+// Two groups share this file and its register numbers (shader_slots.h); each entry point touches
+// only its own group's declarations, so the bindings never meet in one shader:
 //   glyph group: glyph_vertex, glyph_fragment - one camera-facing quad per glyph instance, drawn
 //                as an instanced 4-vertex triangle strip into the FP16 scene target with
 //                premultiplied alpha.
@@ -10,13 +10,19 @@
 //                whole viewport and the three stages of the bloom.
 // Neither group has a vertex buffer: quad corners come from SV_VertexID, glyphs from SV_InstanceID.
 
+// The slot numbers live with the host's (windows/render/shader_slots.h); REGISTER(b, N) is
+// register(bN) once N is expanded to its number.
+#include "shader_slots.h"
+#define REGISTER_EXPANDED(kind, slot) register(kind##slot)
+#define REGISTER(kind, slot) REGISTER_EXPANDED(kind, slot)
+
 // ---------------------------------------------------------------------------------------------
 // Glyph group
 // ---------------------------------------------------------------------------------------------
 
 // 144 bytes: one matrix and twenty scalars, so the constant-buffer packing has no gaps and the
 // host can copy its record byte for byte.
-cbuffer Uniforms : register(b0)
+cbuffer Uniforms : REGISTER(b, CBUFFER_SLOT_UNIFORMS)
 {
     row_major float4x4 viewProj; // (position, 1) * viewProj = clip position
     float camX, camY, camZ;      // eye
@@ -45,7 +51,7 @@ struct GlyphInstance
 
 // The palette: a linear map of the core's colours (rows in xyz), applied while paletteOn > 0.5.
 // Green leaves it off, so the default rain is exactly the core's colours.
-cbuffer Palette : register(b1)
+cbuffer Palette : REGISTER(b, CBUFFER_SLOT_PALETTE)
 {
     float4 paletteR;
     float4 paletteG;
@@ -54,9 +60,9 @@ cbuffer Palette : register(b1)
     float palettePad0, palettePad1, palettePad2;
 };
 
-StructuredBuffer<GlyphInstance> insts : register(t1);
-Texture2D atlasTex : register(t0); // glyph coverage in red
-SamplerState samp : register(s0);  // shared by every texture read of both groups
+StructuredBuffer<GlyphInstance> insts : REGISTER(t, SRV_SLOT_INSTANCES);
+Texture2D atlasTex : REGISTER(t, SRV_SLOT_ATLAS); // glyph coverage in red
+SamplerState samp : REGISTER(s, SAMPLER_SLOT_LINEAR); // shared by every texture read of both groups
 
 struct VSOut
 {
@@ -143,20 +149,20 @@ float4 glyph_fragment(VSOut i) : SV_Target
 
 // Per pass: threshold (knee, 0, scene step x, scene step y), blur (step x, step y, 0, 0),
 // composite (intensity, 0, 0, 0).
-cbuffer PostParams : register(b0)
+cbuffer PostParams : REGISTER(b, CBUFFER_SLOT_POST_PARAMS)
 {
     float4 post;
 };
 
 // The final pass's output encoding. x: SDR white / 80 nits for an FP16 scRGB swap chain, 0 for an
 // 8-bit one (values pass unchanged); y: highlight limit in scRGB units, 0 for none.
-cbuffer OutputParams : register(b1)
+cbuffer OutputParams : REGISTER(b, CBUFFER_SLOT_OUTPUT_PARAMS)
 {
     float4 outputEncoding;
 };
 
-Texture2D postSrc : register(t0);
-Texture2D postBlur : register(t1);
+Texture2D postSrc : REGISTER(t, SRV_SLOT_POST_SOURCE);
+Texture2D postBlur : REGISTER(t, SRV_SLOT_POST_BLUR);
 
 struct FSQuad
 {

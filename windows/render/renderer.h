@@ -100,11 +100,13 @@ private:
     static constexpr int kMaxPostPasses = 6;
     // The passes of this frame's post chain, in order; returns how many.
     int PostPassList(PostPass (&passes)[kMaxPostPasses]) const;
-    // The state every post pass shares (opaque blend, no input layout, the output encoding at
-    // pixel slot 1), set before the first pass; the sources are unbound after the last.
+    // The state every post pass shares (opaque blend, no input layout, the output encoding in its
+    // pixel-stage slot), set before the first pass; the sources are unbound after the last.
     void BeginPostPasses();
     void RunPostPass(const PostPass& pass);
     void EndPostPasses();
+    // Empties the pixel stage's two post-source slots, so a texture read there can be a target.
+    void UnbindPostSources();
     void WritePostParams(float x, float y, float z, float w);
     void FullscreenPass(ID3D11RenderTargetView* target, uint32_t width, uint32_t height,
                         ID3D11PixelShader* shader, ID3D11ShaderResourceView* source0,

@@ -8,6 +8,7 @@
 #include "frame_rate.h"
 #include "log/log.h"
 #include "render_setup.h"
+#include "shader_slots.h"
 #include "uniforms.h"
 
 namespace {
@@ -82,8 +83,7 @@ void Renderer::DrawGlyphPass()
 {
     UpdateUniforms();
 
-    ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
-    ctx_->PSSetShaderResources(0, 2, none);
+    UnbindPostSources();
 
     ID3D11RenderTargetView* rtv = sceneRTV_.Get();
     ctx_->OMSetRenderTargets(1, &rtv, nullptr);
@@ -102,19 +102,19 @@ void Renderer::DrawGlyphPass()
     ctx_->PSSetShader(glyphPS_.Get(), nullptr, 0);
 
     ID3D11Buffer* cb = uniformCB_.Get();
-    ctx_->VSSetConstantBuffers(0, 1, &cb);
-    ctx_->PSSetConstantBuffers(0, 1, &cb);
+    ctx_->VSSetConstantBuffers(CBUFFER_SLOT_UNIFORMS, 1, &cb);
+    ctx_->PSSetConstantBuffers(CBUFFER_SLOT_UNIFORMS, 1, &cb);
     if (settings_.palette != paletteInBuffer_ || settings_.customColor != customColorInBuffer_)
         WritePaletteParams();
     ID3D11Buffer* palette = paletteCB_.Get();
-    ctx_->VSSetConstantBuffers(1, 1, &palette);
+    ctx_->VSSetConstantBuffers(CBUFFER_SLOT_PALETTE, 1, &palette);
     ID3D11ShaderResourceView* instances = instanceSRV_.Get();
-    ctx_->VSSetShaderResources(1, 1, &instances);
+    ctx_->VSSetShaderResources(SRV_SLOT_INSTANCES, 1, &instances);
     // Empty without an atlas; UpdateUniforms then switches texturing off.
     ID3D11ShaderResourceView* atlas = atlas_.view.Get();
-    ctx_->PSSetShaderResources(0, 1, &atlas);
+    ctx_->PSSetShaderResources(SRV_SLOT_ATLAS, 1, &atlas);
     ID3D11SamplerState* sampler = sampLinear_.Get();
-    ctx_->PSSetSamplers(0, 1, &sampler);
+    ctx_->PSSetSamplers(SAMPLER_SLOT_LINEAR, 1, &sampler);
 
     if (instanceCount_ > 0)
         ctx_->DrawInstanced(4, static_cast<UINT>(instanceCount_), 0, 0);
@@ -135,15 +135,23 @@ void Renderer::BeginPostPasses()
     ctx_->OMSetBlendState(blendOpaque_.Get(), nullptr, 0xFFFFFFFF);
     ctx_->IASetInputLayout(nullptr);
     ctx_->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
-    // The final pass encodes for the swap chain; the other post passes do not read slot 1.
+    // The final pass encodes for the swap chain; the other post passes do not read this slot.
     ID3D11Buffer* output = outputCB_.Get();
-    ctx_->PSSetConstantBuffers(1, 1, &output);
+    ctx_->PSSetConstantBuffers(CBUFFER_SLOT_OUTPUT_PARAMS, 1, &output);
 }
 
 void Renderer::EndPostPasses()
 {
+    UnbindPostSources();
+}
+
+// A post pass's two sources are bound as one pair of neighbouring slots.
+static_assert(SRV_SLOT_POST_BLUR == SRV_SLOT_POST_SOURCE + 1, "the post sources are bound together");
+
+void Renderer::UnbindPostSources()
+{
     ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
-    ctx_->PSSetShaderResources(0, 2, none);
+    ctx_->PSSetShaderResources(SRV_SLOT_POST_SOURCE, 2, none);
 }
 
 // The bloom works at quarter resolution, where a pass costs a sixteenth of a full-size one:
@@ -205,8 +213,7 @@ void Renderer::FullscreenPass(ID3D11RenderTargetView* target, uint32_t width, ui
                               ID3D11ShaderResourceView* source1)
 {
     // Unbind the sources first: this pass's target may have been the last pass's source.
-    ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
-    ctx_->PSSetShaderResources(0, 2, none);
+    UnbindPostSources();
     ctx_->OMSetRenderTargets(1, &target, nullptr);
 
     const D3D11_VIEWPORT vp = FullViewport(width, height);
@@ -215,10 +222,10 @@ void Renderer::FullscreenPass(ID3D11RenderTargetView* target, uint32_t width, ui
     ctx_->VSSetShader(fsVS_.Get(), nullptr, 0);
     ctx_->PSSetShader(shader, nullptr, 0);
     ID3D11ShaderResourceView* sources[2] = {source0, source1};
-    ctx_->PSSetShaderResources(0, 2, sources);
+    ctx_->PSSetShaderResources(SRV_SLOT_POST_SOURCE, 2, sources);
     ID3D11SamplerState* sampler = sampLinear_.Get();
-    ctx_->PSSetSamplers(0, 1, &sampler);
+    ctx_->PSSetSamplers(SAMPLER_SLOT_LINEAR, 1, &sampler);
     ID3D11Buffer* cb = postCB_.Get();
-    ctx_->PSSetConstantBuffers(0, 1, &cb);
+    ctx_->PSSetConstantBuffers(CBUFFER_SLOT_POST_PARAMS, 1, &cb);
     ctx_->Draw(4, 0);
 }

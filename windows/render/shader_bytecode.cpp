@@ -9,9 +9,25 @@
 #include <string>
 
 #include "log/log.h"
+#include "shader_text.h"
 #include "system_libraries.h"
 
 namespace {
+
+// The shader text's one #include, "shader_slots.h", answered from the copy embedded in the
+// executable: the compile reads no file.
+class EmbeddedSlotsInclude : public ID3DInclude {
+public:
+    HRESULT STDMETHODCALLTYPE Open(D3D_INCLUDE_TYPE, LPCSTR name, LPCVOID, LPCVOID* data, UINT* bytes) override
+    {
+        if (strcmp(name, "shader_slots.h") != 0)
+            return E_FAIL;
+        *data = g_shaderSlotsText;
+        *bytes = static_cast<UINT>(g_shaderSlotsTextLength);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Close(LPCVOID) override { return S_OK; }
+};
 
 // The text compiled last and its bytecode; empty until a compile has succeeded.
 std::string g_compiledText;
@@ -23,7 +39,8 @@ bool CompileEntry(const char* text, size_t length, const char* entry, const char
                   Microsoft::WRL::ComPtr<ID3DBlob>& bytecode)
 {
     Microsoft::WRL::ComPtr<ID3DBlob> errors;
-    HRESULT hr = system32::D3DCompile(text, length, "shaders.hlsl", nullptr, nullptr, entry, profile,
+    EmbeddedSlotsInclude slots;
+    HRESULT hr = system32::D3DCompile(text, length, "shaders.hlsl", nullptr, &slots, entry, profile,
                             D3DCOMPILE_ENABLE_STRICTNESS | D3DCOMPILE_OPTIMIZATION_LEVEL3, 0, &bytecode, &errors);
     if (FAILED(hr)) {
         // The blob's text need not end in a NUL; a log line holds at most 2045 characters anyway.

@@ -16,7 +16,8 @@ struct ShaderBytecode {
     Microsoft::WRL::ComPtr<ID3DBlob> bloomThreshold, bloomBlur, bloomComposite;
 };
 
-// The bytecode of `text` (`length` characters, source name "shaders.hlsl"). The first call for a
+// The bytecode of `text` (`length` characters, source name "shaders.hlsl"; its #include
+// "shader_slots.h" gets the embedded copy of that header). The first call for a
 // text compiles the six entry points in order; later calls for the
 // same text return the same bytecode without compiling. On a failure the compiler's message is
 // logged, entry points after the failing one are not compiled, nothing is kept and null is
