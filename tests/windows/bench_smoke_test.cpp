@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "render/gpu_readback.h"
+
 using Microsoft::WRL::ComPtr;
 
 namespace {
@@ -190,22 +192,15 @@ protected:
         ComPtr<ID3D11Buffer> paramBuffer;
         Check(device_->CreateBuffer(&cd, &paramData, &paramBuffer), "CreateBuffer (params)");
 
-        D3D11_TEXTURE2D_DESC td = {};
-        td.Width = td.Height = kSize;
-        td.MipLevels = td.ArraySize = 1;
-        td.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-        td.SampleDesc.Count = 1;
-        td.Usage = D3D11_USAGE_DEFAULT;
-        td.BindFlags = D3D11_BIND_RENDER_TARGET;
+        const CD3D11_TEXTURE2D_DESC td(DXGI_FORMAT_R8G8B8A8_UNORM, kSize, kSize, /*arraySize*/ 1, /*mipLevels*/ 1,
+                                       D3D11_BIND_RENDER_TARGET);
         ComPtr<ID3D11Texture2D> target;
         Check(device_->CreateTexture2D(&td, nullptr, &target), "CreateTexture2D (target)");
         ComPtr<ID3D11RenderTargetView> targetView;
         Check(device_->CreateRenderTargetView(target.Get(), nullptr, &targetView), "CreateRenderTargetView");
-        td.Usage = D3D11_USAGE_STAGING;
-        td.BindFlags = 0;
-        td.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        const CD3D11_TEXTURE2D_DESC stagingDesc = StagingDesc(td.Format, kSize, kSize);
         ComPtr<ID3D11Texture2D> staging;
-        Check(device_->CreateTexture2D(&td, nullptr, &staging), "CreateTexture2D (staging)");
+        Check(device_->CreateTexture2D(&stagingDesc, nullptr, &staging), "CreateTexture2D (staging)");
 
         // The quad's corner order gives counter-clockwise triangles: default culling would drop them.
         D3D11_RASTERIZER_DESC rd = {};
@@ -230,19 +225,12 @@ protected:
         ctx_->PSSetShader(pixelShader.Get(), nullptr, 0);
         ctx_->PSSetConstantBuffers(0, 1, paramBuffer.GetAddressOf());
         ctx_->DrawInstanced(4, 3, 0, 0);
-        ctx_->CopyResource(staging.Get(), target.Get());
 
-        D3D11_MAPPED_SUBRESOURCE mapped = {};
-        Check(ctx_->Map(staging.Get(), 0, D3D11_MAP_READ, 0, &mapped), "Map");
-        if (HasFailure())
-            return {};
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(ReadBackTexture(ctx_.Get(), target.Get(), 0, staging.Get(), 4, bytes)) << "read-back";
         std::vector<Rgba> pixels;
-        for (UINT y = 0; y < kSize; ++y) {
-            const auto* row = static_cast<const uint8_t*>(mapped.pData) + y * mapped.RowPitch;
-            for (UINT x = 0; x < kSize; ++x)
-                pixels.push_back({row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]});
-        }
-        ctx_->Unmap(staging.Get(), 0);
+        for (size_t n = 0; n + 3 < bytes.size(); n += 4)
+            pixels.push_back({bytes[n], bytes[n + 1], bytes[n + 2], bytes[n + 3]});
         return pixels;
     }
 

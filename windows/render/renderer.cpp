@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "display_white_level.h"
+#include "gpu_readback.h"
 #include "log/log.h"
 #include "render_setup.h"
 #include "system_libraries.h"
@@ -212,10 +213,7 @@ bool Renderer::CreateHeadlessTargets()
     backRTV_.Reset();
     CHECK_HR(device_->CreateRenderTargetView(finalTex_.Get(), nullptr, &backRTV_));
 
-    D3D11_TEXTURE2D_DESC sd = td;
-    sd.Usage = D3D11_USAGE_STAGING;
-    sd.BindFlags = 0;
-    sd.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    const D3D11_TEXTURE2D_DESC sd = StagingDesc(td.Format, width_, height_);
     stagingTex_.Reset();
     CHECK_HR(device_->CreateTexture2D(&sd, nullptr, &stagingTex_));
     return true;

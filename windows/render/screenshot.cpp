@@ -8,6 +8,9 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
+#include <vector>
+
+#include "gpu_readback.h"
 #include "log/log.h"
 #include "renderer.h"
 
@@ -43,14 +46,10 @@ bool Renderer::SaveScreenshot(const wchar_t* path)
         return false;
     }
 
-    ctx_->CopyResource(stagingTex_.Get(), finalTex_.Get());
-
-    // Map waits for the copy. Rows are read at the mapped pitch, which may exceed width * 4.
-    D3D11_MAPPED_SUBRESOURCE ms = {};
-    CHECK_HR(ctx_->Map(stagingTex_.Get(), 0, D3D11_MAP_READ, 0, &ms));
-    const bool written = WritePng(path, width_, height_, static_cast<const uint8_t*>(ms.pData), ms.RowPitch);
-    ctx_->Unmap(stagingTex_.Get(), 0);
-    return written;
+    std::vector<uint8_t> pixels;
+    if (!ReadBackTexture(ctx_.Get(), finalTex_.Get(), 0, stagingTex_.Get(), 4, pixels))
+        return false;
+    return WritePng(path, width_, height_, pixels.data(), width_ * 4);
 }
 
 // The pixels go in as they stand: BGRA, top row first, alpha included, no conversion.

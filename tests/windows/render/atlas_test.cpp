@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "render/glyph_atlas.h"
+#include "render/gpu_readback.h"
 #include "log_file.h"
 
 using Microsoft::WRL::ComPtr;
@@ -85,32 +86,12 @@ protected:
         img.width = static_cast<int>(std::max(1u, desc.Width >> level));
         img.height = static_cast<int>(std::max(1u, desc.Height >> level));
 
-        D3D11_TEXTURE2D_DESC sd;
-        sd.Width = img.width;
-        sd.Height = img.height;
-        sd.MipLevels = 1;
-        sd.ArraySize = 1;
-        sd.Format = DXGI_FORMAT_R8_UNORM;
-        sd.SampleDesc.Count = 1;
-        sd.SampleDesc.Quality = 0;
-        sd.Usage = D3D11_USAGE_STAGING;
-        sd.BindFlags = 0;
-        sd.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        sd.MiscFlags = 0;
+        const CD3D11_TEXTURE2D_DESC sd = StagingDesc(desc.Format, img.width, img.height);
         ComPtr<ID3D11Texture2D> staging;
         EXPECT_HRESULT_SUCCEEDED(device_->CreateTexture2D(&sd, nullptr, &staging));
         if (!staging)
             return img;
-        ctx_->CopySubresourceRegion(staging.Get(), 0, 0, 0, 0, atlas.texture.Get(), level, nullptr);
-        D3D11_MAPPED_SUBRESOURCE ms = {};
-        EXPECT_HRESULT_SUCCEEDED(ctx_->Map(staging.Get(), 0, D3D11_MAP_READ, 0, &ms));
-        if (!ms.pData)
-            return img;
-        img.pixels.resize(static_cast<size_t>(img.width) * img.height);
-        for (int y = 0; y < img.height; ++y)
-            memcpy(&img.pixels[static_cast<size_t>(y) * img.width],
-                   static_cast<const uint8_t*>(ms.pData) + static_cast<size_t>(y) * ms.RowPitch, img.width);
-        ctx_->Unmap(staging.Get(), 0);
+        EXPECT_TRUE(ReadBackTexture(ctx_.Get(), atlas.texture.Get(), level, staging.Get(), 1, img.pixels));
         return img;
     }
 

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <vector>
 
+#include "render/gpu_readback.h"
 #include "render/hdr_output.h"
+#include "render/render_setup.h"
 #include "render/renderer.h"
 
 struct RendererTestAccess {
@@ -121,21 +123,14 @@ struct RendererTestAccess {
 
     static ID3D11Device* Device(const Renderer& r) { return r.device_.Get(); }
     static ID3D11DeviceContext* Context(const Renderer& r) { return r.ctx_.Get(); }
-    // The final picture's bytes, rows packed (4 bytes a pixel for BGRA, 8 for FP16).
+    // The final picture's bytes, rows packed (4 bytes a pixel for BGRA, 8 for FP16), read back
+    // as the screenshot reads them; empty when the picture cannot be read.
     static std::vector<uint8_t> ReadBytes(Renderer& r, size_t bytesPerPixel)
     {
         std::vector<uint8_t> bytes;
-        if (!r.finalTex_ || !r.stagingTex_)
-            return bytes;
-        r.ctx_->CopyResource(r.stagingTex_.Get(), r.finalTex_.Get());
-        D3D11_MAPPED_SUBRESOURCE ms = {};
-        if (FAILED(r.ctx_->Map(r.stagingTex_.Get(), 0, D3D11_MAP_READ, 0, &ms)))
-            return bytes;
-        const size_t row = size_t(r.width_) * bytesPerPixel;
-        bytes.resize(row * r.height_);
-        for (uint32_t y = 0; y < r.height_; ++y)
-            memcpy(&bytes[y * row], static_cast<const uint8_t*>(ms.pData) + size_t(y) * ms.RowPitch, row);
-        r.ctx_->Unmap(r.stagingTex_.Get(), 0);
+        if (!r.finalTex_ || !r.stagingTex_ ||
+            !ReadBackTexture(r.ctx_.Get(), r.finalTex_.Get(), 0, r.stagingTex_.Get(), bytesPerPixel, bytes))
+            return {};
         return bytes;
     }
 
@@ -143,25 +138,14 @@ struct RendererTestAccess {
     // the output encoding an HDR swap chain would get.
     static bool UseScRgbTarget(Renderer& r, const OutputEncoding& encoding)
     {
-        D3D11_TEXTURE2D_DESC td = {};
-        td.Width = r.width_;
-        td.Height = r.height_;
-        td.MipLevels = 1;
-        td.ArraySize = 1;
-        td.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
-        td.SampleDesc.Count = 1;
-        td.Usage = D3D11_USAGE_DEFAULT;
-        td.BindFlags = D3D11_BIND_RENDER_TARGET;
+        const CD3D11_TEXTURE2D_DESC td = ColourTargetDesc(DXGI_FORMAT_R16G16B16A16_FLOAT, r.width_, r.height_);
+        const CD3D11_TEXTURE2D_DESC sd = StagingDesc(td.Format, r.width_, r.height_);
         r.finalTex_.Reset();
         r.backRTV_.Reset();
         r.stagingTex_.Reset();
         if (FAILED(r.device_->CreateTexture2D(&td, nullptr, &r.finalTex_)) ||
-            FAILED(r.device_->CreateRenderTargetView(r.finalTex_.Get(), nullptr, &r.backRTV_)))
-            return false;
-        td.Usage = D3D11_USAGE_STAGING;
-        td.BindFlags = 0;
-        td.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        if (FAILED(r.device_->CreateTexture2D(&td, nullptr, &r.stagingTex_)))
+            FAILED(r.device_->CreateRenderTargetView(r.finalTex_.Get(), nullptr, &r.backRTV_)) ||
+            FAILED(r.device_->CreateTexture2D(&sd, nullptr, &r.stagingTex_)))
             return false;
         r.SetOutputEncoding(encoding);
         return true;
