@@ -163,18 +163,10 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
     }
 
     // 10. The texture, with every mip level; GENERATE_MIPS needs the render-target binding.
-    D3D11_TEXTURE2D_DESC td;
-    td.Width = width;
-    td.Height = height;
-    td.MipLevels = 0;
-    td.ArraySize = 1;
-    td.Format = DXGI_FORMAT_R8_UNORM;
-    td.SampleDesc.Count = 1;
-    td.SampleDesc.Quality = 0;
-    td.Usage = D3D11_USAGE_DEFAULT;
-    td.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
-    td.CPUAccessFlags = 0;
-    td.MiscFlags = D3D11_RESOURCE_MISC_GENERATE_MIPS;
+    const CD3D11_TEXTURE2D_DESC td(DXGI_FORMAT_R8_UNORM, width, height, /*arraySize*/ 1, /*mipLevels: all*/ 0,
+                                   D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET, D3D11_USAGE_DEFAULT,
+                                   /*cpuAccessFlags*/ 0, /*sampleCount*/ 1, /*sampleQuality*/ 0,
+                                   D3D11_RESOURCE_MISC_GENERATE_MIPS);
     ComPtr<ID3D11Texture2D> tex;
     CHECK_HR_AS("atlas CreateTexture2D", device->CreateTexture2D(&td, nullptr, &tex));
 
