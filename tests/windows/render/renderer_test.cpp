@@ -183,6 +183,38 @@ TEST_F(GlyphPixels, UntexturedGlyphIsASolidSquareOfItsColour)
     }
 }
 
+// Glyphs are blended premultiplied, src + dst * (1 - src alpha), in the order of the instance list;
+// over black that looks the same as overwriting, so these glyphs lie on top of another one.
+TEST_F(GlyphPixels, LaterGlyphsBlendOverEarlierOnesPremultiplied)
+{
+    Settings s = PlainSettings();
+    const GFGlyphInstance red = Glyph(0, 0, 40, 1.0f, 1.0f, 0.0f, 0.0f);
+    // Half as bright, so half covering: (0, 0.5, 0) with alpha 0.5 over the red.
+    Picture p = With(s, {red, Glyph(0, 0, 40, 0.5f, 0.0f, 1.0f, 0.0f)});
+    for (int d : {-14, 0, 14}) {
+        const uint8_t* c = p.At(160 + d, 90 - d);
+        EXPECT_EQ(c[0], 0);
+        EXPECT_NEAR(c[1], 128, 1); // 0.5 green
+        EXPECT_NEAR(c[2], 128, 1); // 1.0 red * (1 - 0.5)
+    }
+
+    // Textured, a glyph in an empty atlas cell covers nothing: the glyph behind it shows unchanged.
+    s.textured = 1;
+    ASSERT_GT(r_->Atlas().rows * r_->Atlas().cols, r_->Atlas().glyphCount);
+    GFGlyphInstance empty = Glyph(0, 0, 40, 1.0f, 0.0f, 1.0f, 0.0f);
+    empty.cell = static_cast<float>(r_->Atlas().glyphCount);
+    const Picture alone = With(s, {red});
+    const Picture covered = With(s, {red, empty});
+    ASSERT_EQ(covered.px.size(), alone.px.size());
+    int lit = 0, changed = 0;
+    for (size_t n = 0; n < alone.px.size(); n += 4) {
+        lit += alone.px[n + 2] > 64;
+        changed += memcmp(&alone.px[n], &covered.px[n], 4) != 0;
+    }
+    EXPECT_GT(lit, 50); // the red glyph is there to be covered
+    EXPECT_EQ(changed, 0);
+}
+
 // Textured, a glyph's coverage comes from its atlas cell: part of the square for a glyph, nothing
 // for a cell beyond the glyph set (Matrix has 66 glyphs in 5 rows of 16: cells 66 to 79 are empty).
 TEST_F(GlyphPixels, TexturedGlyphTakesCoverageFromItsCell)
