@@ -8,7 +8,8 @@
 // The rain first runs for a minute without drawing, so the volume is full. Every measured frame
 // steps the rain by 1/60 s, draws the glyphs once into the scene target and then runs the three
 // chains one after another (their order rotating from frame to frame), each ending in the final
-// picture; a timestamp follows every pass, and a disjoint query spans the frame. A frame whose
+// picture; a timestamp (with a flush, see Stamp) follows every pass, and a disjoint query spans
+// the frame. A frame whose
 // disjoint query reports a change of clock is left out. Five frames warm up first.
 #include <windows.h>
 
@@ -46,6 +47,18 @@ template <class T> bool Result(ID3D11DeviceContext* ctx, ID3D11Query* query, T& 
             return false;
         Sleep(0);
     }
+}
+
+// A timestamp that closes the pass before it. Mesa's software rasteriser (under wined3d and under
+// DXVK's lavapipe alike) keeps collecting draws into one batch for as long as the render target
+// stays the same, and a timestamp inside a batch is written as each tile reaches it, so it reads
+// the time of the batch's last tile: a pass that draws into the same target as the pass before
+// it (the plain copy after a composite) was charged to that earlier pass. The flush ends the
+// batch at every timestamp.
+void Stamp(ID3D11DeviceContext* ctx, ID3D11Query* query)
+{
+    ctx->End(query);
+    ctx->Flush();
 }
 
 void AdapterName(ID3D11Device* device, char* name, size_t size)
@@ -121,7 +134,7 @@ int Measure(int frames, uint32_t width, uint32_t height)
         ctx->Begin(disjoint.Get());
         ctx->End(ts[0].Get());
         Access::DrawRainScene(r);
-        ctx->End(ts[1].Get());
+        Stamp(ctx, ts[1].Get());
         size_t next = 2;
         size_t firstStamp[3];
         for (int k = 0; k < 3; ++k) {
@@ -129,7 +142,7 @@ int Measure(int frames, uint32_t width, uint32_t height)
             firstStamp[c] = next;
             Chain& chain = *chains[c];
             Access::RunPostPasses(r, chain.passes.data(), static_cast<int>(chain.passes.size()),
-                                  [&](int) { ctx->End(ts[next++].Get()); });
+                                  [&](int) { Stamp(ctx, ts[next++].Get()); });
         }
         ctx->End(disjoint.Get());
         ctx->Flush();
