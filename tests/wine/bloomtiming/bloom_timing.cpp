@@ -1,7 +1,8 @@
 // bloom_timing.cpp - the GPU time of every pass of a frame, from Direct3D 11 timestamp queries,
 // for three post chains drawn over the same rain: bloom off (the plain copy), the former bloom
 // (bright pass and four blur passes at half size, rebuilt by the test access) and the renderer's
-// current bloom. A measurement, not a test: it prints a table.
+// current bloom (bright pass and two blur passes at quarter size). A measurement, not a test: it
+// prints a table.
 //
 //   bloom_timing.exe [frames [width height]]     (default 100 frames at 1920 x 1080)
 //
@@ -91,7 +92,7 @@ int Measure(int frames, uint32_t width, uint32_t height)
 
     s.bloom = 1;
     r.ApplySettings(s);
-    Chain current = {"current bloom (quarter size)", {"bright pass to 1/4", "blur x", "blur y", "blur x", "blur y", "composite"}, {}, {}};
+    Chain current = {"current bloom (quarter size)", {"bright pass to 1/4", "blur x", "blur y", "composite"}, {}, {}};
     count = Access::PostPasses(r, list);
     current.passes.assign(list, list + count);
     current.passNames.resize(current.passes.size(), "?");
