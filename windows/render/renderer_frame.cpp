@@ -154,8 +154,8 @@ void Renderer::EndPostPasses()
 //   bright pass  scene -> target 0, four fetches per pixel, each the 2x2 average of the scene
 //                that a half-size texel would hold, thresholded on its own and then averaged;
 //   blur         target 0 -> 1 -> 0: the glow's nine-texel kernel across, then down. One round
-//                of that kernel is what two rounds of the former Gaussian with close taps were,
-//                so the glow keeps its round profile with two passes instead of four;
+//                of it gives what two rounds of a nine-texel Gaussian with its taps 0.42 texel
+//                apart gave, the glow's round profile, in two passes instead of four;
 //   composite    scene + the glow, stretched back to full size by the bilinear sampler, in the
 //                one full-size pass the picture needs anyway (bloom off copies the scene in it).
 // A pass costs about its pixels times its fetches, on a GPU (memory traffic) as under Mesa's
