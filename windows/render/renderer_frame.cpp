@@ -1,7 +1,8 @@
 // renderer_frame.cpp - one frame: advance the clocks and the rain, write the glyph instances
 // straight into the mapped instance buffer, draw them all with one instanced draw into the FP16
 // scene target, then the bloom (bright pass to quarter size, one quarter-size blur across and
-// down, composite) or a plain copy into backRTV_, the frame-rate overlay, and Present (or Flush when headless).
+// down, composite) or a plain copy into backRTV_, the frame-rate overlay, and Present (or Flush
+// when headless).
 #include "renderer.h"
 
 #include "camera_math.h"

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -119,8 +120,12 @@ float4 former_blur(float4 position : SV_Position, float2 uv : TEXCOORD0) : SV_Ta
                 return false;
         Microsoft::WRL::ComPtr<ID3DBlob> code, errors;
         if (FAILED(system32::D3DCompile(kFormerBlurText, strlen(kFormerBlurText), "former_blur.hlsl", nullptr,
-                                        nullptr, "former_blur", "ps_5_0", 0, 0, &code, &errors)) ||
-            FAILED(r.device_->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &h.blur)))
+                                        nullptr, "former_blur", "ps_5_0", 0, 0, &code, &errors))) {
+            fprintf(stderr, "former blur: %s\n",
+                    errors ? static_cast<const char*>(errors->GetBufferPointer()) : "no compiler message");
+            return false;
+        }
+        if (FAILED(r.device_->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &h.blur)))
             return false;
         PostPass current[kMaxPostPasses];
         const int count = r.PostPassList(current);

@@ -10,8 +10,8 @@
 // steps the rain by 1/60 s, draws the glyphs once into the scene target and then runs the three
 // chains one after another (their order rotating from frame to frame), each ending in the final
 // picture; a timestamp (with a flush, see Stamp) follows every pass, and a disjoint query spans
-// the frame. A frame whose
-// disjoint query reports a change of clock is left out. Five frames warm up first.
+// the frame. A frame whose disjoint query reports a change of clock is left out. Five frames warm
+// up first.
 #include <windows.h>
 
 #include <dxgi.h>
