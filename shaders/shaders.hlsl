@@ -202,16 +202,20 @@ float4 bloom_threshold(FSQuad i) : SV_Target
     return float4((top + bottom) * 0.25, 1.0);
 }
 
-// One direction of a nine-texel Gaussian: the outer taps fall between texel centres, so each
-// bilinear fetch weighs two texels and five fetches do the work of nine.
+// One direction of the glow's blur, a nine-texel kernel with the weights 0.347960 (centre),
+// 0.236759, 0.077141, 0.011491 and 0.000629 on either side, given a step (post.xy) of one texel.
+// The two texels of each side pair are read by one bilinear fetch placed between them by their
+// weights, so five fetches do the work of nine. The kernel is two rounds of a nine-texel Gaussian
+// with its taps 0.42 texel apart (the glow's shape at quarter size) folded into one: one round of
+// it gives the same picture as those two at half the passes.
 float4 bloom_blur(FSQuad i) : SV_Target
 {
     float2 dir = post.xy;
-    float w0 = 0.227027;
-    float w1 = 0.316216;
-    float w2 = 0.070270;
-    float o1 = 1.384615;
-    float o2 = 3.230769;
+    float w1 = 0.313900; // texels 1 and 2
+    float w2 = 0.012120; // texels 3 and 4
+    float w0 = 1.0 - 2.0 * (w1 + w2);
+    float o1 = 1.245752;
+    float o2 = 3.051901;
     float3 c = w0 * postSrc.Sample(samp, i.uv).rgb;
     c += w1 * (postSrc.Sample(samp, i.uv + dir * o1).rgb + postSrc.Sample(samp, i.uv - dir * o1).rgb);
     c += w2 * (postSrc.Sample(samp, i.uv + dir * o2).rgb + postSrc.Sample(samp, i.uv - dir * o2).rgb);

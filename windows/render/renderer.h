@@ -97,7 +97,7 @@ private:
         ID3D11ShaderResourceView* source1;
         float x, y, z, w;
     };
-    static constexpr int kMaxPostPasses = 6;
+    static constexpr int kMaxPostPasses = 4;
     // The passes of this frame's post chain, in order; returns how many.
     int PostPassList(PostPass (&passes)[kMaxPostPasses]) const;
     // The state every post pass shares (opaque blend, no input layout, the output encoding in its

@@ -1,7 +1,8 @@
 // renderer_frame.cpp - one frame: advance the clocks and the rain, write the glyph instances
 // straight into the mapped instance buffer, draw them all with one instanced draw into the FP16
-// scene target, then the bloom (bright pass to quarter size, two quarter-size blur rounds,
-// composite) or a plain copy into backRTV_, the frame-rate overlay, and Present (or Flush when headless).
+// scene target, then the bloom (bright pass to quarter size, one quarter-size blur across and
+// down, composite) or a plain copy into backRTV_, the frame-rate overlay, and Present (or Flush
+// when headless).
 #include "renderer.h"
 
 #include "camera_math.h"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr float kBloomKnee = 0.72f;
 constexpr float kBloomGain = 1.6f;
-// Blur tap spacing in quarter-size texels (see PostPassList).
-constexpr float kBlurSpread = 0.42f;
 
 } // namespace
 
@@ -157,10 +156,14 @@ void Renderer::UnbindPostSources()
 // The bloom works at quarter resolution, where a pass costs a sixteenth of a full-size one:
 //   bright pass  scene -> target 0, four fetches per pixel, each the 2x2 average of the scene
 //                that a half-size texel would hold, thresholded on its own and then averaged;
-//   blur         target 0 -> 1 -> 0, twice: the nine-texel kernel each way with its taps
-//                kBlurSpread of a texel apart. Two rounds keep the glow's round profile (one
-//                round's sparse taps give a peakier one); the spread matches the glow's radius;
-//   composite    scene + the glow, stretched back to full size by the bilinear sampler.
+//   blur         target 0 -> 1 -> 0: the glow's nine-texel kernel across, then down. One round
+//                of it gives what two rounds of a nine-texel Gaussian with its taps 0.42 texel
+//                apart gave, the glow's round profile, in two passes instead of four;
+//   composite    scene + the glow, stretched back to full size by the bilinear sampler, in the
+//                one full-size pass the picture needs anyway (bloom off copies the scene in it).
+// A pass costs about its pixels times its fetches, on a GPU (memory traffic) as under Mesa's
+// software rasteriser (shader work): the quarter-size passes are cheap, and the composite's one
+// extra fetch costs little next to the copy that bloom off draws in its place.
 int Renderer::PostPassList(PostPass (&passes)[kMaxPostPasses]) const
 {
     if (!settings_.bloom) {
@@ -171,18 +174,16 @@ int Renderer::PostPassList(PostPass (&passes)[kMaxPostPasses]) const
     }
     const float sceneStepX = 1.0f / static_cast<float>(width_);
     const float sceneStepY = 1.0f / static_cast<float>(height_);
-    const float blurStepX = kBlurSpread / static_cast<float>(bloomWidth_);
-    const float blurStepY = kBlurSpread / static_cast<float>(bloomHeight_);
+    const float blurStepX = 1.0f / static_cast<float>(bloomWidth_);
+    const float blurStepY = 1.0f / static_cast<float>(bloomHeight_);
     const float intensity = static_cast<float>(settings_.bloomIntensity) * kBloomGain;
     int n = 0;
     passes[n++] = {bloomRTV_[0].Get(), bloomWidth_, bloomHeight_, thresholdPS_.Get(), sceneSRV_.Get(), nullptr,
                    kBloomKnee, 0.0f, sceneStepX, sceneStepY};
-    for (int round = 0; round < 2; ++round) {
-        passes[n++] = {bloomRTV_[1].Get(), bloomWidth_, bloomHeight_, blurPS_.Get(), bloomSRV_[0].Get(), nullptr,
-                       blurStepX, 0.0f, 0.0f, 0.0f};
-        passes[n++] = {bloomRTV_[0].Get(), bloomWidth_, bloomHeight_, blurPS_.Get(), bloomSRV_[1].Get(), nullptr,
-                       0.0f, blurStepY, 0.0f, 0.0f};
-    }
+    passes[n++] = {bloomRTV_[1].Get(), bloomWidth_, bloomHeight_, blurPS_.Get(), bloomSRV_[0].Get(), nullptr,
+                   blurStepX, 0.0f, 0.0f, 0.0f};
+    passes[n++] = {bloomRTV_[0].Get(), bloomWidth_, bloomHeight_, blurPS_.Get(), bloomSRV_[1].Get(), nullptr,
+                   0.0f, blurStepY, 0.0f, 0.0f};
     passes[n++] = {backRTV_.Get(), width_, height_, compositePS_.Get(), sceneSRV_.Get(), bloomSRV_[0].Get(),
                    intensity, 0.0f, 0.0f, 0.0f};
     return n;

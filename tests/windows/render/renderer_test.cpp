@@ -326,11 +326,11 @@ TEST_F(GlyphPixels, BloomWithIntensityZeroEqualsBloomOff)
     EXPECT_LE(worst, 1);
 }
 
-// The quarter-size bloom keeps the look of the former half-size chain, rebuilt from the same
-// shaders in every run (never a stored picture): the rain after a minute with the default
-// settings, at two sizes. Tolerance per colour channel: at most 4/255 anywhere and 0.5/255 on
-// average. At 320 x 180 the textured glyphs are too small to glow, so there every glyph is a
-// solid square of light, the hardest case for a quarter-size glow.
+// The quarter-size bloom keeps the look of the former half-size chain, rebuilt in every run from
+// the renderer's bright pass and composite and the former blur (never a stored picture): the
+// rain after a minute with the default settings, at two sizes. Tolerance per colour channel: at
+// most 4/255 anywhere and 0.5/255 on average. At 320 x 180 the textured glyphs are too small to
+// glow, so there every glyph is a solid square of light, the hardest case for a quarter-size glow.
 TEST(BloomChain, QuarterSizeKeepsTheFormerGlow)
 {
     const struct {

@@ -1,13 +1,15 @@
 // renderer_test_access.h - the test equipment's window into the Renderer (a friend in renderer.h):
 // drawing given glyphs or the running rain through the real passes, reading the picture back,
 // and the bloom chain the renderer had before its quarter-size one, rebuilt from the renderer's
-// own shaders and target maker as the reference that the current chain is measured against.
+// bright pass, composite and target maker and the former blur as the reference that the current
+// chain is measured against.
 //
 // Used by the renderer tests and by the bloom timing program (tests/wine/bloomtiming).
 #pragma once
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "render/hdr_output.h"
 #include "render/render_setup.h"
 #include "render/renderer.h"
+#include "render/system_libraries.h"
 
 struct RendererTestAccess {
     using PostPass = Renderer::PostPass;
@@ -73,27 +76,58 @@ struct RendererTestAccess {
     }
 
     // The former bloom: bright pass to two half-size FP16 targets (one fetch per pixel: the
-    // threshold shader with a scene step of 0), two rounds of the nine-texel blur each way with
-    // taps one texel apart, composite. Same shaders, knee, gain and intensity as the renderer.
+    // threshold shader with a scene step of 0), two rounds of the nine-texel Gaussian each way
+    // with taps one texel apart, composite. The renderer's own bright pass and composite give
+    // the knee, the gain and the intensity; the Gaussian, which the renderer no longer has, is
+    // kept here as it was (kFormerBlurText).
     struct HalfSizeBloom {
         static constexpr int kPasses = 6;
         Microsoft::WRL::ComPtr<ID3D11Texture2D> tex[2];
         Microsoft::WRL::ComPtr<ID3D11RenderTargetView> rtv[2];
         Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> srv[2];
+        Microsoft::WRL::ComPtr<ID3D11PixelShader> blur;
         uint32_t width = 1, height = 1;
         PostPass passes[kPasses];
     };
-    // Makes the half-size targets for the renderer's size and the pass list for its settings.
-    // False when bloom is off or a target cannot be made.
+    // One direction of the nine-texel Gaussian, the outer taps between texel centres so that five
+    // bilinear fetches do the work of nine; post.xy is the step of one texel.
+    static constexpr const char* kFormerBlurText = R"(
+cbuffer PostParams : register(b0) { float4 post; };
+Texture2D postSrc : register(t0);
+SamplerState samp : register(s0);
+float4 former_blur(float4 position : SV_Position, float2 uv : TEXCOORD0) : SV_Target
+{
+    float2 dir = post.xy;
+    float w0 = 0.227027;
+    float w1 = 0.316216;
+    float w2 = 0.070270;
+    float o1 = 1.384615;
+    float o2 = 3.230769;
+    float3 c = w0 * postSrc.Sample(samp, uv).rgb;
+    c += w1 * (postSrc.Sample(samp, uv + dir * o1).rgb + postSrc.Sample(samp, uv - dir * o1).rgb);
+    c += w2 * (postSrc.Sample(samp, uv + dir * o2).rgb + postSrc.Sample(samp, uv - dir * o2).rgb);
+    return float4(c, 1.0);
+}
+)";
+    // Makes the half-size targets for the renderer's size, the former blur and the pass list for
+    // the renderer's settings. False when bloom is off or something cannot be made.
     static bool MakeHalfSizeBloom(Renderer& r, HalfSizeBloom& h)
     {
+        if (!r.settings_.bloom)
+            return false;
         h.width = r.width_ / 2 ? r.width_ / 2 : 1;
         h.height = r.height_ / 2 ? r.height_ / 2 : 1;
         for (int n = 0; n < 2; ++n)
             if (!r.CreateRenderTarget(h.width, h.height, h.tex[n], h.rtv[n], h.srv[n]))
                 return false;
-        // The renderer's own bright pass and composite give the knee and the intensity.
-        if (!r.settings_.bloom)
+        Microsoft::WRL::ComPtr<ID3DBlob> code, errors;
+        if (FAILED(system32::D3DCompile(kFormerBlurText, strlen(kFormerBlurText), "former_blur.hlsl", nullptr,
+                                        nullptr, "former_blur", "ps_5_0", 0, 0, &code, &errors))) {
+            fprintf(stderr, "former blur: %s\n",
+                    errors ? static_cast<const char*>(errors->GetBufferPointer()) : "no compiler message");
+            return false;
+        }
+        if (FAILED(r.device_->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &h.blur)))
             return false;
         PostPass current[kMaxPostPasses];
         const int count = r.PostPassList(current);
@@ -103,9 +137,9 @@ struct RendererTestAccess {
         const float stepY = 1.0f / static_cast<float>(h.height);
         h.passes[0] = {h.rtv[0].Get(), h.width, h.height, bright.shader, bright.source0, nullptr, bright.x, 0, 0, 0};
         for (int n = 0; n < 2; ++n) {
-            h.passes[1 + 2 * n] = {h.rtv[1].Get(), h.width, h.height, r.blurPS_.Get(), h.srv[0].Get(), nullptr,
+            h.passes[1 + 2 * n] = {h.rtv[1].Get(), h.width, h.height, h.blur.Get(), h.srv[0].Get(), nullptr,
                                    stepX, 0, 0, 0};
-            h.passes[2 + 2 * n] = {h.rtv[0].Get(), h.width, h.height, r.blurPS_.Get(), h.srv[1].Get(), nullptr,
+            h.passes[2 + 2 * n] = {h.rtv[0].Get(), h.width, h.height, h.blur.Get(), h.srv[1].Get(), nullptr,
                                    0, stepY, 0, 0};
         }
         h.passes[5] = composite;

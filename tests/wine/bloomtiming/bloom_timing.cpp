@@ -1,15 +1,17 @@
 // bloom_timing.cpp - the GPU time of every pass of a frame, from Direct3D 11 timestamp queries,
 // for three post chains drawn over the same rain: bloom off (the plain copy), the former bloom
 // (bright pass and four blur passes at half size, rebuilt by the test access) and the renderer's
-// current bloom. A measurement, not a test: it prints a table.
+// current bloom (bright pass and two blur passes at quarter size). A measurement, not a test: it
+// prints a table.
 //
 //   bloom_timing.exe [frames [width height]]     (default 100 frames at 1920 x 1080)
 //
 // The rain first runs for a minute without drawing, so the volume is full. Every measured frame
 // steps the rain by 1/60 s, draws the glyphs once into the scene target and then runs the three
 // chains one after another (their order rotating from frame to frame), each ending in the final
-// picture; a timestamp follows every pass, and a disjoint query spans the frame. A frame whose
-// disjoint query reports a change of clock is left out. Five frames warm up first.
+// picture; a timestamp (with a flush, see Stamp) follows every pass, and a disjoint query spans
+// the frame. A frame whose disjoint query reports a change of clock is left out. Five frames warm
+// up first.
 #include <windows.h>
 
 #include <dxgi.h>
@@ -48,6 +50,18 @@ template <class T> bool Result(ID3D11DeviceContext* ctx, ID3D11Query* query, T& 
     }
 }
 
+// A timestamp that closes the pass before it. Mesa's software rasteriser (under wined3d and under
+// DXVK's lavapipe alike) keeps collecting draws into one batch for as long as the render target
+// stays the same, and a timestamp inside a batch is written as each tile reaches it, so it reads
+// the time of the batch's last tile: a pass that draws into the same target as the pass before
+// it (the plain copy after a composite) was charged to that earlier pass. The flush ends the
+// batch at every timestamp.
+void Stamp(ID3D11DeviceContext* ctx, ID3D11Query* query)
+{
+    ctx->End(query);
+    ctx->Flush();
+}
+
 void AdapterName(ID3D11Device* device, char* name, size_t size)
 {
     snprintf(name, size, "(unknown adapter)");
@@ -78,7 +92,7 @@ int Measure(int frames, uint32_t width, uint32_t height)
 
     s.bloom = 1;
     r.ApplySettings(s);
-    Chain current = {"current bloom (quarter size)", {"bright pass to 1/4", "blur x", "blur y", "blur x", "blur y", "composite"}, {}, {}};
+    Chain current = {"current bloom (quarter size)", {"bright pass to 1/4", "blur x", "blur y", "composite"}, {}, {}};
     count = Access::PostPasses(r, list);
     current.passes.assign(list, list + count);
     current.passNames.resize(current.passes.size(), "?");
@@ -121,7 +135,7 @@ int Measure(int frames, uint32_t width, uint32_t height)
         ctx->Begin(disjoint.Get());
         ctx->End(ts[0].Get());
         Access::DrawRainScene(r);
-        ctx->End(ts[1].Get());
+        Stamp(ctx, ts[1].Get());
         size_t next = 2;
         size_t firstStamp[3];
         for (int k = 0; k < 3; ++k) {
@@ -129,7 +143,7 @@ int Measure(int frames, uint32_t width, uint32_t height)
             firstStamp[c] = next;
             Chain& chain = *chains[c];
             Access::RunPostPasses(r, chain.passes.data(), static_cast<int>(chain.passes.size()),
-                                  [&](int) { ctx->End(ts[next++].Get()); });
+                                  [&](int) { Stamp(ctx, ts[next++].Get()); });
         }
         ctx->End(disjoint.Get());
         ctx->Flush();
