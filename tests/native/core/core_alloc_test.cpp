@@ -5,19 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <vector>
 
+#include "core_test_support.h"
 #include "gfcore.h"
 #include "gfheap.h"
 #include "gfsim_internal.h"
 
 namespace {
-
-struct SimDeleter {
-    void operator()(RainSim* sim) const { gf_sim_destroy(sim); }
-};
-using SimPtr = std::unique_ptr<RainSim, SimDeleter>;
 
 // Counts allocation requests while installed and refuses those from number `refuseFrom` on.
 class ScopedGate {
@@ -38,14 +33,6 @@ private:
     int64_t refuseFrom_;
     int64_t requests_ = 0;
 };
-
-Settings MakeSettings(double density, double speed = 0.08)
-{
-    Settings s;
-    s.density = density;
-    s.speed = speed;
-    return s;
-}
 
 TEST(CoreHeap, StepFillAndReconfigureWithinCapacityNeverAllocate)
 {

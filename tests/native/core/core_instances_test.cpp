@@ -6,19 +6,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "core_test_support.h"
 #include "gfcore.h"
 #include "gfsim_internal.h"
 #include "gfsine.h"
 
 namespace {
-
-struct SimDeleter {
-    void operator()(RainSim* sim) const { gf_sim_destroy(sim); }
-};
-using SimPtr = std::unique_ptr<RainSim, SimDeleter>;
 
 const GFGlyphInstance kUntouched = {-7, -7, -7, -7, -7, -7, -7, -7};
 

@@ -5,34 +5,15 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <vector>
 
+#include "core_test_support.h"
 #include "gfcore.h"
 #include "gfsim_internal.h"
 
 namespace {
 
 const uint64_t kSeed = 0x1234567887654321ull;
-
-Settings MakeSettings(double density, double speed = 0.08)
-{
-    Settings s;
-    s.density = density;
-    s.speed = speed;
-    return s;
-}
-
-// The generator state after `draws` advances from `state`, by the test's own xorshift.
-uint64_t Advance(uint64_t state, int64_t draws)
-{
-    for (int64_t i = 0; i < draws; ++i) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-    }
-    return state;
-}
 
 std::vector<RainStream> Streams(const RainSim* sim)
 {
@@ -55,11 +36,6 @@ void PlaceHead(RainSim* sim, RainStream* stream, int32_t head)
     stream->y = (sim->volume.top - stream->jitter) - (static_cast<float>(head) + 0.5f) * sim->volume.rowSpacing;
     ASSERT_EQ(gf_stream_head_row(&sim->volume, stream), head);
 }
-
-struct SimDeleter {
-    void operator()(RainSim* sim) const { gf_sim_destroy(sim); }
-};
-using SimPtr = std::unique_ptr<RainSim, SimDeleter>;
 
 SimPtr Create(double density, int32_t glyphCount = 66, uint64_t seed = kSeed, double speed = 0.08)
 {
