@@ -81,7 +81,7 @@ TEST(CoreHeap, FailedGrowthKeepsTheOldStreamsAndRetriesLater)
         for (int i = 0; i < 100; ++i)
             gf_sim_step(sim.get(), 1.0f / 60);
         const std::vector<RainStream> streams(sim->streams, sim->streams + 60);
-        const std::vector<int32_t> cells(sim->cells, sim->cells + 60 * 38);
+        const std::vector<int32_t> cells(sim->cells, sim->cells + 60 * GF_ROW_COUNT);
 
         const Settings dense = MakeSettings(1.0, 0.9);
         {
@@ -96,7 +96,7 @@ TEST(CoreHeap, FailedGrowthKeepsTheOldStreamsAndRetriesLater)
         if (c.newGlyphCount == 66) {
             EXPECT_EQ(std::memcmp(sim->cells, cells.data(), cells.size() * sizeof(int32_t)), 0);
         } else {
-            for (int32_t i = 0; i < 60 * 38; ++i)
+            for (int32_t i = 0; i < 60 * GF_ROW_COUNT; ++i)
                 ASSERT_LT(sim->cells[i], c.newGlyphCount); // cells must fit the new glyph set
         }
         std::vector<GFGlyphInstance> out(65536);
