@@ -84,7 +84,7 @@ static int32_t add_span(Block* block, const RainSim* sim, int32_t s)
     const RainStream* stream = &sim->streams[s];
     const int32_t head = gf_stream_head_row(&sim->volume, stream);
     int32_t first, last;
-    gf_stream_visible_rows(head, stream->trailLength, GF_ROW_COUNT, &first, &last);
+    gf_stream_visible_rows(head, stream->trailLength, &first, &last);
     const int32_t faintest = head - farthest_drawn_distance(stream->trailLength);
     if (first < faintest)
         first = faintest;

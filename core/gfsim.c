@@ -14,8 +14,7 @@ static const RainVolume kVolume = {
     -28.0f, /* bottom */
     1.55f,  /* rowSpacing */
     10.0f,  /* zNear */
-    -42.0f, /* zFar */
-    GF_ROW_COUNT /* rowCount */
+    -42.0f  /* zFar */
 };
 
 /* Recycled streams re-enter within this many rows above the top. */
@@ -42,14 +41,14 @@ void gf_sim_spawn_stream(RainSim* sim, int32_t index, int full)
     stream->x = gf_rng_range(rng, -volume->halfWidth, volume->halfWidth);
     stream->z = gf_rng_range(rng, volume->zFar, volume->zNear);
     stream->speedFactor = gf_rng_range(rng, 0.7f, 1.35f);
-    const int32_t longest = sim->rowCount > 10 ? sim->rowCount : 10;
+    const int32_t longest = GF_ROW_COUNT > 10 ? GF_ROW_COUNT : 10;
     stream->trailLength = gf_rng_below(rng, longest - 8) + 9;
-    int32_t* cells = sim->cells + (int64_t)index * sim->rowCount;
-    for (int32_t row = 0; row < sim->rowCount; ++row)
+    int32_t* cells = sim->cells + (int64_t)index * GF_ROW_COUNT;
+    for (int32_t row = 0; row < GF_ROW_COUNT; ++row)
         cells[row] = gf_sim_draw_cell(sim);
     stream->phase = gf_rng_range(rng, 0.0f, 6.2831855f);
     stream->jitter = gf_rng_range(rng, 0.0f, volume->rowSpacing);
-    const float rowsAbove = full ? (float)sim->rowCount : kRecycleRows;
+    const float rowsAbove = full ? (float)GF_ROW_COUNT : kRecycleRows;
     stream->y = (gf_rng_uniform(rng) * rowsAbove) * volume->rowSpacing + volume->top;
 }
 
@@ -60,7 +59,7 @@ int gf_sim_alloc_streams(RainSim* sim, int32_t count)
     if (count > sim->streamCapacity) {
         /* Allocate before freeing, so a failure leaves the old arrays and streams in place. */
         RainStream* streams = (RainStream*)gf_heap_alloc((size_t)count, sizeof(RainStream));
-        const size_t cellCount = (size_t)count * (size_t)sim->rowCount + GF_CELL_PADDING;
+        const size_t cellCount = (size_t)count * GF_ROW_COUNT + GF_CELL_PADDING;
         int32_t* cells = streams ? (int32_t*)gf_heap_alloc(cellCount, sizeof(int32_t)) : NULL;
         if (!cells) {
             gf_heap_free(streams);
@@ -86,7 +85,6 @@ RainSim* gf_sim_create(const Settings* settings, int32_t glyphCount, uint64_t se
     sim->settings = *settings;
     sim->glyphCount = glyphCount > 1 ? glyphCount : 1;
     sim->volume = kVolume;
-    sim->rowCount = sim->volume.rowCount;
     gf_clock_reset(&sim->time);
     sim->streamCount = 0;
     sim->streamCapacity = 0;
@@ -103,7 +101,7 @@ RainSim* gf_sim_create(const Settings* settings, int32_t glyphCount, uint64_t se
 /* Draws every cell of every live stream again, streams in order, rows ascending. */
 static void redraw_cells(RainSim* sim)
 {
-    const int64_t cellCount = (int64_t)sim->streamCount * sim->rowCount;
+    const int64_t cellCount = (int64_t)sim->streamCount * GF_ROW_COUNT;
     for (int64_t i = 0; i < cellCount; ++i)
         sim->cells[i] = gf_sim_draw_cell(sim);
 }

@@ -4,7 +4,7 @@
  *
  * Geometry of a stream: row r lies at height (top - jitter) - r * rowSpacing. The head row is
  * h = trunc(((top - jitter) - y) / rowSpacing); the rows first = max(0, h - trailLength + 1) to
- * last = min(rowCount - 1, h) are visible, none when last < first. */
+ * last = min(GF_ROW_COUNT - 1, h) are visible, none when last < first. */
 #ifndef GLIMMERFALL_GFSIM_INTERNAL_H
 #define GLIMMERFALL_GFSIM_INTERNAL_H
 
@@ -18,6 +18,9 @@
 extern "C" {
 #endif
 
+/* Rows per stream, the same for every RainSim: the stride of its cells. */
+#define GF_ROW_COUNT 38
+
 /* The box the rain falls through; set at creation and never changed. */
 typedef struct RainVolume {
     float halfWidth;  /* streams are placed at x in [-halfWidth, halfWidth) */
@@ -26,7 +29,6 @@ typedef struct RainVolume {
     float rowSpacing; /* vertical distance between two rows */
     float zNear;      /* depth range [zFar, zNear) */
     float zFar;
-    int32_t rowCount; /* rows per stream */
 } RainVolume;
 
 /* One column of glyphs. */
@@ -36,25 +38,22 @@ typedef struct RainStream {
     float speedFactor;   /* personal multiplier of the fall rate, [0.7, 1.35) */
     float phase;         /* phase of the brightness waves, [0, 2 pi) */
     float jitter;        /* downward offset of all rows, [0, rowSpacing) */
-    int32_t trailLength; /* rows from the head upward that can be visible, 9 .. max(rowCount, 10) */
+    int32_t trailLength; /* rows from the head upward that can be visible, 9 .. max(GF_ROW_COUNT, 10) */
 } RainStream;
 
 struct RainSim {
     Settings settings;      /* the core reads density, speed and waves */
     int32_t glyphCount;     /* at least 1 */
-    int32_t rowCount;       /* stride of cells */
     GFClock time;           /* simulated seconds; folds by whole wave periods after an hour */
     uint64_t rngState;
     int32_t streamCount;    /* live streams */
     int32_t streamCapacity; /* stream slots allocated; never shrinks */
     RainStream* streams;    /* streamCapacity records */
-    int32_t* cells;         /* streamCapacity * rowCount glyph indices, stream-major, followed by
+    int32_t* cells;         /* streamCapacity * GF_ROW_COUNT glyph indices, stream-major, followed by
                                GF_CELL_PADDING spare zeros */
     RainVolume volume;
 };
 
-/* Rows per stream: the volume's rowCount, fixed for every RainSim. */
-#define GF_ROW_COUNT 38
 
 /* The fill reads cells four rows at a time and may read up to three past a stream's last row. */
 #define GF_CELL_PADDING 4
@@ -73,12 +72,12 @@ static inline int32_t gf_stream_head_row(const RainVolume* volume, const RainStr
 }
 
 /* First and last visible row for head row `head`; nothing is visible when *last < *first. */
-static inline void gf_stream_visible_rows(int32_t head, int32_t trailLength, int32_t rowCount,
-                                          int32_t* first, int32_t* last)
+static inline void gf_stream_visible_rows(int32_t head, int32_t trailLength, int32_t* first,
+                                          int32_t* last)
 {
     const int32_t top = head - trailLength + 1;
     *first = top > 0 ? top : 0;
-    *last = head < rowCount - 1 ? head : rowCount - 1;
+    *last = head < GF_ROW_COUNT - 1 ? head : GF_ROW_COUNT - 1;
 }
 
 /* The stream count of density 1, the most there can be. */
@@ -93,7 +92,7 @@ int32_t gf_sim_stream_count(double density);
  * nothing when the arrays cannot grow. */
 int gf_sim_alloc_streams(RainSim* sim, int32_t count);
 
-/* (Re)initialises stream `index`: full = 1 places its head anywhere in the rowCount rows above the
+/* (Re)initialises stream `index`: full = 1 places its head anywhere in the GF_ROW_COUNT rows above the
  * top, full = 0 within eight rows above it. */
 void gf_sim_spawn_stream(RainSim* sim, int32_t index, int full);
 

@@ -3,7 +3,8 @@
  * Settings is copied whole wherever it goes: from the store to the dialog, each renderer and each
  * simulation. The header is C-compatible so the core can use it; in C++ a default-constructed
  * Settings holds the defaults below. Registry loading and saving live on the Windows side
- * (windows/settings_store.h); the range rules live in windows/settings_rules.h.
+ * (windows/settings/settings_store.h); each field's registry name, range and dialog control are
+ * its row in windows/settings/settings_fields.h, which a new field must join.
  *
  * Switches are 32-bit integers: 0 is off and any other value is on. Every consumer tests for
  * non-zero; the store keeps the exact integer it finds, the dialog always writes 0 or 1. */

@@ -39,24 +39,28 @@ from contextlib import contextmanager
 
 SETTINGS_KEY = r"HKCU\Software\Orrindale\Glimmerfall"
 
-# The fifteen registry values of the settings, in their table order, with their registry types.
-SETTINGS_VALUES = {
-    "density": "REG_BINARY",
-    "speed": "REG_BINARY",
-    "bloomIntensity": "REG_BINARY",
-    "encoding": "REG_DWORD",
-    "fog": "REG_DWORD",
-    "waves": "REG_DWORD",
-    "panning": "REG_DWORD",
-    "textured": "REG_DWORD",
-    "wireframe": "REG_DWORD",
-    "showFPS": "REG_DWORD",
-    "bloom": "REG_DWORD",
-    "hdr": "REG_DWORD",
-    "monitors": "REG_DWORD",
-    "palette": "REG_DWORD",
-    "customColor": "REG_DWORD",
-}
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def read_settings_values(source_dir=SOURCE_DIR):
+    """The settings' registry values in the store's order with their registry types, read from the
+    product's own table (windows/settings/settings_fields.h) and record (core/settings.h): a double
+    is stored as REG_BINARY, a 32-bit integer as REG_DWORD."""
+    with open(os.path.join(source_dir, "core", "settings.h"), encoding="utf-8") as header:
+        record = dict((name, ctype) for ctype, name in
+                      re.findall(r"^\s*(double|int32_t)\s+(\w+)\s+GF_DEFAULT", header.read(), re.M))
+    with open(os.path.join(source_dir, "windows", "settings", "settings_fields.h"), encoding="utf-8") as header:
+        text = header.read()
+    table = text[text.index("kSettingsFields[] = {"):]
+    table = table[:table.index("};")]
+    rows = re.findall(r'L"(\w+)",\s*&Settings::(\w+)', table)
+    if not rows or any(field not in record for _, field in rows):
+        raise RuntimeError("settings_fields.h and settings.h no longer read as expected")
+    return {name: "REG_BINARY" if record[field] == "double" else "REG_DWORD" for name, field in rows}
+
+
+# The registry values of the settings, in their table order, with their registry types.
+SETTINGS_VALUES = read_settings_values()
 
 LOG_NAME = "Glimmerfall.log"
 

@@ -35,7 +35,8 @@ DEFAULTS = {
     "monitors": 0,
     "palette": 0, "customColor": 0x0019FF42,
 }
-DOUBLES = ("density", "speed", "bloomIntensity")
+DOUBLES = tuple(name for name, regtype in gfbench.SETTINGS_VALUES.items()
+                if regtype == "REG_BINARY")
 
 # Stored values that differ from the defaults everywhere; speed lies halfway between two
 # thousandths and the fog switch is a non-zero other than 1.

@@ -82,7 +82,7 @@ const char* const kRecordFieldNames[8] = {
 // The glyph count the records must stay below, as the caller passed it.
 int64_t GlyphLimit(int32_t glyphCount) { return glyphCount > 1 ? glyphCount : 1; }
 
-// More than any fill can write (900 streams of 38 rows).
+// More than any fill can write (GF_MAX_STREAM_COUNT streams of GF_ROW_COUNT rows).
 constexpr int32_t kAllRecords = 40000;
 
 // Fills into an allocation of exactly `capacity` records (none for capacity <= 0) and checks the

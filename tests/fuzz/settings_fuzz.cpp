@@ -78,28 +78,22 @@ Settings Decode(const std::vector<RegistryValue>& key)
 std::vector<RegistryValue> Encode(const Settings& settings)
 {
     std::vector<RegistryValue> key;
-    for (const StoredDoubleField& entry : kStoredDoubleFields) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&(settings.*entry.field));
-        key.push_back({entry.name, kStoredBinaryType, {bytes, bytes + sizeof(double)}});
-    }
-    for (const StoredInt32Field& entry : kStoredInt32Fields) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&(settings.*entry.field));
-        key.push_back({entry.name, kStoredDwordType, {bytes, bytes + sizeof(int32_t)}});
+    for (const SettingsField& field : kSettingsFields) {
+        const auto* bytes = static_cast<const unsigned char*>(StoredBytesOf(field, settings));
+        key.push_back({field.name, StoredTypeOf(field), {bytes, bytes + StoredSizeOf(field)}});
     }
     return key;
 }
 
 std::wstring AnyName(FuzzedDataProvider& in)
 {
-    const std::size_t fieldCount = std::size(kStoredDoubleFields) + std::size(kStoredInt32Fields);
+    const std::size_t fieldCount = std::size(kSettingsFields);
     const std::size_t pick = in.ConsumeIntegralInRange<std::size_t>(0, fieldCount);
     if (pick == fieldCount) {
         const std::string raw = in.ConsumeRandomLengthString(16);
         return std::wstring(raw.begin(), raw.end());
     }
-    std::wstring name = pick < std::size(kStoredDoubleFields)
-                            ? kStoredDoubleFields[pick].name
-                            : kStoredInt32Fields[pick - std::size(kStoredDoubleFields)].name;
+    std::wstring name = kSettingsFields[pick].name;
     const uint16_t upper = in.ConsumeIntegral<uint16_t>(); // letters to write in upper case
     for (std::size_t i = 0; i < name.size() && i < 16; ++i)
         if (upper & (1u << i))
@@ -133,11 +127,8 @@ bool KeptAsStored(int32_t Settings::*field, int32_t value)
 
 bool SameSettings(const Settings& a, const Settings& b)
 {
-    for (const StoredDoubleField& entry : kStoredDoubleFields)
-        if (!SameBits(&(a.*entry.field), &(b.*entry.field), sizeof(double)))
-            return false;
-    for (const StoredInt32Field& entry : kStoredInt32Fields)
-        if (a.*entry.field != b.*entry.field)
+    for (const SettingsField& field : kSettingsFields)
+        if (!SameBits(StoredBytesOf(field, a), StoredBytesOf(field, b), StoredSizeOf(field)))
             return false;
     return true;
 }
@@ -158,8 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     const Settings settings = Decode(key);
 
-    for (const StoredDoubleField& entry : kStoredDoubleFields) {
-        const double field = settings.*entry.field;
+    for (const SettingsField& entry : kSettingsFields) {
+        if (entry.kind != FieldKind::Double)
+            continue;
+        const double field = settings.*entry.real;
         if (std::isnan(field) || field < 0.0 || field > 1.0)
             Broken("double within [0, 1]", entry.name);
         const RegistryValue* stored = Find(key, entry.name);
@@ -178,13 +171,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         Broken("monitors within 0 .. 2", L"monitors");
     if ((static_cast<uint32_t>(settings.customColor) & 0xFF000000u) != 0)
         Broken("customColor within 0x00RRGGBB", L"customColor");
-    for (const StoredInt32Field& entry : kStoredInt32Fields) {
-        const int32_t field = settings.*entry.field;
+    for (const SettingsField& entry : kSettingsFields) {
+        if (entry.kind != FieldKind::Int32)
+            continue;
+        const int32_t field = settings.*entry.integer;
         const RegistryValue* stored = Find(key, entry.name);
         if (stored && stored->type == kStoredDwordType && stored->bytes.size() == sizeof(int32_t)) {
             int32_t value;
             std::memcpy(&value, stored->bytes.data(), sizeof value);
-            if (KeptAsStored(entry.field, value) && value != field)
+            if (KeptAsStored(entry.integer, value) && value != field)
                 Broken("a valid stored integer comes out as stored", entry.name);
         }
     }

@@ -1,6 +1,6 @@
 // log_file.h - test helpers that read %TEMP%\Glimmerfall.log, the file every Log line is appended
-// to (line feeds stored as CR LF): its size, what it gained since an offset, and LogTail, which
-// remembers where the file ended when it was made.
+// to (line feeds stored as CR LF): where it is, its bytes as stored, its size, what it gained since
+// an offset, and LogTail, which remembers where the file ended when it was made.
 #pragma once
 
 #include <windows.h>
@@ -8,38 +8,51 @@
 #include <cstdio>
 #include <string>
 
+// The temporary directory as GetTempPathA gives it to the program (with its final backslash), asked
+// afresh each time so that a test may move TMP; empty when it cannot be read.
+inline std::string TempDirectory()
+{
+    char path[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathA(MAX_PATH, path);
+    return length > 0 && length <= MAX_PATH ? std::string(path, length) : std::string();
+}
+
 inline std::string LogFilePath()
 {
-    char dir[MAX_PATH + 1] = {};
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + "Glimmerfall.log";
+    return TempDirectory() + "Glimmerfall.log";
+}
+
+// The file's bytes exactly as stored (a binary read: CR LF stays CR LF) from byte offset `from` on;
+// empty when it cannot be opened.
+inline std::string ReadFileBytes(const std::string& path, long from = 0)
+{
+    std::string bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return bytes;
+    std::fseek(file, from, SEEK_SET);
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, n);
+    std::fclose(file);
+    return bytes;
 }
 
 inline long LogSize()
 {
-    FILE* f = fopen(LogFilePath().c_str(), "rb");
-    if (!f)
+    FILE* file = std::fopen(LogFilePath().c_str(), "rb");
+    if (!file)
         return 0;
-    fseek(f, 0, SEEK_END);
-    const long size = ftell(f);
-    fclose(f);
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fclose(file);
     return size;
 }
 
 // Whatever the log file gained since byte offset `from`.
 inline std::string LogSince(long from)
 {
-    std::string text;
-    FILE* f = fopen(LogFilePath().c_str(), "rb");
-    if (!f)
-        return text;
-    fseek(f, from, SEEK_SET);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    fclose(f);
-    return text;
+    return ReadFileBytes(LogFilePath(), from);
 }
 
 // The lines appended to the log since construction.

@@ -16,6 +16,7 @@
 #include "preview.h"
 #include "render/renderer.h"
 #include "resources/resource.h"
+#include "settings_fields.h"
 #include "settings_store.h"
 #include "slider.h"
 
@@ -43,14 +44,6 @@ constexpr const wchar_t* kPaletteNames[GF_PALETTE_COUNT] = {
     L"Green", L"Amber", L"Blue", L"Red", L"White", L"Custom",
 };
 
-// The switches in field order, with their check boxes IDC_FOG .. IDC_HDR.
-constexpr int32_t Settings::*kSwitches[] = {
-    &Settings::fog,       &Settings::waves,   &Settings::panning, &Settings::textured,
-    &Settings::wireframe, &Settings::showFPS, &Settings::bloom,   &Settings::hdr,
-};
-static_assert(IDC_HDR - IDC_FOG + 1 == sizeof kSwitches / sizeof kSwitches[0],
-              "one check box per switch");
-
 void SetSlider(HWND dialog, int id, double value)
 {
     SendDlgItemMessageW(dialog, id, TBM_SETRANGE, TRUE,
@@ -60,51 +53,54 @@ void SetSlider(HWND dialog, int id, double value)
 
 void SettingsToControls(HWND dialog, const Settings& settings)
 {
-    SetSlider(dialog, IDC_DENSITY, settings.density);
-    SetSlider(dialog, IDC_SPEED, settings.speed);
-    SetSlider(dialog, IDC_BLOOM_INTENSITY, settings.bloomIntensity);
-
-    const bool knownEncoding = static_cast<uint32_t>(settings.encoding) < GF_ENCODING_COUNT;
-    SendDlgItemMessageW(dialog, IDC_ENCODING, CB_SETCURSEL, knownEncoding ? settings.encoding : 0, 0);
-
-    const bool knownChoice = static_cast<uint32_t>(settings.monitors) < kMonitorChoiceCount;
-    SendDlgItemMessageW(dialog, IDC_MONITORS, CB_SETCURSEL, knownChoice ? settings.monitors : 0, 0);
-    const bool knownPalette = static_cast<uint32_t>(settings.palette) < GF_PALETTE_COUNT;
-    SendDlgItemMessageW(dialog, IDC_PALETTE, CB_SETCURSEL, knownPalette ? settings.palette : 0, 0);
+    for (const SettingsField& field : kSettingsFields) {
+        switch (field.control) {
+        case FieldControl::Slider:
+            SetSlider(dialog, field.controlId, settings.*field.real);
+            break;
+        case FieldControl::ComboBox: {
+            // A value no entry shows (an unclamped record) selects the first entry.
+            const int32_t value = settings.*field.integer;
+            const bool known = static_cast<uint32_t>(value) < static_cast<uint32_t>(field.choiceCount);
+            SendDlgItemMessageW(dialog, field.controlId, CB_SETCURSEL, known ? value : 0, 0);
+            break;
+        }
+        case FieldControl::CheckBox:
+            CheckDlgButton(dialog, field.controlId, settings.*field.integer ? BST_CHECKED : BST_UNCHECKED);
+            break;
+        case FieldControl::None:
+            break;
+        }
+    }
     StateOf(dialog).customColor = settings.customColor;
     EnableWindow(GetDlgItem(dialog, IDC_CUSTOM_COLOR),
                  settings.palette == GF_PALETTE_CUSTOM ? TRUE : FALSE);
-
-    for (int i = 0; i <= IDC_HDR - IDC_FOG; ++i)
-        CheckDlgButton(dialog, IDC_FOG + i, settings.*kSwitches[i] ? BST_CHECKED : BST_UNCHECKED);
-
     EnableWindow(GetDlgItem(dialog, IDC_BLOOM_INTENSITY), settings.bloom ? TRUE : FALSE);
 }
 
 void ControlsToSettings(HWND dialog, Settings& settings)
 {
-    auto sliderValue = [dialog](int id) {
-        return SliderValueFromPosition(
-            static_cast<int32_t>(SendDlgItemMessageW(dialog, id, TBM_GETPOS, 0, 0)));
-    };
     // A disabled "Glow intensity" still counts: turning bloom off must not lose its strength.
-    settings.density = sliderValue(IDC_DENSITY);
-    settings.speed = sliderValue(IDC_SPEED);
-    settings.bloomIntensity = sliderValue(IDC_BLOOM_INTENSITY);
-
-    const LRESULT selected = SendDlgItemMessageW(dialog, IDC_ENCODING, CB_GETCURSEL, 0, 0);
-    if (selected != CB_ERR)
-        settings.encoding = static_cast<int32_t>(selected);
-    const LRESULT choice = SendDlgItemMessageW(dialog, IDC_MONITORS, CB_GETCURSEL, 0, 0);
-    if (choice != CB_ERR)
-        settings.monitors = static_cast<int32_t>(choice);
-    const LRESULT palette = SendDlgItemMessageW(dialog, IDC_PALETTE, CB_GETCURSEL, 0, 0);
-    if (palette != CB_ERR)
-        settings.palette = static_cast<int32_t>(palette);
+    for (const SettingsField& field : kSettingsFields) {
+        switch (field.control) {
+        case FieldControl::Slider:
+            settings.*field.real = SliderValueFromPosition(
+                static_cast<int32_t>(SendDlgItemMessageW(dialog, field.controlId, TBM_GETPOS, 0, 0)));
+            break;
+        case FieldControl::ComboBox: {
+            const LRESULT selected = SendDlgItemMessageW(dialog, field.controlId, CB_GETCURSEL, 0, 0);
+            if (selected != CB_ERR)
+                settings.*field.integer = static_cast<int32_t>(selected);
+            break;
+        }
+        case FieldControl::CheckBox:
+            settings.*field.integer = IsDlgButtonChecked(dialog, field.controlId) == BST_CHECKED ? 1 : 0;
+            break;
+        case FieldControl::None:
+            break;
+        }
+    }
     settings.customColor = StateOf(dialog).customColor;
-
-    for (int i = 0; i <= IDC_HDR - IDC_FOG; ++i)
-        settings.*kSwitches[i] = IsDlgButtonChecked(dialog, IDC_FOG + i) == BST_CHECKED ? 1 : 0;
 }
 
 // The closed combo box is narrower than its longest entry; the opened list is made wide enough

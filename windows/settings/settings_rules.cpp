@@ -1,27 +1,12 @@
-// settings_rules.cpp - value names, acceptance and clamping of stored settings (see settings_rules.h).
+// settings_rules.cpp - acceptance and clamping of stored settings (see settings_rules.h).
 #include "settings_rules.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "monitor_choice.h"
-
-const StoredDoubleField kStoredDoubleFields[3] = {
-    {L"density", &Settings::density},
-    {L"speed", &Settings::speed},
-    {L"bloomIntensity", &Settings::bloomIntensity},
-};
-
-const StoredInt32Field kStoredInt32Fields[12] = {
-    {L"encoding", &Settings::encoding},   {L"fog", &Settings::fog},
-    {L"waves", &Settings::waves},         {L"panning", &Settings::panning},
-    {L"textured", &Settings::textured},   {L"wireframe", &Settings::wireframe},
-    {L"showFPS", &Settings::showFPS},     {L"bloom", &Settings::bloom},
-    {L"hdr", &Settings::hdr},
-    {L"monitors", &Settings::monitors},
-    {L"palette", &Settings::palette},
-    {L"customColor", &Settings::customColor},
-};
+// An unknown choice falls back to the first: the Matrix glyphs, green, each monitor its own rain.
+static_assert(GF_ENCODING_MATRIX == 0 && GF_PALETTE_GREEN == 0 && kMonitorsEachOwnRain == 0,
+              "the first choice of every combo box is value 0");
 
 void ApplyStoredDouble(const StoredValue& stored, double& field)
 {
@@ -44,10 +29,13 @@ void ApplyStoredInt32(const StoredValue& stored, int32_t& field)
 Settings DecodeStoredSettings(const StoredValueQuery& query)
 {
     Settings settings;
-    for (const StoredDoubleField& entry : kStoredDoubleFields)
-        ApplyStoredDouble(query(entry.name, sizeof(double)), settings.*entry.field);
-    for (const StoredInt32Field& entry : kStoredInt32Fields)
-        ApplyStoredInt32(query(entry.name, sizeof(int32_t)), settings.*entry.field);
+    for (const SettingsField& field : kSettingsFields) {
+        const StoredValue stored = query(field.name, StoredSizeOf(field));
+        if (field.kind == FieldKind::Double)
+            ApplyStoredDouble(stored, settings.*field.real);
+        else
+            ApplyStoredInt32(stored, settings.*field.integer);
+    }
     return ClampSettings(settings);
 }
 
@@ -66,15 +54,23 @@ double ClampUnit(double value)
 
 Settings ClampSettings(Settings settings)
 {
-    settings.density = ClampUnit(settings.density);
-    settings.speed = ClampUnit(settings.speed);
-    settings.bloomIntensity = ClampUnit(settings.bloomIntensity);
-    if (settings.encoding < 0 || settings.encoding >= GF_ENCODING_COUNT)
-        settings.encoding = GF_ENCODING_MATRIX;
-    if (settings.monitors < 0 || settings.monitors >= kMonitorChoiceCount)
-        settings.monitors = kMonitorsEachOwnRain;
-    if (settings.palette < 0 || settings.palette >= GF_PALETTE_COUNT)
-        settings.palette = GF_PALETTE_GREEN;
-    settings.customColor &= 0x00FFFFFF;
+    for (const SettingsField& field : kSettingsFields) {
+        switch (field.range) {
+        case FieldRange::Any:
+            break;
+        case FieldRange::Unit:
+            settings.*field.real = ClampUnit(settings.*field.real);
+            break;
+        case FieldRange::Choice: {
+            int32_t& value = settings.*field.integer;
+            if (value < 0 || value >= field.choiceCount)
+                value = 0;
+            break;
+        }
+        case FieldRange::Rgb:
+            settings.*field.integer &= 0x00FFFFFF;
+            break;
+        }
+    }
     return settings;
 }

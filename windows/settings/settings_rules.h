@@ -1,27 +1,44 @@
-// settings_rules.h - the rules of the settings store that need no registry: the value names in
-// store order, which stored value is taken for a field, and the ranges a loaded record is clamped to.
+// settings_rules.h - the rules of the settings store that need no registry: which stored value is
+// taken for a field, and the ranges a loaded record is clamped to. The fields, their value names
+// and ranges are the rows of kSettingsFields (settings_fields.h).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
 #include "core/settings.h"
+#include "settings_fields.h"
 
 // The registry's type numbers for the two kinds of stored value.
 constexpr uint32_t kStoredBinaryType = 3; // REG_BINARY: the doubles, 8 raw little-endian bytes
 constexpr uint32_t kStoredDwordType = 4;  // REG_DWORD: the 32-bit integers
 
-// The fifteen stored values, in the order they are read and written.
-struct StoredDoubleField {
-    const wchar_t* name;
-    double Settings::*field;
-};
-struct StoredInt32Field {
-    const wchar_t* name;
-    int32_t Settings::*field;
-};
-extern const StoredDoubleField kStoredDoubleFields[3];
-extern const StoredInt32Field kStoredInt32Fields[12];
+// The registry type and byte count a field is stored with.
+constexpr uint32_t StoredTypeOf(const SettingsField& field)
+{
+    return field.kind == FieldKind::Double ? kStoredBinaryType : kStoredDwordType;
+}
+constexpr uint32_t StoredSizeOf(const SettingsField& field)
+{
+    return field.kind == FieldKind::Double ? sizeof(double) : sizeof(int32_t);
+}
+// Every byte of the record is stored: a field added to Settings needs its row in kSettingsFields.
+constexpr uint32_t StoredRecordBytes()
+{
+    uint32_t bytes = 0;
+    for (const SettingsField& field : kSettingsFields)
+        bytes += StoredSizeOf(field);
+    return bytes;
+}
+static_assert(StoredRecordBytes() == sizeof(Settings), "a field of Settings has no row in kSettingsFields");
+
+// Where the field's value lies in `settings`: the StoredSizeOf(field) bytes the store writes.
+inline const void* StoredBytesOf(const SettingsField& field, const Settings& settings)
+{
+    if (field.kind == FieldKind::Double)
+        return &(settings.*field.real);
+    return &(settings.*field.integer);
+}
 
 // One value as the registry delivered it into a buffer of 8 (double) or 4 (integer) bytes.
 struct StoredValue {
@@ -43,11 +60,11 @@ void ApplyStoredInt32(const StoredValue& stored, int32_t& field);
 // a longer value fails the query.
 using StoredValueQuery = std::function<StoredValue(const wchar_t* name, uint32_t capacity)>;
 
-// The whole record from whatever the query finds: every field from its stored value through the
-// two Apply rules above, starting from the defaults, then clamped.
+// The whole record from whatever the query finds: every field of kSettingsFields, in table order,
+// from its stored value through the two Apply rules above, starting from the defaults, then clamped.
 Settings DecodeStoredSettings(const StoredValueQuery& query);
 
-// The ranges after loading: the three doubles into [0, 1], encoding and palette 0..5 and monitors
-// 0..2 (anything else becomes 0), customColor keeps only its 0x00RRGGBB bits. The switches keep
-// whatever integer was stored.
+// The ranges after loading, by each field's FieldRange: the three doubles into [0, 1], encoding and
+// palette 0..5 and monitors 0..2 (anything else becomes 0), customColor keeps only its 0x00RRGGBB
+// bits. The switches keep whatever integer was stored.
 Settings ClampSettings(Settings settings);

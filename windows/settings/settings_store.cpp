@@ -63,10 +63,8 @@ bool SaveSettings(const Settings& settings)
         if (firstFailure == ERROR_SUCCESS)
             firstFailure = written;
     };
-    for (const StoredDoubleField& entry : kStoredDoubleFields)
-        write(entry.name, REG_BINARY, &(settings.*entry.field), sizeof(double));
-    for (const StoredInt32Field& entry : kStoredInt32Fields)
-        write(entry.name, REG_DWORD, &(settings.*entry.field), sizeof(int32_t));
+    for (const SettingsField& field : kSettingsFields)
+        write(field.name, StoredTypeOf(field), StoredBytesOf(field, settings), StoredSizeOf(field));
 
     RegCloseKey(key);
     SetLastError(static_cast<DWORD>(firstFailure));

@@ -5,19 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <vector>
 
+#include "core_test_support.h"
 #include "gfcore.h"
 #include "gfheap.h"
 #include "gfsim_internal.h"
 
 namespace {
-
-struct SimDeleter {
-    void operator()(RainSim* sim) const { gf_sim_destroy(sim); }
-};
-using SimPtr = std::unique_ptr<RainSim, SimDeleter>;
 
 // Counts allocation requests while installed and refuses those from number `refuseFrom` on.
 class ScopedGate {
@@ -38,14 +33,6 @@ private:
     int64_t refuseFrom_;
     int64_t requests_ = 0;
 };
-
-Settings MakeSettings(double density, double speed = 0.08)
-{
-    Settings s;
-    s.density = density;
-    s.speed = speed;
-    return s;
-}
 
 TEST(CoreHeap, StepFillAndReconfigureWithinCapacityNeverAllocate)
 {
@@ -94,7 +81,7 @@ TEST(CoreHeap, FailedGrowthKeepsTheOldStreamsAndRetriesLater)
         for (int i = 0; i < 100; ++i)
             gf_sim_step(sim.get(), 1.0f / 60);
         const std::vector<RainStream> streams(sim->streams, sim->streams + 60);
-        const std::vector<int32_t> cells(sim->cells, sim->cells + 60 * 38);
+        const std::vector<int32_t> cells(sim->cells, sim->cells + 60 * GF_ROW_COUNT);
 
         const Settings dense = MakeSettings(1.0, 0.9);
         {
@@ -109,7 +96,7 @@ TEST(CoreHeap, FailedGrowthKeepsTheOldStreamsAndRetriesLater)
         if (c.newGlyphCount == 66) {
             EXPECT_EQ(std::memcmp(sim->cells, cells.data(), cells.size() * sizeof(int32_t)), 0);
         } else {
-            for (int32_t i = 0; i < 60 * 38; ++i)
+            for (int32_t i = 0; i < 60 * GF_ROW_COUNT; ++i)
                 ASSERT_LT(sim->cells[i], c.newGlyphCount); // cells must fit the new glyph set
         }
         std::vector<GFGlyphInstance> out(65536);

@@ -8,19 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "core_test_support.h"
 #include "gfclock.h"
 #include "gfcore.h"
 #include "gfsim_internal.h"
 
 namespace {
-
-struct SimDeleter {
-    void operator()(RainSim* sim) const { gf_sim_destroy(sim); }
-};
-using SimPtr = std::unique_ptr<RainSim, SimDeleter>;
 
 float FromBits(uint32_t bits)
 {
@@ -39,7 +34,7 @@ public:
     };
 
     Model(uint64_t seed, int32_t glyphs, int32_t streams, float speed)
-        : state_(seed), glyphs_(glyphs), speed_(speed), streams_(static_cast<size_t>(streams))
+        : random_(seed), glyphs_(glyphs), speed_(speed), streams_(static_cast<size_t>(streams))
     {
         for (Stream& s : streams_)
             Spawn(s, true);
@@ -68,20 +63,13 @@ public:
         }
     }
 
-    uint64_t state() const { return state_; }
+    uint64_t state() const { return random_.state(); }
     int recycled() const { return recycled_; }
     const std::vector<Stream>& streams() const { return streams_; }
 
 private:
-    uint64_t Next()
-    {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return state_;
-    }
-    float Uniform() { return static_cast<float>(Next() >> 40) / 16777216.0f; }
-    int32_t Below(int32_t n) { return static_cast<int32_t>(Next() % static_cast<uint64_t>(n)); }
+    float Uniform() { return random_.Uniform(); }
+    int32_t Below(int32_t n) { return random_.Below(n); }
 
     void Spawn(Stream& s, bool full)
     {
@@ -96,7 +84,7 @@ private:
         s.y = (Uniform() * (full ? 38.0f : 8.0f)) * 1.55f + 28.0f;
     }
 
-    uint64_t state_;
+    ReferenceRandom random_;
     int32_t glyphs_;
     float speed_;
     std::vector<Stream> streams_;
@@ -115,7 +103,7 @@ void ExpectSimMatchesModel(const RainSim* sim, const Model& model, int step)
         const float wantFloats[] = {want.x, want.z, want.y, want.speedFactor, want.phase, want.jitter};
         ASSERT_EQ(std::memcmp(gotFloats, wantFloats, sizeof gotFloats), 0) << "stream " << i << " step " << step;
         ASSERT_EQ(got.trailLength, want.trailLength);
-        ASSERT_EQ(std::memcmp(sim->cells + i * 38, want.cells, sizeof want.cells), 0)
+        ASSERT_EQ(std::memcmp(sim->cells + i * GF_ROW_COUNT, want.cells, sizeof want.cells), 0)
             << "cells of stream " << i << " step " << step;
     }
 }

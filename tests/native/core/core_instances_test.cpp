@@ -6,19 +6,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "core_test_support.h"
 #include "gfcore.h"
 #include "gfsim_internal.h"
 #include "gfsine.h"
 
 namespace {
-
-struct SimDeleter {
-    void operator()(RainSim* sim) const { gf_sim_destroy(sim); }
-};
-using SimPtr = std::unique_ptr<RainSim, SimDeleter>;
 
 const GFGlyphInstance kUntouched = {-7, -7, -7, -7, -7, -7, -7, -7};
 
@@ -42,7 +37,7 @@ SimPtr OneStream(int32_t trailLength, int32_t head, bool waves, float phase = 0.
     s->phase = phase;
     s->trailLength = trailLength;
     s->y = (28.0f - 0.25f) - (static_cast<float>(head) + 0.5f) * 1.55f;
-    for (int32_t r = 0; r < 38; ++r)
+    for (int32_t r = 0; r < GF_ROW_COUNT; ++r)
         sim->cells[r] = 10 + r;
     return sim;
 }
@@ -117,7 +112,7 @@ TEST(Instances, HeadPastTheLastRowLeavesOnlyTrail)
 TEST(Instances, FaintestTrailRowsAreCulledWithoutWaves)
 {
     // Head on row 37 so that every row of the trail is inside the volume.
-    for (int32_t trail = 9; trail <= 38; ++trail) {
+    for (int32_t trail = 9; trail <= GF_ROW_COUNT; ++trail) {
         const int32_t culled = trail <= 10 ? 0 : trail <= 21 ? 1 : trail <= 32 ? 2 : 3;
         SimPtr sim = OneStream(trail, 37, false);
         const std::vector<GFGlyphInstance> out = Fill(sim.get());
@@ -206,7 +201,7 @@ std::vector<GFGlyphInstance> ReferenceFill(const RainSim* sim)
         const RainStream& st = sim->streams[s];
         const int32_t h = static_cast<int32_t>(((28.0f - st.jitter) - st.y) / 1.55f);
         const int32_t first = std::max(0, h - st.trailLength + 1);
-        const int32_t last = std::min(37, h);
+        const int32_t last = std::min(GF_ROW_COUNT - 1, h);
         for (int32_t r = first; r <= last; ++r) {
             const int32_t d = h - r;
             float b = 1.55f;
@@ -218,7 +213,7 @@ std::vector<GFGlyphInstance> ReferenceFill(const RainSim* sim)
                 b = b * (gf_sinf((static_cast<float>(r) * 0.5f + st.phase) - t * 2.4f) * 0.45f + 0.55f);
             if (b > 0.01f)
                 out.push_back({st.x, (28.0f - st.jitter) - static_cast<float>(r) * 1.55f, st.z,
-                               static_cast<float>(sim->cells[s * 38 + r]), b, d == 0 ? 0.78f : 0.1f,
+                               static_cast<float>(sim->cells[s * GF_ROW_COUNT + r]), b, d == 0 ? 0.78f : 0.1f,
                                1.0f, d == 0 ? 0.82f : 0.26f});
         }
     }

@@ -5,34 +5,15 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <vector>
 
+#include "core_test_support.h"
 #include "gfcore.h"
 #include "gfsim_internal.h"
 
 namespace {
 
 const uint64_t kSeed = 0x1234567887654321ull;
-
-Settings MakeSettings(double density, double speed = 0.08)
-{
-    Settings s;
-    s.density = density;
-    s.speed = speed;
-    return s;
-}
-
-// The generator state after `draws` advances from `state`, by the test's own xorshift.
-uint64_t Advance(uint64_t state, int64_t draws)
-{
-    for (int64_t i = 0; i < draws; ++i) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-    }
-    return state;
-}
 
 std::vector<RainStream> Streams(const RainSim* sim)
 {
@@ -41,7 +22,7 @@ std::vector<RainStream> Streams(const RainSim* sim)
 
 std::vector<int32_t> Cells(const RainSim* sim)
 {
-    return std::vector<int32_t>(sim->cells, sim->cells + sim->streamCount * sim->rowCount);
+    return std::vector<int32_t>(sim->cells, sim->cells + sim->streamCount * GF_ROW_COUNT);
 }
 
 bool SameStreams(const std::vector<RainStream>& a, const std::vector<RainStream>& b)
@@ -55,11 +36,6 @@ void PlaceHead(RainSim* sim, RainStream* stream, int32_t head)
     stream->y = (sim->volume.top - stream->jitter) - (static_cast<float>(head) + 0.5f) * sim->volume.rowSpacing;
     ASSERT_EQ(gf_stream_head_row(&sim->volume, stream), head);
 }
-
-struct SimDeleter {
-    void operator()(RainSim* sim) const { gf_sim_destroy(sim); }
-};
-using SimPtr = std::unique_ptr<RainSim, SimDeleter>;
 
 SimPtr Create(double density, int32_t glyphCount = 66, uint64_t seed = kSeed, double speed = 0.08)
 {
@@ -108,8 +84,7 @@ TEST(Sim, CreationSetsTheVolumeAndSeed)
 {
     SimPtr sim = Create(0.42, 66, 0);
     ASSERT_TRUE(sim);
-    EXPECT_EQ(sim->rowCount, 38);
-    EXPECT_EQ(sim->volume.rowCount, 38);
+    EXPECT_EQ(GF_ROW_COUNT, 38);
     EXPECT_EQ(sim->volume.halfWidth, 38.0f);
     EXPECT_EQ(sim->volume.top, 28.0f);
     EXPECT_EQ(sim->volume.bottom, -28.0f);
@@ -117,8 +92,8 @@ TEST(Sim, CreationSetsTheVolumeAndSeed)
     EXPECT_EQ(sim->volume.zNear, 10.0f);
     EXPECT_EQ(sim->volume.zFar, -42.0f);
     EXPECT_EQ(sim->time.seconds, 0.0f);
-    // Seed 0 selects the default seed; every one of the 413 spawns made 7 + 38 draws.
-    EXPECT_EQ(sim->rngState, Advance(0x9E3779B97F4A7C15ull, 413 * 45));
+    // Seed 0 selects the default seed; every one of the 413 spawns made 7 + GF_ROW_COUNT draws.
+    EXPECT_EQ(sim->rngState, Advance(0x9E3779B97F4A7C15ull, 413 * (7 + GF_ROW_COUNT)));
     EXPECT_EQ(sim->streamCapacity, 413);
 
     for (const RainStream& s : Streams(sim.get())) {
@@ -129,7 +104,7 @@ TEST(Sim, CreationSetsTheVolumeAndSeed)
         EXPECT_GE(s.speedFactor, 0.7f);
         EXPECT_LT(s.speedFactor, 1.35f);
         EXPECT_GE(s.trailLength, 9);
-        EXPECT_LE(s.trailLength, 38);
+        EXPECT_LE(s.trailLength, GF_ROW_COUNT);
         EXPECT_GE(s.jitter, 0.0f);
         EXPECT_LT(s.jitter, 1.55f);
         EXPECT_GE(s.y, 28.0f);
@@ -147,7 +122,7 @@ TEST(Sim, GlyphCountBelowTwoMakesNoCellDraws)
         int32_t given, stored;
         int64_t drawsPerSpawn;
     } cases[] = {
-        {1, 1, 7}, {0, 1, 7}, {-7, 1, 7}, {2, 2, 7 + 38},
+        {1, 1, 7}, {0, 1, 7}, {-7, 1, 7}, {2, 2, 7 + GF_ROW_COUNT},
     };
     for (const auto& c : cases) {
         SimPtr sim = Create(0.0, c.given);
@@ -209,11 +184,11 @@ TEST(Sim, ZeroStepMovesNothingButDrawsOncePerStream)
 
 TEST(Sim, StreamIsRecycledOnlyOnceTwoRowsPastTheVolume)
 {
-    // head - trailLength == rowCount stays; rowCount + 1 is recycled with a head just above the top.
+    // head - trailLength == GF_ROW_COUNT stays; one more is recycled with a head just above the top.
     const struct {
         int32_t headMinusTrail;
         bool recycled;
-    } cases[] = {{38, false}, {39, true}};
+    } cases[] = {{GF_ROW_COUNT, false}, {GF_ROW_COUNT + 1, true}};
     for (const auto& c : cases) {
         SimPtr sim = Create(0.0);
         ASSERT_TRUE(sim);
@@ -226,7 +201,7 @@ TEST(Sim, StreamIsRecycledOnlyOnceTwoRowsPastTheVolume)
         gf_sim_step(sim.get(), 0.0f);
 
         if (c.recycled) {
-            EXPECT_EQ(sim->rngState, Advance(state, 7 + 38));
+            EXPECT_EQ(sim->rngState, Advance(state, 7 + GF_ROW_COUNT));
             EXPECT_NE(stream->x, before.x);
             EXPECT_GE(stream->y, 28.0f);
             EXPECT_LT(stream->y, 40.4f);
@@ -253,9 +228,9 @@ TEST(Sim, StepChangesOnlyVisibleCells)
                 continue; // recycled: all cells new
             int32_t first, last;
             gf_stream_visible_rows(gf_stream_head_row(&sim->volume, &sim->streams[s]),
-                                   sim->streams[s].trailLength, 38, &first, &last);
-            for (int32_t r = 0; r < 38; ++r) {
-                if (sim->cells[s * 38 + r] != cells[s * 38 + r]) {
+                                   sim->streams[s].trailLength, &first, &last);
+            for (int32_t r = 0; r < GF_ROW_COUNT; ++r) {
+                if (sim->cells[s * GF_ROW_COUNT + r] != cells[s * GF_ROW_COUNT + r]) {
                     ++changes;
                     ASSERT_GE(r, first);
                     ASSERT_LE(r, last);
@@ -305,7 +280,7 @@ TEST(Sim, ReconfigureWithNewGlyphCountRedrawsCellsOnly)
         gf_sim_reconfigure(sim.get(), &same, c.glyphCount);
 
         EXPECT_TRUE(SameStreams(Streams(sim.get()), streams)) << c.glyphCount;
-        EXPECT_EQ(sim->rngState, Advance(state, 413 * 38 * c.draws));
+        EXPECT_EQ(sim->rngState, Advance(state, 413 * GF_ROW_COUNT * c.draws));
         EXPECT_EQ(sim->time.seconds, time);
         const int32_t stored = c.glyphCount > 1 ? c.glyphCount : 1;
         EXPECT_EQ(sim->glyphCount, stored);
@@ -334,7 +309,7 @@ TEST(Sim, ReconfigureWithNewCountRespawnsEveryStreamAndKeepsCapacity)
     EXPECT_EQ(sim->streamCount, 60);
     EXPECT_EQ(sim->streamCapacity, 900);
     EXPECT_EQ(sim->time.seconds, time);
-    EXPECT_EQ(sim->rngState, Advance(state, 60 * 45));
+    EXPECT_EQ(sim->rngState, Advance(state, 60 * (7 + GF_ROW_COUNT)));
     for (const RainStream& s : Streams(sim.get())) {
         EXPECT_GE(s.y, 28.0f); // all above the volume again
         EXPECT_LE(gf_stream_head_row(&sim->volume, &s), 0);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core_test_support.h"
 #include "gfsine.h"
 
 namespace {
@@ -73,13 +74,9 @@ std::vector<float> Sample()
             xs.push_back(-FromBits(centre - 4 + d));
         }
     }
-    uint64_t state = 0x9E3779B97F4A7C15ull;
-    for (int i = 0; i < 1000000; ++i) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        xs.push_back(static_cast<float>(static_cast<double>(state >> 11) * 0x1p-53 * 9856.0 - 9831.0));
-    }
+    ReferenceRandom random(0x9E3779B97F4A7C15ull);
+    for (int i = 0; i < 1000000; ++i)
+        xs.push_back(static_cast<float>(static_cast<double>(random.Next() >> 11) * 0x1p-53 * 9856.0 - 9831.0));
     for (const HardCase& c : kDoubleRoundingCases)
         xs.push_back(c.x);
     return xs;

@@ -4,19 +4,14 @@
 
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "core_test_support.h"
 #include "gfclock.h"
 #include "gfcore.h"
 #include "gfsim_internal.h"
 
 namespace {
-
-struct SimDeleter {
-    void operator()(RainSim* sim) const { gf_sim_destroy(sim); }
-};
-using SimPtr = std::unique_ptr<RainSim, SimDeleter>;
 
 const double kPi = 3.141592653589793;
 

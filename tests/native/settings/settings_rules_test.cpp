@@ -10,8 +10,11 @@
 
 namespace {
 
-StoredValue StoredDouble(double value, uint32_t type = kStoredBinaryType, uint32_t size = 8)
+// A value the query delivered: `size` bytes of `type`, the buffer holding `value`'s bytes.
+template <typename T>
+StoredValue Stored(T value, uint32_t type, uint32_t size)
 {
+    static_assert(sizeof(T) <= sizeof(StoredValue::bytes), "the buffer holds at most 8 bytes");
     StoredValue stored;
     stored.read = true;
     stored.type = type;
@@ -20,14 +23,14 @@ StoredValue StoredDouble(double value, uint32_t type = kStoredBinaryType, uint32
     return stored;
 }
 
+StoredValue StoredDouble(double value, uint32_t type = kStoredBinaryType, uint32_t size = 8)
+{
+    return Stored(value, type, size);
+}
+
 StoredValue StoredInt32(int32_t value, uint32_t type = kStoredDwordType, uint32_t size = 4)
 {
-    StoredValue stored;
-    stored.read = true;
-    stored.type = type;
-    stored.size = size;
-    std::memcpy(stored.bytes, &value, sizeof value);
-    return stored;
+    return Stored(value, type, size);
 }
 
 constexpr uint32_t kStringType = 1;   // REG_SZ
@@ -99,7 +102,7 @@ TEST(SettingsRules, StoredIntegerIsTakenOnlyFromAFullDword)
     }
 }
 
-TEST(SettingsRules, ClampBringsDoublesAndEncodingIntoRange)
+TEST(SettingsRules, ClampBringsDoublesIntoRange)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
@@ -114,44 +117,40 @@ TEST(SettingsRules, ClampBringsDoublesAndEncodingIntoRange)
         EXPECT_EQ(clamped.speed, c.loaded) << c.stored;
         EXPECT_EQ(clamped.bloomIntensity, c.loaded) << c.stored;
     }
-
-    const struct {
-        int32_t stored;
-        int32_t loaded;
-    } encodings[] = {{0, 0}, {5, 5}, {3, 3}, {6, 0}, {-1, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
-    for (const auto& c : encodings) {
-        Settings s;
-        s.encoding = c.stored;
-        EXPECT_EQ(ClampSettings(s).encoding, c.loaded) << c.stored;
-    }
 }
 
-TEST(SettingsRules, ClampTakesOnlyTheThreeMonitorsChoices)
+// The glyph set, the monitors choice and the palette keep a known value; anything else becomes 0.
+TEST(SettingsRules, ClampTakesOnlyTheKnownChoices)
 {
     EXPECT_EQ(Settings().monitors, 0) << "each monitor its own rain is the default";
     const struct {
+        const char* field;
+        int32_t Settings::*choice;
         int32_t stored;
         int32_t loaded;
-    } choices[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {-1, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
-    for (const auto& c : choices) {
+    } cases[] = {
+        {"encoding", &Settings::encoding, 0, 0},         {"encoding", &Settings::encoding, 5, 5},
+        {"encoding", &Settings::encoding, 3, 3},         {"encoding", &Settings::encoding, 6, 0},
+        {"encoding", &Settings::encoding, -1, 0},        {"encoding", &Settings::encoding, INT32_MIN, 0},
+        {"encoding", &Settings::encoding, INT32_MAX, 0},
+        {"monitors", &Settings::monitors, 0, 0},         {"monitors", &Settings::monitors, 1, 1},
+        {"monitors", &Settings::monitors, 2, 2},         {"monitors", &Settings::monitors, 3, 0},
+        {"monitors", &Settings::monitors, -1, 0},        {"monitors", &Settings::monitors, INT32_MIN, 0},
+        {"monitors", &Settings::monitors, INT32_MAX, 0},
+        {"palette", &Settings::palette, 0, 0},           {"palette", &Settings::palette, 3, 3},
+        {"palette", &Settings::palette, 5, 5},           {"palette", &Settings::palette, 6, 0},
+        {"palette", &Settings::palette, -1, 0},          {"palette", &Settings::palette, INT32_MIN, 0},
+        {"palette", &Settings::palette, INT32_MAX, 0},
+    };
+    for (const auto& c : cases) {
         Settings s;
-        s.monitors = c.stored;
-        EXPECT_EQ(ClampSettings(s).monitors, c.loaded) << c.stored;
+        s.*c.choice = c.stored;
+        EXPECT_EQ(ClampSettings(s).*c.choice, c.loaded) << c.field << " " << c.stored;
     }
 }
 
-TEST(SettingsRules, ClampBringsPaletteIntoRangeAndColourToRgb)
+TEST(SettingsRules, ClampKeepsOnlyTheRgbBitsOfTheColour)
 {
-    const struct {
-        int32_t stored;
-        int32_t loaded;
-    } palettes[] = {{0, 0}, {3, 3}, {5, 5}, {6, 0}, {-1, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
-    for (const auto& c : palettes) {
-        Settings s;
-        s.palette = c.stored;
-        EXPECT_EQ(ClampSettings(s).palette, c.loaded) << c.stored;
-    }
-
     const struct {
         uint32_t stored;
         int32_t loaded;

@@ -12,31 +12,9 @@
 #include <string>
 
 #include "log/log.h"
+#include "log_file.h"
 
 namespace {
-
-std::string TempDirectory()
-{
-    char path[MAX_PATH + 1];
-    const DWORD length = GetTempPathA(MAX_PATH, path);
-    return length > 0 && length <= MAX_PATH ? std::string(path, length) : std::string();
-}
-
-std::string LogFilePath() { return TempDirectory() + "Glimmerfall.log"; }
-
-// The file's bytes exactly as stored (binary read: CR LF stays CR LF).
-std::string ReadBytes(const std::string& path)
-{
-    std::string bytes;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return bytes;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, n);
-    std::fclose(file);
-    return bytes;
-}
 
 void WriteBytes(const std::string& path, const std::string& bytes)
 {
@@ -109,7 +87,7 @@ TEST(Log, AppendsToGlimmerfallLogInTheTemporaryDirectory)
     const std::string marker =
         "log_test marker " + std::to_string(GetCurrentProcessId()) + " " + std::to_string(GetTickCount64());
     Log("%s", marker.c_str());
-    EXPECT_NE(ReadBytes(LogFilePath()).find(marker + "\r\n"), std::string::npos) << LogFilePath();
+    EXPECT_NE(ReadFileBytes(LogFilePath()).find(marker + "\r\n"), std::string::npos) << LogFilePath();
 }
 
 TEST_F(LogFile, AppendsLinesInOrderInTextMode)
@@ -117,7 +95,7 @@ TEST_F(LogFile, AppendsLinesInOrderInTextMode)
     WriteBytes(LogFilePath(), "an earlier run\r\n");
     Log("first %d", 1);
     Log("second");
-    EXPECT_EQ(ReadBytes(LogFilePath()), "an earlier run\r\nfirst 1\r\nsecond\r\n");
+    EXPECT_EQ(ReadFileBytes(LogFilePath()), "an earlier run\r\nfirst 1\r\nsecond\r\n");
 }
 
 TEST_F(LogFile, FormatsEveryConversionTheProgramUses)
@@ -128,7 +106,7 @@ TEST_F(LogFile, FormatsEveryConversionTheProgramUses)
     Log("atlas built: %ux%u  %d glyphs  (%dx%d cells)", 1152u, 360u, -3, 16, 4);
     Log("shader '%s' compile failed hr=0x%08lX: %s", "VSMain", 0x80004005UL, "error X3000");
     Log("overlay (FPS) unavailable \xE2\x80\x94 continuing without it");
-    EXPECT_EQ(ReadBytes(LogFilePath()),
+    EXPECT_EQ(ReadFileBytes(LogFilePath()),
               "atlas: using font 'MS Gothic'\r\n"
               "config: dialog closed (result=-9000000000, saved=1)\r\n"
               "config: DialogBoxParam FAILED, GetLastError=4000000000\r\n"
@@ -144,7 +122,7 @@ TEST_F(LogFile, LongLinesAreCutAt2045Characters)
     Log("%s", exact.c_str());
     Log("%s", longer.c_str());
     Log("next");
-    EXPECT_EQ(ReadBytes(LogFilePath()),
+    EXPECT_EQ(ReadFileBytes(LogFilePath()),
               exact + "\r\n" + longer.substr(0, 2045) + "\r\n" + "next\r\n");
 }
 
@@ -163,7 +141,7 @@ TEST_F(LogFile, LogHrWritesEightHexDigitsAndReturnsTheCode)
         EXPECT_EQ(LogHr("Present: device lost", c.hr), c.hr);
         expected += c.line;
     }
-    EXPECT_EQ(ReadBytes(LogFilePath()), expected);
+    EXPECT_EQ(ReadFileBytes(LogFilePath()), expected);
 }
 
 // A stand-in for a COM call: returns the code it is given.
@@ -198,11 +176,11 @@ TEST_F(LogFile, CheckHrLogsTheCallsOwnTextAndReturnsFalse)
         int reached = -1;
         EXPECT_EQ(TwoCheckedSteps(c.first, c.second, reached), c.result);
         EXPECT_EQ(reached, c.reached);
-        EXPECT_EQ(ReadBytes(LogFilePath()), c.log);
+        EXPECT_EQ(ReadFileBytes(LogFilePath()), c.log);
     }
     DeleteFileA(LogFilePath().c_str());
     EXPECT_FALSE(SUCCEEDED_OR_LOG(Step(E_POINTER, 3)));
-    EXPECT_EQ(ReadBytes(LogFilePath()), "ERROR hr=0x80004003  <- Step(E_POINTER, 3)\r\n");
+    EXPECT_EQ(ReadFileBytes(LogFilePath()), "ERROR hr=0x80004003  <- Step(E_POINTER, 3)\r\n");
 }
 
 TEST_F(LogFile, LockedFileLosesTheLineAndTheProgramGoesOn)
@@ -217,7 +195,7 @@ TEST_F(LogFile, LockedFileLosesTheLineAndTheProgramGoesOn)
     EXPECT_EQ(LogHr("while locked", E_FAIL), E_FAIL);
     CloseHandle(exclusive);
     Log("after");
-    EXPECT_EQ(ReadBytes(LogFilePath()), "before\r\nafter\r\n");
+    EXPECT_EQ(ReadFileBytes(LogFilePath()), "before\r\nafter\r\n");
 }
 
 TEST(Log, UnusableTemporaryDirectoryIsSilent)
@@ -344,7 +322,7 @@ TEST_F(LogFile, DebuggerReceivesTheSameBytesAsTheFile)
     const std::string debugOutput = LinesContaining(DebugOutputOfChild(), kChildPrefix);
 
     // The file stores each line feed as CR LF; otherwise the bytes are the same.
-    const std::string fileText = ReadBytes(LogFilePath());
+    const std::string fileText = ReadFileBytes(LogFilePath());
     std::string fileWithoutCr;
     for (size_t i = 0; i < fileText.size(); ++i)
         if (!(fileText[i] == '\r' && i + 1 < fileText.size() && fileText[i + 1] == '\n'))

@@ -22,6 +22,7 @@
 
 #include "settings/config_dialog.h"
 #include "log_file.h"
+#include "settings_match.h"
 #include "settings/preview.h"
 #include "private_current_user.h"
 #include "render/renderer.h"
@@ -157,31 +158,6 @@ bool Checked(HWND dialog, int id)
 {
     return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
 }
-
-std::string Describe(const Settings& s)
-{
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "{%.17g, %.17g, %.17g, enc %d, fog %d waves %d pan %d tex %d wire %d fps %d "
-                  "bloom %d hdr %d palette %d colour %06X}",
-                  s.density, s.speed, s.bloomIntensity, s.encoding, s.fog, s.waves, s.panning,
-                  s.textured, s.wireframe, s.showFPS, s.bloom, s.hdr, s.palette,
-                  static_cast<unsigned>(s.customColor));
-    return text;
-}
-
-bool SameSettings(const Settings& a, const Settings& b)
-{
-    return a.density == b.density && a.speed == b.speed && a.bloomIntensity == b.bloomIntensity &&
-           a.encoding == b.encoding && a.fog == b.fog && a.waves == b.waves &&
-           a.panning == b.panning && a.textured == b.textured && a.wireframe == b.wireframe &&
-           a.showFPS == b.showFPS && a.bloom == b.bloom && a.hdr == b.hdr &&
-           a.palette == b.palette && a.customColor == b.customColor;
-}
-
-#define EXPECT_SETTINGS(actual, expected)                                                   \
-    EXPECT_TRUE(SameSettings(actual, expected))                                             \
-        << "actual   " << Describe(actual) << "\nexpected " << Describe(expected)
 
 // ---- the log ---------------------------------------------------------------------------------
 

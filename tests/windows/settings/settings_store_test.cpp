@@ -15,6 +15,7 @@
 #include "log_file.h"
 #include "private_current_user.h"
 #include "settings/settings_store.h"
+#include "settings_match.h"
 
 namespace {
 
@@ -87,20 +88,8 @@ private:
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// encoding, the eight switches, the monitors choice, palette and customColor, in field order.
-std::vector<int32_t> IntegerFields(const Settings& s)
-{
-    return {s.encoding, s.fog,   s.waves, s.panning,  s.textured, s.wireframe,
-            s.showFPS,  s.bloom, s.hdr,   s.monitors, s.palette,  s.customColor};
-}
-
-void ExpectDefaults(const Settings& s)
-{
-    EXPECT_TRUE(SameBits(s.density, 0.42));
-    EXPECT_TRUE(SameBits(s.speed, 0.08));
-    EXPECT_TRUE(SameBits(s.bloomIntensity, 0.53));
-    EXPECT_EQ(IntegerFields(s), (std::vector<int32_t>{0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0x0019FF42}));
-}
+// The defaults themselves are pinned by the native settings fields test.
+void ExpectDefaults(const Settings& s) { EXPECT_SETTINGS(s, Settings()); }
 
 TEST_F(SettingsStore, NoKeyGivesTheDefaults)
 {
@@ -138,37 +127,18 @@ TEST_F(SettingsStore, SaveCreatesThePathAndWritesFifteenTypedValues)
     EXPECT_TRUE(SaveSettings(saved));
 
     // The names, types and sizes as another reader of the registry sees them.
-    const struct {
-        const wchar_t* name;
-        double value;
-    } doubles[] = {{L"density", saved.density}, {L"speed", saved.speed},
-                   {L"bloomIntensity", saved.bloomIntensity}};
-    for (const auto& d : doubles) {
-        const RawValue raw = Read(d.name);
-        ASSERT_EQ(raw.status, ERROR_SUCCESS) << d.name;
-        EXPECT_EQ(raw.type, static_cast<DWORD>(REG_BINARY)) << d.name;
-        ASSERT_EQ(raw.bytes.size(), 8u) << d.name;
-        EXPECT_EQ(std::memcmp(raw.bytes.data(), &d.value, 8), 0) << d.name;
-    }
-    const struct {
-        const wchar_t* name;
-        int32_t value;
-    } integers[] = {{L"encoding", 5}, {L"fog", 7},      {L"waves", 0},     {L"panning", -1},
-                    {L"textured", 0}, {L"wireframe", 1}, {L"showFPS", 1}, {L"bloom", 0},
-                    {L"hdr", 0},      {L"monitors", 2}, {L"palette", 5},   {L"customColor", 0x00A0B1C2}};
-    for (const auto& i : integers) {
-        const RawValue raw = Read(i.name);
-        ASSERT_EQ(raw.status, ERROR_SUCCESS) << i.name;
-        EXPECT_EQ(raw.type, static_cast<DWORD>(REG_DWORD)) << i.name;
-        ASSERT_EQ(raw.bytes.size(), 4u) << i.name;
-        EXPECT_EQ(std::memcmp(raw.bytes.data(), &i.value, 4), 0) << i.name;
+    for (const SettingsField& field : kSettingsFields) {
+        const RawValue raw = Read(field.name);
+        ASSERT_EQ(raw.status, ERROR_SUCCESS) << field.name;
+        EXPECT_EQ(raw.type, field.kind == FieldKind::Double ? static_cast<DWORD>(REG_BINARY)
+                                                            : static_cast<DWORD>(REG_DWORD))
+            << field.name;
+        ASSERT_EQ(raw.bytes.size(), StoredSizeOf(field)) << field.name;
+        EXPECT_EQ(std::memcmp(raw.bytes.data(), StoredBytesOf(field, saved), raw.bytes.size()), 0)
+            << field.name;
     }
 
-    const Settings loaded = LoadSettings();
-    EXPECT_TRUE(SameBits(loaded.density, saved.density));
-    EXPECT_TRUE(SameBits(loaded.speed, saved.speed));
-    EXPECT_TRUE(SameBits(loaded.bloomIntensity, saved.bloomIntensity));
-    EXPECT_EQ(IntegerFields(loaded), IntegerFields(saved));
+    EXPECT_SETTINGS(LoadSettings(), saved);
 }
 
 TEST_F(SettingsStore, SaveWritesOutOfRangeValuesUnchangedAndLoadClampsThem)

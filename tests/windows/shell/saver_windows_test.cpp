@@ -258,27 +258,13 @@ TEST_F(ShellTest, EveryRendererFailingLeavesNoWindowAndThePointerVisible)
 
 TEST_F(ShellTest, FailedSaverStartExitsWithOneAndLogsTheMode)
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring logPath = std::wstring(temp) + L"Glimmerfall.log";
-    auto readLog = [&] {
-        std::string text;
-        if (FILE* f = _wfopen(logPath.c_str(), L"rb")) {
-            char buffer[4096];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
-                text.append(buffer, n);
-            std::fclose(f);
-        }
-        return text;
-    };
-    const size_t logSizeBefore = readLog().size();
+    const LogTail log;
     g_fakeMonitors = {{0, 0, 160, 120}};
     g_saverSeams = {FakeMonitors, RecordingInit};
     g_failingInit = -2;
 
     EXPECT_EQ(RunLoopingMode(Instance(), RunMode::Saver, nullptr, Settings()), 1);
-    EXPECT_NE(readLog().find("window/renderer init failed (mode=1)", logSizeBefore), std::string::npos);
+    EXPECT_NE(log.Text().find("window/renderer init failed (mode=1)"), std::string::npos);
     EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_);
 }
 
