@@ -123,6 +123,36 @@ class Bench:
         if self.d3d == "dxvk":
             testcase.skipTest("DXVK bench: Wine 8's Vulkan has no surface for child windows")
 
+    def skip_unless_dual_display_presents(self, testcase):
+        """Under DXVK, Mesa's software Vulkan cannot present on the bench's two-screen Xinerama
+        display: the first Present of any window there, even a single one, loses its surface
+        (VK_ERROR_SURFACE_LOST_KHR) and the X server drops the program's connection, which ends
+        it with 1. On the ordinary display it presents; the two-monitor tests run on wined3d."""
+        if self.d3d == "dxvk":
+            testcase.skipTest("DXVK bench: Mesa's Vulkan cannot present on the two-screen "
+                              "Xinerama display")
+
+    def present_trace(self):
+        """({variable: value}, marker): run a program with the variables to find `marker` (bytes)
+        on its stderr from its first presented frame on. wined3d: Wine's own dxgi traces every
+        Present. DXVK replaces Wine's dxgi and traces nothing of it; there Wine's Vulkan driver
+        reports the frame rate of vkQueuePresentKHR in its "fps" channel, first at the first
+        frame."""
+        if self.d3d == "dxvk":
+            return {"WINEDEBUG": "-all,+fps"}, b"X11DRV_vkQueuePresentKHR"
+        return {"WINEDEBUG": "-all,+dxgi"}, b"_Present"
+
+    def swap_chain_trace(self):
+        """({variable: value}, pattern, one_line_per_resize): run a program with the variables
+        and `pattern` (bytes) finds the width and height of its swap chain's buffers on stderr.
+        wined3d: Wine's dxgi traces each ResizeBuffers call (one line per call). DXVK: Wine's
+        dxgi trace does not exist, and DXVK logs no ResizeBuffers call; its presenter logs the
+        size of every Vulkan swap chain it makes, the first included, and may make one again of
+        the same size when the window changes (so the lines do not count the calls)."""
+        if self.d3d == "dxvk":
+            return {"DXVK_LOG_LEVEL": "info"}, rb"Buffer size: +(\d+)x(\d+)", False
+        return {"WINEDEBUG": "-all,+dxgi"}, rb"ResizeBuffers .*width (\d+), height (\d+)", True
+
     # ---- running programs ----------------------------------------------------------------------
 
     def _env_for(self, display=None, extra_env=None):

@@ -142,12 +142,19 @@ class Dialog:
     def point(self, x_units, y_units):
         """A point of the dialog's client area given in dialog units, as pixels in its X window.
         The preview (280 x 118 units) gives the dialog's base units; Wine's frame is as wide on
-        the left, right and bottom, and the caption takes the rest at the top."""
+        the left, right and bottom, and the caption takes the rest at the top. Without a preview
+        (DXVK) the client area (300 x 360 units) gives them: base units are whole pixels, and
+        the frame adds less than 75 pixels across and 45 down."""
         _, _, width, height = self.geometry()
-        preview_width, preview_height = self.preview_size
-        base_x = round(preview_width * 4 / 280)
-        base_y = round(preview_height * 8 / 118)
+        if self.preview_size:
+            preview_width, preview_height = self.preview_size
+            base_x = round(preview_width * 4 / 280)
+            base_y = round(preview_height * 8 / 118)
+        else:
+            base_x = width // 75
         border = (width - mul_div(300, base_x, 4)) // 2
+        if not self.preview_size:
+            base_y = (height - border) // 45
         client_top = height - border - mul_div(360, base_y, 8)
         return border + mul_div(x_units, base_x, 4), client_top + mul_div(y_units, base_y, 8)
 
@@ -185,11 +192,17 @@ class DialogTest(gfbench.BenchTestCase):
     # ---- showing the dialog ----------------------------------------------------------------
 
     def test_opens_without_owner_with_moving_rain_in_the_preview(self):
-        self.bench.skip_unless_child_windows_render(self)
         # At the default speed the first seconds of rain are a few glyphs at the top edge.
         self.store({"speed": 1.0})
         dialog = Dialog(self)
         self.assertIsNone(dialog.transient_for(), "no host window: no owner")
+        if self.bench.d3d == "dxvk":
+            # No preview there (see gfbench.Bench.skip_unless_child_windows_render): the dialog
+            # runs without it and closes as anywhere else.
+            self.assertIn("<- factory->CreateSwapChainForHwnd", self.bench.read_log())
+            dialog.keys("Escape")
+            self.assert_closed(dialog, 2, 0)
+            self.skip_preview_checks()
 
         # The picture of the whole dialog, for a person to look at.
         artifacts = self.bench.build_path("e2e-artifacts")
@@ -277,13 +290,16 @@ class DialogTest(gfbench.BenchTestCase):
         self.assertEqual(self.stored(), expected)
 
     def test_every_changed_control_is_saved_and_used_by_the_next_run(self):
-        self.bench.skip_unless_child_windows_render(self)  # it watches the preview's atlas
         self.store(STORED)
         dialog = Dialog(self)
-        self.assertEqual(self.atlas_glyph_counts(), [GLYPHS[5]])
+        # The preview (where there is one: not on DXVK) shows the stored glyph set.
+        preview = self.bench.d3d != "dxvk"
+        if preview:
+            self.assertEqual(self.atlas_glyph_counts(), [GLYPHS[5]])
         dialog.keys("Right", "Tab", "End", "Tab", "Up")
         # The preview's atlas is rebuilt for the new glyph set at once.
-        self.bench.wait_for_log(f"  {GLYPHS[4]} glyphs  (16x1 cells)", timeout=30)
+        if preview:
+            self.bench.wait_for_log(f"  {GLYPHS[4]} glyphs  (16x1 cells)", timeout=30)
         dialog.keys("Tab", "Down")                      # Amber to Blue
         # Every switch flips; Bloom glow comes on, so the glow slider takes the focus after HDR.
         dialog.keys(*[key for _ in range(8) for key in ("Tab", "space")], "Tab", "Home", "Return")
@@ -403,6 +419,10 @@ class DialogTest(gfbench.BenchTestCase):
 
         blue = self.shot_channels("custom.png")
         self.assertGreater(blue[2], 1.3 * max(blue[0], blue[1]), f"the custom blue: {blue}")
+
+    def skip_preview_checks(self):
+        self.skipTest("DXVK bench: Wine 8's Vulkan has no surface for child windows, so the "
+                      "dialog has no preview to look at (the rest was checked)")
 
     def host_windows(self):
         found = self.bench.xdotool("search", "--name", HOST_TITLE, check=False)

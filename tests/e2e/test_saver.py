@@ -15,9 +15,11 @@
             (0,0), so "across all" covers the larger one.
 
 What is looked at: the X display (screenshots, window geometry from xdotool), the X server's
-current pointer image (XFixes) for the hidden pointer, the program's log, its exit code, and the
-swap chain's ResizeBuffers calls in Wine's dxgi trace, and the process's CPU time (/proc). Nothing
-here asserts on durations; the one measurement (start to first presented frame) is printed, and
+current pointer image (XFixes) for the hidden pointer, the program's log, its exit code, the
+swap chain's sizes and its first Present in the bench's traces (gfbench.Bench.swap_chain_trace
+and present_trace: Wine's dxgi on wined3d; DXVK's presenter and Wine's Vulkan driver on DXVK),
+and the process's CPU time (/proc). On the DXVK bench the /p preview and the two-monitor tests
+skip themselves (gfbench gives the reasons). Nothing here asserts on durations; the one measurement (start to first presented frame) is printed, and
 the CPU bound of the minimised window is a loose functional one (a spinning loop uses a whole core).
 """
 
@@ -233,12 +235,14 @@ class SaverTest(LoopingModeTest):
 
     def test_first_presented_frame_measurement(self):
         """Prints the time from starting "/s" to its window appearing and to the swap chain's
-        first Present (Wine's dxgi trace); asserts only that both happen."""
+        first Present (seen in the bench's trace, gfbench.Bench.present_trace); asserts only that
+        both happen."""
         trace_path = os.path.join(self.work.name, "present.txt")
+        trace_env, presented = self.bench.present_trace()
         self.bench.xdotool("mousemove", 960, 540)
         started = time.monotonic()
         with open(trace_path, "wb") as trace:
-            process = self.start(["/s"], extra_env={"WINEDEBUG": "-all,+dxgi"}, stderr=trace)
+            process = self.start(["/s"], extra_env=trace_env, stderr=trace)
         seen = {}
         while len(seen) < 2 and time.monotonic() - started < START_TIMEOUT:
             now = time.monotonic() - started
@@ -246,7 +250,7 @@ class SaverTest(LoopingModeTest):
                 seen["window"] = now
             if "present" not in seen:
                 with open(trace_path, "rb") as trace:
-                    if b"_Present" in trace.read():
+                    if presented in trace.read():
                         seen["present"] = now
             time.sleep(0.1)
         self.assertEqual(sorted(seen), ["present", "window"], "the saver did not show a frame")
@@ -261,13 +265,21 @@ class TwoMonitorTest(LoopingModeTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
+        cls.dual_context = None
+        if cls.bench.d3d == "dxvk":
+            return   # each test skips itself: no dual display to start
         cls.dual_context = cls.bench.dual_display()
         cls.dual = cls.dual_context.__enter__()
 
     @classmethod
     def tearDownClass(cls):
-        cls.dual_context.__exit__(None, None, None)
+        if cls.dual_context:
+            cls.dual_context.__exit__(None, None, None)
         super().tearDownClass()
+
+    def setUp(self):
+        super().setUp()
+        self.bench.skip_unless_dual_display_presents(self)
 
     def run_saver(self, monitors, windows):
         """Starts /s with the `monitors` setting; returns the process and its visible windows'
@@ -363,10 +375,10 @@ class DevWindowTest(LoopingModeTest):
         self.bench.xdotool("mousemove", x + width - from_right, y + CAPTION_BUTTON_Y, "click", "1")
 
     def test_resize_minimise_restore_and_escape(self):
-        trace_path = os.path.join(self.work.name, "dxgi.txt")
+        trace_path = os.path.join(self.work.name, "swapchain.txt")
+        trace_env, size_pattern, one_line_per_resize = self.bench.swap_chain_trace()
         with open(trace_path, "wb") as trace:
-            process, window = self.start_dev(["/w"], extra_env={"WINEDEBUG": "-all,+dxgi"},
-                                             stderr=trace)
+            process, window = self.start_dev(["/w"], extra_env=trace_env, stderr=trace)
         x, y, width, height = self.geometry(window)
         self.assertEqual((width, height), (1280, 800))
         ready = re.search(r"Renderer ready: (\d+)x(\d+)", self.bench.read_log())
@@ -375,7 +387,7 @@ class DevWindowTest(LoopingModeTest):
 
         def resizes():
             with open(trace_path, "rb") as trace:
-                return re.findall(rb"ResizeBuffers .*width (\d+), height (\d+)", trace.read())
+                return re.findall(size_pattern, trace.read())
 
         # Drag the bottom-right corner of the frame inward, as a user would.
         self.bench.xdotool("mousemove", x + width - 2, y + height - 2, "sleep", "0.3",
@@ -402,7 +414,12 @@ class DevWindowTest(LoopingModeTest):
                         "the window was not restored")
         self.assertTrue(self.wait_for_green((x, y, x + new_width, y + new_height)),
                         "no rain after restoring")
-        self.assertEqual(len(resizes()), resize_count, "minimising or restoring resized the swap chain")
+        after_drag = resizes()[resize_count - 1:]
+        self.assertEqual(set(after_drag), {expected},
+                         f"minimising or restoring resized the swap chain: {after_drag}")
+        if one_line_per_resize:
+            self.assertEqual(len(resizes()), resize_count,
+                             "minimising or restoring resized the swap chain")
 
         self.bench.xdotool("key", "Escape")
         self.assert_exits_with(process, 0, "Escape")
@@ -447,10 +464,6 @@ class DevWindowTest(LoopingModeTest):
 
 class PreviewTest(LoopingModeTest):
 
-    def setUp(self):
-        super().setUp()
-        self.bench.skip_unless_child_windows_render(self)
-
     def start_host(self, width=320, height=240, x=100, y=100):
         """Starts bin/host_window.exe; returns the process and its announced client area."""
         host = subprocess.Popen(["wine", self.bench.build_path("bin", "host_window.exe"),
@@ -492,6 +505,7 @@ class PreviewTest(LoopingModeTest):
         return best
 
     def test_rain_inside_the_host_until_the_host_goes(self):
+        self.bench.skip_unless_child_windows_render(self)
         host, (hwnd, _, _, width, height) = self.start_host()
         process = self.start(["/p", str(hwnd)])
 

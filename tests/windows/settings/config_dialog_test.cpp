@@ -105,6 +105,13 @@ void CALLBACK RunScriptOnceUp(HWND, UINT, UINT_PTR timer, DWORD)
     if (g_script)
         g_script(dialog);
     CloseDialog(dialog, g_close);
+    // A clicked button acts at once (keys and the close box are posted and act later). A dialog
+    // that stays up after one would wait for a user forever: fail the test and end it instead.
+    const bool clicked = g_close == Close::SaveButton || g_close == Close::CancelButton;
+    if (clicked && IsWindowVisible(dialog)) {
+        ADD_FAILURE() << "the " << CloseName(g_close) << " left the dialog open";
+        EndDialog(dialog, IDCANCEL);
+    }
 }
 
 // Shows the dialog over `settings` (owned by `owner`), runs `script` inside it, then closes it.
@@ -720,21 +727,26 @@ void CALLBACK AnswerMessageBox(HWND, UINT, UINT_PTR, DWORD)
     PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
 
-// "Software\Orrindale" volatile: the settings key cannot be created below it.
+// "Software\Orrindale" volatile: the settings key cannot be created below it (the registry answers
+// ERROR_CHILD_MUST_BE_VOLATILE, 1021). "Software" is made an ordinary key first: created along the
+// way, it would be volatile too, and Save would still be refused once "Orrindale" is gone.
 void BlockTheSettingsKey(bool blocked)
 {
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orrindale");
     if (!blocked)
         return;
     HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Orrindale", 0, nullptr, REG_OPTION_VOLATILE,
                               KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(key);
 }
 
-// Disabled: under Wine on the loaded bench it did not finish (the message box answer is unverified).
-TEST_F(ConfigDialog, DISABLED_SaveTheRegistryRefusesTellsTheUserAndKeepsTheDialogOpen)
+TEST_F(ConfigDialog, SaveTheRegistryRefusesTellsTheUserAndKeepsTheDialogOpen)
 {
     WithoutPreview();
     // After the refused Save the user either leaves with Cancel (nothing is saved) or, once the
