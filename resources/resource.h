@@ -22,5 +22,5 @@
 #define IDC_PROJECT_LINK    1014
 #define IDC_PREVIEW         1015
 #define IDC_PALETTE         1016
-#define IDC_CUSTOM_COLOR    1017
+#define IDC_CUSTOM_COLOUR   1017
 #define IDC_MONITORS        1018

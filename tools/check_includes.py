@@ -6,7 +6,7 @@
     windows/render/   includes render/, log/, core/
     windows/settings/ includes settings/, render/, log/, core/, resources/
     windows/shell/    includes shell/, settings/, render/, log/, core/, resources/
-    and the preview includes nothing of the settings dialog.
+    and the dialog's live preview includes nothing of the settings dialog.
 
 The pure helpers of the Windows side (the glimmerfall_pure sources in windows/CMakeLists.txt and
 every header they reach) include no Windows header. The core includes no Windows header either.
@@ -27,10 +27,10 @@ ALLOWED = {
     "windows/shell": {"windows/shell", "windows/settings", "windows/render", "windows/log", "core",
                       "resources"},
 }
-# Within settings/ the dialog drives the preview; the preview knows nothing of the dialog.
+# Within settings/ the dialog drives its live preview; the live preview knows nothing of the dialog.
 FORBIDDEN = {
-    "windows/settings/preview.h": {"windows/settings/config_dialog.h"},
-    "windows/settings/preview.cpp": {"windows/settings/config_dialog.h"},
+    "windows/settings/live_preview.h": {"windows/settings/config_dialog.h"},
+    "windows/settings/live_preview.cpp": {"windows/settings/config_dialog.h"},
 }
 # Where a quoted include is looked for after the including file's own folder (the targets'
 # include directories).
@@ -108,8 +108,8 @@ def main():
                 problems.append(f'{rel}:{number}: "{name}" names no file of the tree')
                 continue
             if target.replace(os.sep, "/") in FORBIDDEN.get(rel.replace(os.sep, "/"), ()):
-                problems.append(f'{rel}:{number}: may not include "{name}" (the dialog uses the '
-                                f"preview, not the other way round)")
+                problems.append(f'{rel}:{number}: may not include "{name}" (the dialog uses its '
+                                f"live preview, not the other way round)")
             target_folder = folder_of(target)
             if target_folder not in ALLOWED[own]:
                 problems.append(f'{rel}:{number}: {own}/ may not include "{name}" ({target}); '

@@ -13,20 +13,25 @@
 
 #include "log/log.h"
 #include "monitor_choice.h"
-#include "preview.h"
-#include "render/renderer.h"
 #include "resources/resource.h"
 #include "settings_fields.h"
 #include "settings_store.h"
 #include "slider.h"
 
-ColourPicker g_colourPicker = PickColourWithSystemDialog;
+constexpr DialogSeams kRealDialogSeams = {PickColourWithSystemDialog, StartLivePreviewRenderer};
+DialogSeams g_dialogSeams = kRealDialogSeams;
 
 namespace {
 
+// Null before WM_INITDIALOG has stored it.
+ConfigDialogState* FindState(HWND dialog)
+{
+    return reinterpret_cast<ConfigDialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
+
 ConfigDialogState& StateOf(HWND dialog)
 {
-    return *reinterpret_cast<ConfigDialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    return *FindState(dialog);
 }
 
 // Indexed by Settings::encoding.
@@ -43,6 +48,27 @@ constexpr const wchar_t* kMonitorChoiceNames[kMonitorChoiceCount] = {
 constexpr const wchar_t* kPaletteNames[GF_PALETTE_COUNT] = {
     L"Green", L"Amber", L"Blue", L"Red", L"White", L"Custom",
 };
+
+// A control that means something only with another control's choice is enabled only then. Its
+// value stays as it is while it is disabled: turning bloom off must not lose the glow's strength.
+struct EnableRule {
+    int controlId;
+    bool (*enabled)(const Settings& shown);
+};
+constexpr EnableRule kEnableRules[] = {
+    {IDC_CUSTOM_COLOUR, [](const Settings& shown) { return shown.palette == GF_PALETTE_CUSTOM; }},
+    {IDC_BLOOM_INTENSITY, [](const Settings& shown) { return shown.bloom != 0; }},
+};
+
+// The field a control shows, or null for the dialog's other controls.
+const SettingsField* FieldShownBy(int controlId)
+{
+    for (const SettingsField& field : kSettingsFields) {
+        if (field.control != FieldControl::None && field.controlId == controlId)
+            return &field;
+    }
+    return nullptr;
+}
 
 void SetSlider(HWND dialog, int id, double value)
 {
@@ -72,35 +98,50 @@ void SettingsToControls(HWND dialog, const Settings& settings)
             break;
         }
     }
-    StateOf(dialog).customColor = settings.customColor;
-    EnableWindow(GetDlgItem(dialog, IDC_CUSTOM_COLOR),
-                 settings.palette == GF_PALETTE_CUSTOM ? TRUE : FALSE);
-    EnableWindow(GetDlgItem(dialog, IDC_BLOOM_INTENSITY), settings.bloom ? TRUE : FALSE);
+    StateOf(dialog).customColour = settings.customColor;
 }
 
-void ControlsToSettings(HWND dialog, Settings& settings)
+// The record as the dialog shows it: the caller's record with every control read over it. The one
+// place that reads the controls; a disabled control counts like any other.
+Settings ShownSettings(HWND dialog)
 {
-    // A disabled "Glow intensity" still counts: turning bloom off must not lose its strength.
+    const ConfigDialogState& state = StateOf(dialog);
+    Settings shown = *state.settings;
     for (const SettingsField& field : kSettingsFields) {
         switch (field.control) {
         case FieldControl::Slider:
-            settings.*field.real = SliderValueFromPosition(
+            shown.*field.real = SliderValueFromPosition(
                 static_cast<int32_t>(SendDlgItemMessageW(dialog, field.controlId, TBM_GETPOS, 0, 0)));
             break;
         case FieldControl::ComboBox: {
             const LRESULT selected = SendDlgItemMessageW(dialog, field.controlId, CB_GETCURSEL, 0, 0);
             if (selected != CB_ERR)
-                settings.*field.integer = static_cast<int32_t>(selected);
+                shown.*field.integer = static_cast<int32_t>(selected);
             break;
         }
         case FieldControl::CheckBox:
-            settings.*field.integer = IsDlgButtonChecked(dialog, field.controlId) == BST_CHECKED ? 1 : 0;
+            shown.*field.integer = IsDlgButtonChecked(dialog, field.controlId) == BST_CHECKED ? 1 : 0;
             break;
         case FieldControl::None:
             break;
         }
     }
-    settings.customColor = StateOf(dialog).customColor;
+    shown.customColor = state.customColour;
+    return shown;
+}
+
+void UpdateEnabledControls(HWND dialog, const Settings& shown)
+{
+    for (const EnableRule& rule : kEnableRules)
+        EnableWindow(GetDlgItem(dialog, rule.controlId), rule.enabled(shown) ? TRUE : FALSE);
+}
+
+// Every change the user makes: the enable rules follow it and the preview shows it at once.
+void ControlsChanged(HWND dialog)
+{
+    const Settings shown = ShownSettings(dialog);
+    UpdateEnabledControls(dialog, shown);
+    ShowInLivePreview(StateOf(dialog).livePreview, shown);
 }
 
 // The closed combo box is narrower than its longest entry; the opened list is made wide enough
@@ -130,15 +171,6 @@ void FitDroppedWidth(HWND dialog, int id)
     SendMessageW(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
 }
 
-void UpdatePreview(HWND dialog)
-{
-    if (!g_previewRenderer)
-        return;
-    Settings shown = *StateOf(dialog).settings;
-    ControlsToSettings(dialog, shown);
-    g_previewRenderer->ApplySettings(shown);
-}
-
 void InitDialog(HWND dialog, ConfigDialogState& state)
 {
     SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(&state));
@@ -151,7 +183,9 @@ void InitDialog(HWND dialog, ConfigDialogState& state)
         SendDlgItemMessageW(dialog, IDC_PALETTE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
 
     SettingsToControls(dialog, *state.settings);
-    CreatePreview(dialog, state.instance, *state.settings);
+    UpdateEnabledControls(dialog, ShownSettings(dialog));
+    CreateLivePreview(state.livePreview, dialog, state.instance, *state.settings,
+                      g_dialogSeams.startLivePreview);
 }
 
 // Tells the user that Save did not reach the registry and why; the dialog stays open over it.
@@ -175,8 +209,7 @@ void ReportSaveFailure(HWND dialog, DWORD error)
 void Save(HWND dialog)
 {
     ConfigDialogState& state = StateOf(dialog);
-    Settings edited = *state.settings;
-    ControlsToSettings(dialog, edited);
+    const Settings edited = ShownSettings(dialog);
     if (!SaveSettings(edited)) {
         const DWORD error = GetLastError();
         Log("config: Save failed (saved=0, error=%lu), the dialog stays open", static_cast<unsigned long>(error));
@@ -185,23 +218,23 @@ void Save(HWND dialog)
     }
     *state.settings = edited;
     state.saved = true;
-    DestroyPreview(dialog);
+    DestroyLivePreview(state.livePreview, dialog);
     EndDialog(dialog, IDOK);
 }
 
 void PickCustomColour(HWND dialog)
 {
-    int32_t& shown = StateOf(dialog).customColor;
+    int32_t& shown = StateOf(dialog).customColour;
     int32_t rgb = shown;
-    if (!g_colourPicker(dialog, rgb))
+    if (!g_dialogSeams.pickColour(dialog, rgb))
         return;
     shown = rgb & 0x00FFFFFF;
-    UpdatePreview(dialog);
+    ControlsChanged(dialog);
 }
 
 void Cancel(HWND dialog)
 {
-    DestroyPreview(dialog);
+    DestroyLivePreview(StateOf(dialog).livePreview, dialog);
     EndDialog(dialog, IDCANCEL);
 }
 
@@ -215,45 +248,25 @@ INT_PTR OnCommand(HWND dialog, int id, int notification)
     case IDCANCEL:
         Cancel(dialog);
         return TRUE;
-    case IDC_ENCODING:
-    case IDC_MONITORS:
-        // Opening or closing the list changes nothing; only a new selection does. The preview
-        // shows one monitor's rain whatever the monitors choice; it still gets the whole record.
-        if (notification == CBN_SELCHANGE)
-            UpdatePreview(dialog);
-        return TRUE;
-    case IDC_PALETTE:
-        if (notification == CBN_SELCHANGE) {
-            const LRESULT palette = SendDlgItemMessageW(dialog, IDC_PALETTE, CB_GETCURSEL, 0, 0);
-            EnableWindow(GetDlgItem(dialog, IDC_CUSTOM_COLOR),
-                         palette == GF_PALETTE_CUSTOM ? TRUE : FALSE);
-            UpdatePreview(dialog);
-        }
-        return TRUE;
-    case IDC_CUSTOM_COLOR:
+    case IDC_CUSTOM_COLOUR:
         PickCustomColour(dialog);
-        return TRUE;
-    case IDC_FOG:
-    case IDC_WAVES:
-    case IDC_PANNING:
-    case IDC_TEXTURED:
-    case IDC_WIREFRAME:
-    case IDC_SHOWFPS:
-    case IDC_HDR:
-        UpdatePreview(dialog);
-        return TRUE;
-    case IDC_BLOOM:
-        EnableWindow(GetDlgItem(dialog, IDC_BLOOM_INTENSITY),
-                     IsDlgButtonChecked(dialog, IDC_BLOOM) == BST_CHECKED ? TRUE : FALSE);
-        UpdatePreview(dialog);
         return TRUE;
     case IDC_RESET:
         SettingsToControls(dialog, Settings{});
-        UpdatePreview(dialog);
+        ControlsChanged(dialog);
         return TRUE;
     default:
-        return FALSE;
+        break;
     }
+    // The sliders report on WM_HSCROLL instead.
+    const SettingsField* field = FieldShownBy(id);
+    if (!field || field->control == FieldControl::Slider)
+        return FALSE;
+    // Opening or closing a list changes nothing; only a new selection does. The preview shows one
+    // monitor's rain whatever the monitors choice; it still gets the whole record.
+    if (field->control == FieldControl::CheckBox || notification == CBN_SELCHANGE)
+        ControlsChanged(dialog);
+    return TRUE;
 }
 
 // WM_NOTIFY; the link opens its address in the user's browser.
@@ -270,25 +283,27 @@ INT_PTR OnNotify(HWND dialog, const NMHDR& header)
 
 INT_PTR CALLBACK SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_INITDIALOG:
+    if (message == WM_INITDIALOG) {
         InitDialog(dialog, *reinterpret_cast<ConfigDialogState*>(lParam));
         return TRUE; // let the dialog manager set the focus
+    }
+    ConfigDialogState* state = FindState(dialog);
+    if (!state)
+        return FALSE; // a control's notification while the dialog is still being built
+    switch (message) {
     case WM_COMMAND:
         return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
     case WM_HSCROLL: // every trackbar step, dragging included
-        UpdatePreview(dialog);
+        ControlsChanged(dialog);
         return TRUE;
     case WM_TIMER:
-        // Nothing is drawn while the dialog is minimised or its preview is occluded; the rain
-        // waits and goes on from there. A lost device just stops the preview.
-        if (wParam == kPreviewTimerId && g_previewRenderer && !IsIconic(dialog) && !g_previewRenderer->IsOccluded())
-            g_previewRenderer->Frame(kPreviewFrameStep);
+        if (wParam == kLivePreviewTimerId)
+            StepLivePreview(state->livePreview, dialog);
         return TRUE;
     case WM_NOTIFY:
         return OnNotify(dialog, *reinterpret_cast<const NMHDR*>(lParam));
     case WM_DESTROY:
-        DestroyPreview(dialog); // nothing left after Save or Cancel
+        DestroyLivePreview(state->livePreview, dialog); // nothing left after Save or Cancel
         return FALSE;
     default:
         return FALSE;
@@ -304,11 +319,11 @@ bool PickColourWithSystemDialog(HWND owner, int32_t& rgb)
         Log("config: comdlg32.dll unavailable, GetLastError=%lu", GetLastError());
         return false;
     }
-    using ChooseColorFunction = BOOL(WINAPI*)(LPCHOOSECOLORW);
-    const auto chooseColor = reinterpret_cast<ChooseColorFunction>(
+    using ChooseColourFunction = BOOL(WINAPI*)(LPCHOOSECOLORW);
+    const auto chooseColour = reinterpret_cast<ChooseColourFunction>(
         reinterpret_cast<void (*)()>(GetProcAddress(comdlg, "ChooseColorW")));
     bool chosen = false;
-    if (!chooseColor) {
+    if (!chooseColour) {
         Log("config: ChooseColorW not found in comdlg32.dll");
     } else {
         // The picker's sixteen custom colours last as long as the process.
@@ -320,7 +335,7 @@ bool PickColourWithSystemDialog(HWND owner, int32_t& rgb)
         choice.rgbResult = RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
         choice.lpCustColors = customColours;
         choice.Flags = CC_RGBINIT | CC_FULLOPEN;
-        if (chooseColor(&choice)) {
+        if (chooseColour(&choice)) {
             rgb = static_cast<int32_t>((GetRValue(choice.rgbResult) << 16) |
                                        (GetGValue(choice.rgbResult) << 8) | GetBValue(choice.rgbResult));
             chosen = true;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "core/settings.h"
+#include "live_preview.h"
 
 // Shows the dialog owned by `owner` (may be null) editing *settings; Save writes the registry and
 // then *settings. A Save the registry refuses changes neither: the user is told why and the dialog
@@ -16,15 +17,23 @@ struct ConfigDialogState {
     Settings* settings = nullptr; // the caller's record; written only by a successful Save
     bool saved = false;           // Save has run
     HINSTANCE instance = nullptr; // holds the dialog resource and the preview's window class
-    int32_t customColor = 0;      // the Custom colour shown: no control holds it, the picker sets it
+    int32_t customColour = 0;     // the Custom colour shown: no control holds it, the picker sets it
+    LivePreview livePreview;      // empty when the preview could not be made, and after Save or Cancel
 };
 
 // The dialog procedure; WM_INITDIALOG's lParam is the ConfigDialogState.
 INT_PTR CALLBACK SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The colour picker behind "Custom…": shows `rgb` (0x00RRGGBB) and returns true with the chosen
-// colour in it, or false when the user cancels. The program always uses PickColourWithSystemDialog
-// (the system's colour dialog); a test may swap in its own.
+// colour in it, or false when the user cancels.
 using ColourPicker = bool (*)(HWND owner, int32_t& rgb);
-extern ColourPicker g_colourPicker;
 bool PickColourWithSystemDialog(HWND owner, int32_t& rgb);
+
+// What the dialog reaches outside itself through a pointer, so that a test can stand in for it.
+// The program always runs with kRealDialogSeams.
+struct DialogSeams {
+    ColourPicker pickColour;              // the system's colour dialog
+    LivePreviewStarter startLivePreview;  // the preview's renderer on its child window
+};
+extern const DialogSeams kRealDialogSeams;
+extern DialogSeams g_dialogSeams;

@@ -21,12 +21,13 @@
 #include <string>
 
 #include "settings/config_dialog.h"
+#include "settings/live_preview.h"
 #include "log_file.h"
 #include "settings_match.h"
-#include "settings/preview.h"
 #include "private_current_user.h"
 #include "render/renderer.h"
 #include "resources/resource.h"
+#include "settings/settings_fields.h"
 #include "settings/settings_store.h"
 
 namespace {
@@ -94,6 +95,20 @@ void CloseDialog(HWND dialog, Close close)
     }
 }
 
+// The dialog's live preview lives in the state the dialog keeps in DWLP_USER.
+const LivePreview& LivePreviewOf(HWND dialog)
+{
+    return reinterpret_cast<const ConfigDialogState*>(GetWindowLongPtrW(dialog, DWLP_USER))->livePreview;
+}
+Renderer* PreviewRenderer(HWND dialog)
+{
+    return LivePreviewOf(dialog).renderer.get();
+}
+HWND PreviewWindow(HWND dialog)
+{
+    return LivePreviewOf(dialog).window;
+}
+
 void CALLBACK RunScriptOnceUp(HWND, UINT, UINT_PTR timer, DWORD)
 {
     HWND dialog = nullptr;
@@ -111,6 +126,10 @@ void CALLBACK RunScriptOnceUp(HWND, UINT, UINT_PTR timer, DWORD)
     if (clicked && IsWindowVisible(dialog)) {
         ADD_FAILURE() << "the " << CloseName(g_close) << " left the dialog open";
         EndDialog(dialog, IDCANCEL);
+    } else if (clicked) {
+        // Still there until the modal loop ends, but its preview is already gone.
+        EXPECT_EQ(PreviewRenderer(dialog), nullptr) << "after the " << CloseName(g_close);
+        EXPECT_EQ(PreviewWindow(dialog), nullptr) << "after the " << CloseName(g_close);
     }
 }
 
@@ -164,6 +183,11 @@ std::wstring SelectedEncodingName(HWND dialog)
 bool Checked(HWND dialog, int id)
 {
     return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
+
+bool Enabled(HWND dialog, int id)
+{
+    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
 }
 
 // ---- the log ---------------------------------------------------------------------------------
@@ -226,23 +250,18 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(currentUser_.Begin(L"config_dialog"));
-        g_previewRendererStarter = StartPreviewRenderer;
-        g_colourPicker = PickColourWithSystemDialog;
+        g_dialogSeams = kRealDialogSeams;
         g_pickerCalls = 0;
         g_pickerShown = -1;
     }
 
     void TearDown() override
     {
-        g_previewRendererStarter = StartPreviewRenderer;
-        g_colourPicker = PickColourWithSystemDialog;
+        g_dialogSeams = kRealDialogSeams;
         currentUser_.End();
-        // Whatever happened, the dialog left no preview behind.
-        EXPECT_EQ(g_previewRenderer, nullptr);
-        EXPECT_EQ(g_previewWindow, nullptr);
     }
 
-    static void WithoutPreview() { g_previewRendererStarter = FailToStart; }
+    static void WithoutPreview() { g_dialogSeams.startLivePreview = FailToStart; }
 
     static bool StoreExists()
     {
@@ -284,7 +303,7 @@ const ControlSpec kControls[] = {
     {IDC_ENCODING, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {10, 207, 150, 90}, true, false},
     {-1, L"Static", SS_LEFT, L"Colour", {165, 196, 70, 9}, false, true},
     {IDC_PALETTE, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {165, 207, 70, 90}, true, false},
-    {IDC_CUSTOM_COLOR, L"Button", BS_PUSHBUTTON, L"Custom\u2026", {240, 206, 50, 14}, true, false},
+    {IDC_CUSTOM_COLOUR, L"Button", BS_PUSHBUTTON, L"Custom\u2026", {240, 206, 50, 14}, true, false},
     {IDC_FOG, L"Button", BS_AUTOCHECKBOX, L"Fog", {10, 228, 130, 10}, true, false},
     {IDC_WAVES, L"Button", BS_AUTOCHECKBOX, L"Waves", {155, 228, 130, 10}, true, false},
     {IDC_PANNING, L"Button", BS_AUTOCHECKBOX, L"Panning", {10, 242, 130, 10}, true, false},
@@ -395,7 +414,7 @@ TEST_F(ConfigDialog, BuildsEveryControlOfTheLayoutInTabOrder)
             EXPECT_EQ((childStyle & WS_VISIBLE) != 0, spec.id != IDC_PREVIEW);
             child = GetWindow(child, GW_HWNDNEXT);
         }
-        EXPECT_EQ(child, g_previewWindow);
+        EXPECT_EQ(child, PreviewWindow(dialog));
 
 
         const wchar_t* names[] = {L"Matrix", L"Binary", L"Hexadecimal", L"Decimal", L"DNA",
@@ -551,23 +570,66 @@ TEST_F(ConfigDialog, BloomGlowSwitchesTheGlowSliderButKeepsItsValue)
     EXPECT_EQ(settings.bloomIntensity, 0.749);
 }
 
+// Which controls the dialog enables: "Custom…" and the glow slider as the rules say, every other
+// control of a settings field always.
+void ExpectEnabled(HWND dialog, bool customColour, bool glow, const char* when)
+{
+    SCOPED_TRACE(when);
+    for (const SettingsField& field : kSettingsFields) {
+        if (field.control != FieldControl::None && field.controlId != IDC_BLOOM_INTENSITY) {
+            EXPECT_TRUE(Enabled(dialog, field.controlId)) << "control " << field.controlId;
+        }
+    }
+    EXPECT_EQ(Enabled(dialog, IDC_CUSTOM_COLOUR), customColour) << "the Custom button";
+    EXPECT_EQ(Enabled(dialog, IDC_BLOOM_INTENSITY), glow) << "the glow slider";
+}
+
+// "Custom…" only with the Custom palette, the glow slider only with the glow on: from the record
+// shown first, after the user changes both, and after Reset to Defaults (Green, glow on).
+TEST_F(ConfigDialog, EnableRulesFollowThePaletteAndTheGlowSwitch)
+{
+    WithoutPreview();
+    struct Case {
+        int32_t palette;
+        int32_t bloom;
+    };
+    const Case cases[] = {
+        {GF_PALETTE_GREEN, 0}, {GF_PALETTE_GREEN, 1}, {GF_PALETTE_CUSTOM, 0}, {GF_PALETTE_CUSTOM, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "palette " << c.palette << ", bloom " << c.bloom);
+        Settings settings = StoredSettings();
+        settings.palette = c.palette;
+        settings.bloom = c.bloom;
+        const bool custom = c.palette == GF_PALETTE_CUSTOM;
+        RunDialog(settings, Close::CancelButton, [&c, custom](HWND dialog) {
+            ExpectEnabled(dialog, custom, c.bloom != 0, "shown first");
+            KeyOn(dialog, IDC_PALETTE, custom ? VK_HOME : VK_END);
+            Click(dialog, IDC_BLOOM);
+            ExpectEnabled(dialog, !custom, c.bloom == 0, "after the user's changes");
+            Click(dialog, IDC_RESET);
+            ExpectEnabled(dialog, false, true, "after Reset to Defaults");
+        });
+    }
+}
+
 // ---- the live preview --------------------------------------------------------------------------
 
 TEST_F(ConfigDialog, PreviewLiesExactlyOverThePlaceholder)
 {
     Settings settings;
     RunDialog(settings, Close::CancelButton, [](HWND dialog) {
-        ASSERT_NE(g_previewRenderer, nullptr);
-        ASSERT_NE(g_previewWindow, nullptr);
-        EXPECT_TRUE(g_previewRenderer->IsReady());
-        EXPECT_EQ(GetParent(g_previewWindow), dialog);
-        EXPECT_NE(GetWindowLongW(g_previewWindow, GWL_STYLE) & WS_VISIBLE, 0);
-        EXPECT_EQ(ClassOf(g_previewWindow), L"GFConfigPreview");
+        ASSERT_NE(PreviewRenderer(dialog), nullptr);
+        ASSERT_NE(PreviewWindow(dialog), nullptr);
+        EXPECT_TRUE(PreviewRenderer(dialog)->IsReady());
+        EXPECT_EQ(GetParent(PreviewWindow(dialog)), dialog);
+        EXPECT_NE(GetWindowLongW(PreviewWindow(dialog), GWL_STYLE) & WS_VISIBLE, 0);
+        EXPECT_EQ(ClassOf(PreviewWindow(dialog)), L"GFConfigPreview");
         const RECT expected = PixelRect(dialog, {10, 7, 280, 118});
-        EXPECT_TRUE(SameRect(ChildRect(dialog, g_previewWindow), expected));
+        EXPECT_TRUE(SameRect(ChildRect(dialog, PreviewWindow(dialog)), expected));
         EXPECT_EQ(GetWindowLongW(GetDlgItem(dialog, IDC_PREVIEW), GWL_STYLE) & WS_VISIBLE, 0);
-        EXPECT_EQ(g_previewRenderer->Width(), static_cast<uint32_t>(expected.right - expected.left));
-        EXPECT_EQ(g_previewRenderer->Height(), static_cast<uint32_t>(expected.bottom - expected.top));
+        EXPECT_EQ(PreviewRenderer(dialog)->Width(), static_cast<uint32_t>(expected.right - expected.left));
+        EXPECT_EQ(PreviewRenderer(dialog)->Height(), static_cast<uint32_t>(expected.bottom - expected.top));
     });
 }
 
@@ -607,19 +669,19 @@ TEST_F(ConfigDialog, EveryChangeReachesThePreviewAtOnce)
          [](const Settings& s) { return s.palette == GF_PALETTE_AMBER; }},
         {"Custom palette", [](HWND d) { KeyOn(d, IDC_PALETTE, VK_END); },
          [](const Settings& s) { return s.palette == GF_PALETTE_CUSTOM; }},
-        {"Custom colour", [](HWND d) { Click(d, IDC_CUSTOM_COLOR); },
+        {"Custom colour", [](HWND d) { Click(d, IDC_CUSTOM_COLOUR); },
          [](const Settings& s) { return s.customColor == kPickedColour; }},
         {"Reset to Defaults", [](HWND d) { Click(d, IDC_RESET); },
          [](const Settings& s) { return SameSettings(s, Settings{}); }},
     };
     Settings settings; // the defaults
-    g_colourPicker = PickFixedColour;
+    g_dialogSeams.pickColour = PickFixedColour;
     RunDialog(settings, Close::CancelButton, [&steps](HWND dialog) {
-        ASSERT_NE(g_previewRenderer, nullptr);
+        ASSERT_NE(PreviewRenderer(dialog), nullptr);
         for (const Step& step : steps) {
             step.act(dialog);
-            EXPECT_TRUE(step.seen(g_previewRenderer->CurrentSettings()))
-                << step.what << ": preview has " << Describe(g_previewRenderer->CurrentSettings());
+            EXPECT_TRUE(step.seen(PreviewRenderer(dialog)->CurrentSettings()))
+                << step.what << ": preview has " << Describe(PreviewRenderer(dialog)->CurrentSettings());
         }
     });
     EXPECT_SETTINGS(settings, Settings{}) << "the preview works on a copy";
@@ -630,19 +692,19 @@ TEST_F(ConfigDialog, PreviewSkipsItsFramesWhileTheDialogIsMinimised)
 {
     Settings settings;
     RunDialog(settings, Close::CancelButton, [](HWND dialog) {
-        ASSERT_NE(g_previewRenderer, nullptr);
-        auto tick = [dialog] { SendMessageW(dialog, WM_TIMER, kPreviewTimerId, 0); };
+        ASSERT_NE(PreviewRenderer(dialog), nullptr);
+        auto tick = [dialog] { SendMessageW(dialog, WM_TIMER, kLivePreviewTimerId, 0); };
         tick();
-        const uint64_t shown = g_previewRenderer->FramesDrawn();
+        const uint64_t shown = PreviewRenderer(dialog)->FramesDrawn();
         ASSERT_GE(shown, 1u);
         ShowWindow(dialog, SW_MINIMIZE);
         ASSERT_TRUE(IsIconic(dialog));
         for (int i = 0; i < 3; ++i)
             tick();
-        EXPECT_EQ(g_previewRenderer->FramesDrawn(), shown);
+        EXPECT_EQ(PreviewRenderer(dialog)->FramesDrawn(), shown);
         ShowWindow(dialog, SW_RESTORE);
         tick();
-        EXPECT_EQ(g_previewRenderer->FramesDrawn(), shown + 1);
+        EXPECT_EQ(PreviewRenderer(dialog)->FramesDrawn(), shown + 1);
     });
 }
 
@@ -650,12 +712,12 @@ TEST_F(ConfigDialog, AnotherGlyphSetRebuildsThePreviewAtlasAtOnce)
 {
     Settings settings; // Matrix
     RunDialog(settings, Close::CancelButton, [](HWND dialog) {
-        ASSERT_NE(g_previewRenderer, nullptr);
-        EXPECT_EQ(g_previewRenderer->Atlas().encoding, 0);
-        const int glyphsBefore = g_previewRenderer->Atlas().glyphCount;
+        ASSERT_NE(PreviewRenderer(dialog), nullptr);
+        EXPECT_EQ(PreviewRenderer(dialog)->Atlas().encoding, 0);
+        const int glyphsBefore = PreviewRenderer(dialog)->Atlas().glyphCount;
         KeyOn(dialog, IDC_ENCODING, VK_DOWN); // Binary
-        EXPECT_EQ(g_previewRenderer->Atlas().encoding, 1);
-        EXPECT_NE(g_previewRenderer->Atlas().glyphCount, glyphsBefore);
+        EXPECT_EQ(PreviewRenderer(dialog)->Atlas().encoding, 1);
+        EXPECT_NE(PreviewRenderer(dialog)->Atlas().glyphCount, glyphsBefore);
     });
 }
 
@@ -665,14 +727,14 @@ TEST_F(ConfigDialog, OpeningTheGlyphListAloneLeavesThePreviewAlone)
 {
     Settings settings;
     RunDialog(settings, Close::CancelButton, [](HWND dialog) {
-        ASSERT_NE(g_previewRenderer, nullptr);
+        ASSERT_NE(PreviewRenderer(dialog), nullptr);
         CheckDlgButton(dialog, IDC_WIREFRAME, BST_CHECKED); // no notification
         HWND combo = GetDlgItem(dialog, IDC_ENCODING);
         SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
         SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
-        EXPECT_EQ(g_previewRenderer->CurrentSettings().wireframe, 0);
+        EXPECT_EQ(PreviewRenderer(dialog)->CurrentSettings().wireframe, 0);
         KeyOn(dialog, IDC_ENCODING, VK_DOWN);
-        EXPECT_EQ(g_previewRenderer->CurrentSettings().wireframe, 1);
+        EXPECT_EQ(PreviewRenderer(dialog)->CurrentSettings().wireframe, 1);
     });
 }
 
@@ -681,8 +743,8 @@ TEST_F(ConfigDialog, WorksWithoutPreviewWhenItsRendererCannotStart)
     WithoutPreview();
     Settings settings = StoredSettings();
     EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
-        EXPECT_EQ(g_previewRenderer, nullptr);
-        EXPECT_EQ(g_previewWindow, nullptr);
+        EXPECT_EQ(PreviewRenderer(dialog), nullptr);
+        EXPECT_EQ(PreviewWindow(dialog), nullptr);
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_PREVIEW))) << "the area stays empty";
         Click(dialog, IDC_BLOOM);
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_BLOOM_INTENSITY)));
@@ -797,14 +859,14 @@ TEST_F(ConfigDialog, SaveTheRegistryRefusesTellsTheUserAndKeepsTheDialogOpen)
 TEST_F(ConfigDialog, CustomButtonOpensThePickerOnlyForCustom)
 {
     WithoutPreview();
-    g_colourPicker = PickFixedColour;
+    g_dialogSeams.pickColour = PickFixedColour;
     Settings settings = StoredSettings(); // Blue, custom colour 0x336699
     EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
-        HWND custom = GetDlgItem(dialog, IDC_CUSTOM_COLOR);
+        HWND custom = GetDlgItem(dialog, IDC_CUSTOM_COLOUR);
         EXPECT_FALSE(IsWindowEnabled(custom)) << "Blue: no custom colour";
         KeyOn(dialog, IDC_PALETTE, VK_END);
         EXPECT_TRUE(IsWindowEnabled(custom)) << "enabled as soon as Custom is chosen";
-        Click(dialog, IDC_CUSTOM_COLOR);
+        Click(dialog, IDC_CUSTOM_COLOUR);
         EXPECT_EQ(g_pickerCalls, 1);
         EXPECT_EQ(g_pickerShown, 0x00336699) << "the picker starts from the stored colour";
         KeyOn(dialog, IDC_PALETTE, VK_HOME);
@@ -824,12 +886,12 @@ TEST_F(ConfigDialog, CustomButtonOpensThePickerOnlyForCustom)
 TEST_F(ConfigDialog, CancelledPickerKeepsTheColourAndResetRestoresGreen)
 {
     WithoutPreview();
-    g_colourPicker = CancelPicker;
+    g_dialogSeams.pickColour = CancelPicker;
     Settings settings = StoredSettings();
     settings.palette = GF_PALETTE_CUSTOM;
     // Save tells what the dialog held after the cancelled picker.
     EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
-        Click(dialog, IDC_CUSTOM_COLOR);
+        Click(dialog, IDC_CUSTOM_COLOUR);
         EXPECT_EQ(g_pickerCalls, 1);
     }));
     EXPECT_EQ(settings.palette, GF_PALETTE_CUSTOM);
@@ -837,7 +899,7 @@ TEST_F(ConfigDialog, CancelledPickerKeepsTheColourAndResetRestoresGreen)
 
     EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
         Click(dialog, IDC_RESET);
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CUSTOM_COLOR)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CUSTOM_COLOUR)));
     }));
     EXPECT_EQ(settings.palette, GF_PALETTE_GREEN);
     EXPECT_EQ(settings.customColor, Settings().customColor);
@@ -881,7 +943,7 @@ TEST_F(ConfigDialog, SystemColourPickerSetsTheCustomColour)
     EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
         g_settingsDialog = dialog;
         const UINT_PTR timer = SetTimer(nullptr, 0, 50, AnswerColourDialog);
-        Click(dialog, IDC_CUSTOM_COLOR); // returns when the colour dialog closes
+        Click(dialog, IDC_CUSTOM_COLOUR); // returns when the colour dialog closes
         KillTimer(nullptr, timer);
     }));
     EXPECT_TRUE(g_colourDialogSeen) << "the system's colour dialog never came up";

@@ -1,0 +1,99 @@
+// live_preview.cpp - the live preview of the settings dialog (see live_preview.h).
+#include "live_preview.h"
+
+#include "resources/resource.h"
+#include "render/rain_seed.h"
+#include "render/renderer.h"
+
+namespace {
+
+constexpr wchar_t kLivePreviewClassName[] = L"GFConfigPreview";
+
+LRESULT CALLBACK LivePreviewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The renderer paints every pixel; erasing first would only flicker.
+    if (message == WM_ERASEBKGND)
+        return 1;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+ATOM RegisterLivePreviewClass(HINSTANCE instance)
+{
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = LivePreviewWndProc;
+    wc.hInstance = instance;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = kLivePreviewClassName;
+    return RegisterClassExW(&wc);
+}
+
+} // namespace
+
+LivePreview::LivePreview() = default;
+LivePreview::~LivePreview() = default;
+
+bool StartLivePreviewRenderer(Renderer& renderer, HWND window, const Settings& settings)
+{
+    return renderer.InitForWindow(window, settings, NewRainSeed(0));
+}
+
+void CreateLivePreview(LivePreview& preview, HWND dialog, HINSTANCE instance, const Settings& settings,
+                       LivePreviewStarter start)
+{
+    // Registered once per process. A failed registration shows up as a failed CreateWindowExW
+    // below; it is not retried.
+    static const ATOM registered = RegisterLivePreviewClass(instance);
+    (void)registered;
+
+    HWND placeholder = GetDlgItem(dialog, IDC_PREVIEW);
+    if (!placeholder)
+        return;
+    RECT area;
+    GetWindowRect(placeholder, &area);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&area), 2);
+    ShowWindow(placeholder, SW_HIDE);
+
+    preview.window = CreateWindowExW(0, kLivePreviewClassName, L"", WS_CHILD | WS_VISIBLE, area.left,
+                                     area.top, area.right - area.left, area.bottom - area.top,
+                                     dialog, nullptr, instance, nullptr);
+    if (!preview.window)
+        return;
+
+    preview.renderer = std::make_unique<Renderer>();
+    if (start(*preview.renderer, preview.window, settings)) {
+        SetTimer(dialog, kLivePreviewTimerId, kLivePreviewTimerPeriodMs, nullptr);
+        return;
+    }
+
+    // The renderer has logged why. A failed start leaves no simulation, so no Shutdown is due.
+    preview.renderer.reset();
+    DestroyWindow(preview.window);
+    preview.window = nullptr;
+}
+
+void DestroyLivePreview(LivePreview& preview, HWND dialog)
+{
+    KillTimer(dialog, kLivePreviewTimerId);
+    if (preview.renderer) {
+        preview.renderer->Shutdown();
+        preview.renderer.reset();
+    }
+    if (preview.window) {
+        DestroyWindow(preview.window);
+        preview.window = nullptr;
+    }
+}
+
+void ShowInLivePreview(LivePreview& preview, const Settings& settings)
+{
+    if (preview.renderer)
+        preview.renderer->ApplySettings(settings);
+}
+
+void StepLivePreview(LivePreview& preview, HWND dialog)
+{
+    // A lost device just stops the preview.
+    if (preview.renderer && !IsIconic(dialog) && !preview.renderer->IsOccluded())
+        preview.renderer->Frame(kLivePreviewFrameStep);
+}
