@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -740,8 +741,8 @@ void ExpectTheLoopWaitedWhileHidden()
 {
     EXPECT_GE(g_waitTimeouts.size(), 1u);
     EXPECT_LE(g_waitTimeouts.size(), kMostWaitsWhileHidden);
-    for (DWORD timeout : g_waitTimeouts)
-        EXPECT_EQ(timeout, 100u) << "the hidden loop looks again every 100 ms";
+    const std::set<DWORD> timeouts(g_waitTimeouts.begin(), g_waitTimeouts.end());
+    EXPECT_EQ(timeouts, std::set<DWORD>{100}) << "the hidden loop looks again every 100 ms";
 }
 
 TEST_F(ShellTest, LoopEndsOnInputTearsDownAndShowsThePointerAgain)
