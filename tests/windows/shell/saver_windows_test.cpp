@@ -347,15 +347,18 @@ struct ChoiceCase {
     int32_t monitors;
     std::vector<RECT> rendererRects; // the windows with a renderer, in order
     std::vector<RECT> blackRects;    // the plain black windows, in order
+    const char* logLine;             // what the log says of the plan
 };
 
 TEST_F(ShellTest, MonitorsChoiceDecidesWhichWindowsGetARenderer)
 {
     const ChoiceCase cases[] = {
-        {"each monitor its own rain", 0, kMixedMonitors, {}},
-        {"main monitor only", 1, {kMixedMonitors[1]}, {kMixedMonitors[0], kMixedMonitors[2]}},
-        {"one rain across all", 2, {{-96, 0, 224, 148}}, {}},
-        {"out of range counts as each", 7, kMixedMonitors, {}},
+        {"each monitor its own rain", 0, kMixedMonitors, {}, "monitors: 3 monitors, choice 0: 3 with rain, 0 black"},
+        {"main monitor only", 1, {kMixedMonitors[1]}, {kMixedMonitors[0], kMixedMonitors[2]},
+         "monitors: 3 monitors, choice 1: 1 with rain, 2 black"},
+        {"one rain across all", 2, {{-96, 0, 224, 148}}, {},
+         "monitors: one rain across 3 monitors, 320x148 at (-96,0), aspect 2.1622"},
+        {"out of range counts as each", 7, kMixedMonitors, {}, "monitors: 3 monitors, choice 0: 3 with rain, 0 black"},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,8 +369,10 @@ TEST_F(ShellTest, MonitorsChoiceDecidesWhichWindowsGetARenderer)
         Settings settings;
         settings.monitors = c.monitors;
         LoopingRun& run = NewRun(RunMode::Saver, settings);
+        const LogTail log;
 
         ASSERT_TRUE(CreateSaverWindows(run));
+        EXPECT_NE(log.Text().find(c.logLine), std::string::npos) << log.Text();
         ASSERT_EQ(run.rainWindows.size(), c.rendererRects.size());
         ASSERT_EQ(g_initCalls.size(), c.rendererRects.size());
         for (size_t i = 0; i < run.rainWindows.size(); ++i) {
