@@ -4,17 +4,14 @@
 
 #include <windows.h>
 
-#include <cstdint>
-#include <string>
-
+#include "command_line_scan.h"
 #include "run_mode.h"
 
-// Screenshot parameters: set only by "/shot [path [frames [width [height]]]]", read by the
-// screenshot run.
-extern std::wstring g_screenshotPath; // "shot.png"
-extern int32_t g_screenshotFrames;    // 150
-extern int32_t g_screenshotWidth;     // 1280
-extern int32_t g_screenshotHeight;    // 720
+struct CommandLine {
+    RunMode mode = RunMode::Config;
+    HWND hostWindow = nullptr;       // "/p <hwnd>" and "/c:<hwnd>"; null when none was given
+    ScreenshotParameters screenshot; // the defaults unless "/shot" changed them
+};
 
-// Reads GetCommandLineW() and assigns both outputs in every case.
-void ParseCommandLine(RunMode& mode, HWND& hostWindow);
+// Reads GetCommandLineW().
+CommandLine ParseCommandLine();

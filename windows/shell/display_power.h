@@ -7,15 +7,20 @@
 
 #include <windows.h>
 
-// True from a "display off" notification until the next "on" or "dimmed" one.
-extern bool g_consoleDisplayOff;
+// One run's registration for the console display's state and the state last reported.
+struct ConsoleDisplayWatch {
+    HPOWERNOTIFY registration = nullptr;
+    HWND window = nullptr; // the window the notifications go to
+    // True from a "display off" notification until the next "on" or "dimmed" one.
+    bool displayOff = false;
+};
 
 // Registers `window` for the console display's state (the system answers at once with the current
 // state). A window already registered is left as it is; another registration is dropped first.
-void WatchConsoleDisplay(HWND window);
+void WatchConsoleDisplay(ConsoleDisplayWatch& watch, HWND window);
 // Drops the registration, if any, and counts the display as on again.
-void StopWatchingConsoleDisplay();
+void StopWatchingConsoleDisplay(ConsoleDisplayWatch& watch);
 
 // WM_POWERBROADCAST: a PBT_POWERSETTINGCHANGE for GUID_CONSOLE_DISPLAY_STATE updates
-// g_consoleDisplayOff and logs the change. Other events are left alone.
-void OnPowerBroadcast(WPARAM event, LPARAM data);
+// watch.displayOff and logs the change. Other events are left alone.
+void OnPowerBroadcast(ConsoleDisplayWatch& watch, WPARAM event, LPARAM data);

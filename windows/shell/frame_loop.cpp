@@ -1,80 +1,38 @@
-// frame_loop.cpp - the run of the saver, the preview and the development window: create the windows
-// of the mode, drive every renderer that can be seen, wait while none can, and tear down on the quit
-// message.
+// frame_loop.cpp - drive every renderer of the run that can be seen, wait while none can, and tear
+// down on the quit message.
 #include "frame_loop.h"
 
 #include <algorithm>
 
 #include "log/log.h"
+#include "looping_run.h"
 #include "render/renderer.h"
-#include "display_power.h"
 #include "saver_windows.h"
+#include "shell_seams.h"
+#include "shell_window.h"
 
 namespace {
 
 constexpr float kMaxFrameStep = 0.1f;
-constexpr int kDevWindowWidth = 1280;
-constexpr int kDevWindowHeight = 800;
 
-// The preview: a child filling the host's client area (0 x 0 when the host cannot be asked).
-HWND CreatePreviewChild(HINSTANCE instance, HWND host)
+// Whether the picture of a window of the run can be seen. A renderer that is not ready is always
+// "drawn": its Frame returns false at once and ends the run, hidden or not.
+bool CanBeSeen(const LoopingRun& run, const RainWindow& entry)
 {
-    RECT client = {};
-    GetClientRect(host, &client);
-    return CreateWindowExW(0, kWindowClassName, L"Glimmerfall", WS_CHILD | WS_VISIBLE, 0, 0,
-                           client.right - client.left, client.bottom - client.top, host, nullptr,
-                           instance, nullptr);
-}
-
-HWND CreateDevWindow(HINSTANCE instance)
-{
-    return CreateWindowExW(0, kWindowClassName, L"Glimmerfall (dev)",
-                           WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                           kDevWindowWidth, kDevWindowHeight, nullptr, nullptr, instance, nullptr);
-}
-
-// One window with its renderer. A window whose renderer fails is destroyed here: it is in no list,
-// so nothing else would.
-bool CreateSingleWindow(HINSTANCE instance, RunMode mode, HWND hostWindow, const Settings& settings)
-{
-    HWND window = (mode == RunMode::Preview && hostWindow) ? CreatePreviewChild(instance, hostWindow)
-                                                           : CreateDevWindow(instance);
-    if (!window)
-        return false;
-    if (AttachRenderer(window, settings))
+    if (!entry.renderer->IsReady())
         return true;
-    DestroyWindow(window);
-    return false;
+    return !run.display.displayOff && WindowCanBeSeen(entry.window) && !entry.renderer->IsOccluded();
 }
 
-bool DrawRealFrame(Renderer& renderer, float step) { return renderer.Frame(step); }
-
-void WaitForMessages(DWORD timeoutMs)
+int EndForLostMonitors(LoopingRun& run)
 {
-    MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-}
-
-// Whether the picture of entry i can be seen. A renderer that is not ready is always "drawn": its
-// Frame returns false at once and ends the run, hidden or not.
-bool CanBeSeen(HWND window, Renderer& renderer)
-{
-    if (!renderer.IsReady())
-        return true;
-    return !g_consoleDisplayOff && WindowCanBeSeen(window) && !renderer.IsOccluded();
-}
-
-int EndForLostMonitors()
-{
-    Log("window/renderer init failed (mode=%d)", static_cast<int>(g_runMode));
-    DestroyAll();
+    Log("window/renderer init failed (mode=%d)", static_cast<int>(run.mode));
+    DestroyAll(run);
     ShowCursor(TRUE); // undoes the hiding of CreateSaverWindows
     return 1;
 }
 
 } // namespace
-
-const FrameLoopSeams kRealFrameLoopSeams = {DrawRealFrame, WaitForMessages};
-FrameLoopSeams g_frameLoopSeams = kRealFrameLoopSeams;
 
 float FrameStepSeconds(int64_t elapsedTicks, int64_t ticksPerSecond)
 {
@@ -82,7 +40,7 @@ float FrameStepSeconds(int64_t elapsedTicks, int64_t ticksPerSecond)
     return std::min(step, kMaxFrameStep);
 }
 
-int RunFrameLoop()
+int RunFrameLoop(LoopingRun& run)
 {
     LARGE_INTEGER frequency, previous;
     QueryPerformanceFrequency(&frequency);
@@ -92,18 +50,18 @@ int RunFrameLoop()
     for (;;) {
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
-                DestroyAll();
-                if (g_runMode == RunMode::Saver)
+                DestroyAll(run);
+                if (run.mode == RunMode::Saver)
                     ShowCursor(TRUE); // undoes the hiding of CreateSaverWindows
                 return static_cast<int>(msg.wParam);
             }
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        if (g_monitorsChanged) {
-            g_monitorsChanged = false;
-            if (!FollowMonitors())
-                return EndForLostMonitors();
+        if (run.monitorsChanged) {
+            run.monitorsChanged = false;
+            if (!FollowMonitors(run))
+                return EndForLostMonitors(run);
         }
 
         LARGE_INTEGER now;
@@ -114,28 +72,14 @@ int RunFrameLoop()
         // Every renderer draws even after one has failed; the quit is taken on the next drain.
         // A hidden renderer's rain waits; back in view its first step is the loop's, capped.
         bool drew = false;
-        for (size_t i = 0; i < g_renderers.size(); ++i) {
-            if (!CanBeSeen(g_windows[i], *g_renderers[i]))
+        for (const RainWindow& entry : run.rainWindows) {
+            if (!CanBeSeen(run, entry))
                 continue;
             drew = true;
-            if (!g_frameLoopSeams.drawFrame(*g_renderers[i], step))
-                RequestQuit();
+            if (!g_shellSeams.drawFrame(*entry.renderer, step))
+                RequestQuit(run);
         }
         if (!drew)
-            g_frameLoopSeams.waitForMessages(kHiddenWaitMs);
+            g_shellSeams.waitForMessages(kHiddenWaitMs);
     }
-}
-
-int RunLoopingMode(HINSTANCE instance, RunMode mode, HWND hostWindow, const Settings& settings)
-{
-    RegisterWindowClassOnce(instance);
-
-    const bool ready = mode == RunMode::Saver ? CreateSaverWindows(instance, settings)
-                                              : CreateSingleWindow(instance, mode, hostWindow, settings);
-    if (!ready) {
-        Log("window/renderer init failed (mode=%d)", static_cast<int>(mode));
-        DestroyAll();
-        return 1;
-    }
-    return RunFrameLoop();
 }

@@ -5,11 +5,10 @@
 #include <objbase.h>
 
 #include "command_line.h"
-#include "settings/config_dialog.h"
-#include "frame_loop.h"
-#include "run_mode.h"
-#include "saver_windows.h"
+#include "looping_mode.h"
 #include "render/screenshot.h"
+#include "run_mode.h"
+#include "settings/config_dialog.h"
 #include "settings/settings_store.h"
 #include "render/system_libraries.h"
 
@@ -37,24 +36,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     MakeProcessDpiAware();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-    RunMode mode = RunMode::Config;
-    HWND hostWindow = nullptr;
-    ParseCommandLine(mode, hostWindow);
-    g_runMode = mode;
-
+    const CommandLine commandLine = ParseCommandLine();
     Settings settings = LoadSettings();
 
-    switch (mode) {
-    case RunMode::Screenshot:
-        return RunScreenshot(settings, g_screenshotPath.c_str(), g_screenshotFrames,
-                             g_screenshotWidth, g_screenshotHeight);
+    switch (commandLine.mode) {
+    case RunMode::Screenshot: {
+        const ScreenshotParameters& shot = commandLine.screenshot;
+        return RunScreenshot(settings, shot.path.c_str(), shot.frames, shot.width, shot.height);
+    }
     case RunMode::Config:
-        RunConfigDialog(instance, hostWindow, &settings);
+        RunConfigDialog(instance, commandLine.hostWindow, &settings);
         return 0;
     case RunMode::Saver:
     case RunMode::Preview:
     case RunMode::Windowed:
-        return RunLoopingMode(instance, mode, hostWindow, settings);
+        return RunLoopingMode(instance, commandLine.mode, commandLine.hostWindow, settings);
     }
     return 0;
 }

@@ -62,8 +62,6 @@ MonitorPlan PlanMonitorWindows(const std::vector<PlanMonitor>& monitors, int32_t
             break;
         }
         plan.windows.push_back({box, true});
-        plan.view = box;
-        plan.aspect = height > 0 ? static_cast<double>(width) / static_cast<double>(height) : 1.0;
         break;
     }
     default:

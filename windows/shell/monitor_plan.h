@@ -41,11 +41,11 @@ struct PlannedWindow {
 };
 
 struct MonitorPlan {
-    std::vector<PlannedWindow> windows; // in monitor order; across all: the one spanning window
+    // In monitor order; across all: the one spanning window, whose rectangle is the one rain's view
+    // (its camera's aspect is the rectangle's width / height).
+    std::vector<PlannedWindow> windows;
     int32_t choice = kMonitorsEachOwnRain; // the choice carried out (out of range counts as 0)
     bool spanTooLarge = false; // across all was asked but the rectangle is too large: each own rain
-    PlanRect view;             // across all: the rectangle the one rain is shown over
-    double aspect = 1.0;       // across all: the camera's aspect, view width / height
 };
 
 MonitorPlan PlanMonitorWindows(const std::vector<PlanMonitor>& monitors, int32_t choice);

@@ -2,21 +2,20 @@
 // whenever the monitors change while the saver runs.
 #pragma once
 
-#include <windows.h>
-
 #include <vector>
 
-#include "core/settings.h"
-#include "saver_window_plan.h"
+#include "monitor_plan.h"
 
-// Afterwards every plan entry has exactly one window at its rectangle, with a renderer when it asks
-// for one, and no other saver window is left:
+struct LoopingRun;
+
+// Afterwards every planned window has exactly one window of the run at its rectangle (in
+// virtual-screen pixels), with a renderer when it asks for one, and no other saver window is left:
 //   - a window already at a planned rectangle stays as it is;
 //   - a window whose rectangle kept its top-left corner (a monitor that changed size), or else its
 //     size (a monitor that moved), is moved and resized; its renderer follows through WM_SIZE;
-//   - windows no plan entry claims are destroyed with their renderers;
-//   - plan entries left over get a new window, shown once its renderer is ready (a window whose
+//   - windows no planned window claims are destroyed with their renderers;
+//   - planned windows left over get a new window, shown once its renderer is ready (a window whose
 //     renderer fails is destroyed and the entry stays empty).
 // Windows with and without a renderer are matched only among their own kind. New plain windows are
 // shown only when some window has a renderer. True when at least one window has a renderer.
-bool SyncSaverWindows(HINSTANCE instance, const Settings& settings, const std::vector<SaverWindowPlan>& plans);
+bool SyncSaverWindows(LoopingRun& run, const std::vector<PlannedWindow>& plan);

@@ -23,6 +23,17 @@ TEST(RainSeed, WindowsOfOneReadingAndReadingsOfOneWindowAllDiffer)
     EXPECT_EQ(seen.size(), 6u * 8u);
 }
 
+// The mix scrambles counter + (index + 1) * 0x9E3779B97F4A7C15, and the scramble keeps 0 as 0: for
+// each window one reading mixes to 0, which the core would take for its own default seed.
+TEST(RainSeed, IsNeverZeroEvenForTheReadingThatMixesToZero)
+{
+    constexpr uint64_t kIndexStep = 0x9E3779B97F4A7C15ull;
+    for (uint32_t index : {0u, 1u, 7u}) {
+        const uint64_t reading = 0 - (uint64_t{index} + 1) * kIndexStep;
+        EXPECT_NE(MixRainSeed(reading, index), 0u) << "window " << index;
+    }
+}
+
 TEST(RainSeed, NearbyReadingsGiveUnrelatedSeeds)
 {
     // A counter step of one changes about half the seed's bits, not only the low ones.

@@ -70,8 +70,6 @@ TEST(MonitorPlan, AcrossAllIsOneRendererOverTheBoundingRectangle)
     const PlanRect box = {-1080, -300, 4480, 1620};
     EXPECT_TRUE(plan.windows[0].rect == box);
     EXPECT_TRUE(plan.windows[0].withRenderer);
-    EXPECT_TRUE(plan.view == box);
-    EXPECT_DOUBLE_EQ(plan.aspect, 5560.0 / 1920.0);
 }
 
 TEST(MonitorPlan, WithOneMonitorEveryChoiceGivesTheSameWindow)

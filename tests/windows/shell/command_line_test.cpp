@@ -25,12 +25,13 @@ std::wstring Environment(const wchar_t* name)
 }
 
 // What the child's ParseCommandLine produced, one item per line.
-std::wstring Report(RunMode mode, HWND hostWindow)
+std::wstring Report(const CommandLine& parsed)
 {
-    return std::to_wstring(static_cast<int>(mode)) + L"\n" +
-           std::to_wstring(reinterpret_cast<uintptr_t>(hostWindow)) + L"\n" + g_screenshotPath +
-           L"\n" + std::to_wstring(g_screenshotFrames) + L"\n" + std::to_wstring(g_screenshotWidth) +
-           L"\n" + std::to_wstring(g_screenshotHeight);
+    const ScreenshotParameters& shot = parsed.screenshot;
+    return std::to_wstring(static_cast<int>(parsed.mode)) + L"\n" +
+           std::to_wstring(reinterpret_cast<uintptr_t>(parsed.hostWindow)) + L"\n" + shot.path + L"\n" +
+           std::to_wstring(shot.frames) + L"\n" + std::to_wstring(shot.width) + L"\n" +
+           std::to_wstring(shot.height);
 }
 
 TEST(CommandLineChild, Report)
@@ -39,12 +40,7 @@ TEST(CommandLineChild, Report)
     if (reportPath.empty())
         GTEST_SKIP() << "runs only as the child process of CommandLine.ParsesRealProcessArguments";
 
-    // Both outputs must be assigned whatever they held before.
-    RunMode mode = RunMode::Screenshot;
-    HWND hostWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x99));
-    ParseCommandLine(mode, hostWindow);
-
-    const std::wstring report = Report(mode, hostWindow);
+    const std::wstring report = Report(ParseCommandLine());
     FILE* file = _wfopen(reportPath.c_str(), L"wb");
     ASSERT_NE(file, nullptr);
     fwrite(report.data(), sizeof(wchar_t), report.size(), file);

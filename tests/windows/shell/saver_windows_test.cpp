@@ -1,7 +1,7 @@
 // saver_windows_test.cpp - the shell in process: saver windows per monitor (with monitors and
-// failing renderers stood in through SaverSeams), the input rules of SaverWndProc, size changes,
+// failing renderers stood in through ShellSeams), the input rules of ShellWindowProc, size changes,
 // the teardown and the frame loop's end. Runs under Wine on the test bench; the renderers that are
-// real draw into small windows.
+// real draw into small windows. Each test builds the LoopingRun it drives, as RunLoopingMode does.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,15 +10,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "log_file.h"
 #include "render/renderer.h"
-#include "shell/display_power.h"
 #include "shell/frame_loop.h"
+#include "shell/looping_mode.h"
+#include "shell/looping_run.h"
 #include "shell/saver_window_sync.h"
 #include "shell/saver_windows.h"
+#include "shell/shell_seams.h"
+#include "shell/shell_window.h"
 
 // Reads a renderer's simulation, as the next frame's instance buffer would receive it.
 struct RendererTestAccess {
@@ -72,7 +77,27 @@ std::string Describe(const RECT& r)
     return text;
 }
 
-// ---- stand-ins for SaverSeams ----
+RECT WindowRect(HWND window)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+PlanRect ToPlanRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+std::vector<HWND> RainWindowsOf(const LoopingRun& run)
+{
+    std::vector<HWND> windows;
+    for (const RainWindow& entry : run.rainWindows)
+        windows.push_back(entry.window);
+    return windows;
+}
+
+// The run the test drives; the seam stand-ins below reach it here.
+LoopingRun* g_run = nullptr;
+
+// ---- stand-ins for ShellSeams ----
 
 std::vector<RECT> g_fakeMonitors;
 size_t g_fakePrimary = 0; // which of g_fakeMonitors is the main monitor
@@ -80,9 +105,8 @@ void FakeMonitors(std::vector<PlanMonitor>& monitors)
 {
     monitors.clear();
     for (size_t i = 0; i < g_fakeMonitors.size(); ++i) {
-        const RECT& r = g_fakeMonitors[i];
         PlanMonitor monitor;
-        monitor.rect = {r.left, r.top, r.right, r.bottom};
+        monitor.rect = ToPlanRect(g_fakeMonitors[i]);
         monitor.primary = i == g_fakePrimary;
         monitors.push_back(monitor);
     }
@@ -101,13 +125,11 @@ int g_failingInit = -1; // index of the call that fails; -1 none, -2 every call
 
 bool RecordingInit(Renderer& renderer, HWND window, const Settings& settings, uint64_t seed)
 {
-    RECT rect = {};
-    GetWindowRect(window, &rect);
     const int index = static_cast<int>(g_initCalls.size());
-    g_initCalls.push_back({window, rect, IsWindowVisible(window) != FALSE, seed});
+    g_initCalls.push_back({window, WindowRect(window), IsWindowVisible(window) != FALSE, seed});
     if (g_failingInit == -2 || g_failingInit == index)
         return false;
-    return kRealSaverSeams.initRenderer(renderer, window, settings, seed);
+    return kRealShellSeams.initRenderer(renderer, window, settings, seed);
 }
 
 // A renderer that is "attached" without being initialised: its Frame returns false at once.
@@ -117,10 +139,15 @@ bool NeverReadyInit(Renderer&, HWND, const Settings&, uint64_t) { return true; }
 // windows' layout can be checked without a device per window.
 bool RecordOnlyInit(Renderer&, HWND window, const Settings&, uint64_t seed)
 {
-    RECT rect = {};
-    GetWindowRect(window, &rect);
-    g_initCalls.push_back({window, rect, IsWindowVisible(window) != FALSE, seed});
+    g_initCalls.push_back({window, WindowRect(window), IsWindowVisible(window) != FALSE, seed});
     return true;
+}
+
+void UseMonitorSeams(void (*collect)(std::vector<PlanMonitor>&),
+                     bool (*init)(Renderer&, HWND, const Settings&, uint64_t) = kRealShellSeams.initRenderer)
+{
+    g_shellSeams.collectMonitors = collect;
+    g_shellSeams.initRenderer = init;
 }
 
 class ShellTest : public ::testing::Test {
@@ -128,48 +155,61 @@ protected:
     void SetUp() override
     {
         RegisterWindowClassOnce(Instance());
-        ResetShellState();
+        TakeQuitMessages();
         cursorCountAtStart_ = CursorDisplayCount();
         g_fakeMonitors.clear();
         g_fakePrimary = 0;
         g_initCalls.clear();
         g_failingInit = -1;
+        NewRun(RunMode::Saver);
     }
 
     void TearDown() override
     {
-        DestroyAll();
-        for (HWND window : extraWindows_)
-            if (IsWindow(window))
-                DestroyWindow(window);
-        g_saverSeams = kRealSaverSeams;
-        g_frameLoopSeams = kRealFrameLoopSeams;
+        EndRun();
+        g_shellSeams = kRealShellSeams;
         while (CursorDisplayCount() < cursorCountAtStart_)
             ShowCursor(TRUE);
-        ResetShellState();
-    }
-
-    static void ResetShellState()
-    {
         TakeQuitMessages();
-        g_quitPosted = false;
-        g_mouseOriginSet = false;
-        g_mouseOrigin = {0, 0};
-        g_runMode = RunMode::Saver;
-        g_monitorsChanged = false;
-        g_consoleDisplayOff = false;
     }
 
-    // A window of the shell's class without a renderer, not shown (so no system mouse moves).
-    HWND MakeWindow(DWORD style, int x, int y, int width, int height)
+    // A fresh run in place of the last one, whose windows go first.
+    LoopingRun& NewRun(RunMode mode, const Settings& settings = Settings())
     {
-        HWND window = CreateWindowExW(0, kWindowClassName, L"test", style, x, y, width, height,
-                                      nullptr, nullptr, Instance(), nullptr);
+        EndRun();
+        run_ = std::make_unique<LoopingRun>(mode, Instance(), settings);
+        g_run = run_.get();
+        return *run_;
+    }
+
+    LoopingRun& Run() { return *run_; }
+
+    // A window of the run without a renderer, not shown unless asked (so no system mouse moves).
+    HWND MakeWindow(DWORD style, int x, int y, int width, int height, const wchar_t* title = L"test")
+    {
+        HWND window = CreateShellWindow(Run(), 0, title, style, x, y, width, height, nullptr);
         extraWindows_.push_back(window);
         return window;
     }
 
     int cursorCountAtStart_ = 0;
+
+private:
+    // Every window points to its run: all of them go before the run does.
+    void EndRun()
+    {
+        if (run_)
+            DestroyAll(*run_);
+        for (HWND window : extraWindows_)
+            if (IsWindow(window))
+                DestroyWindow(window);
+        extraWindows_.clear();
+        run_.reset();
+        g_run = nullptr;
+        TakeQuitMessages();
+    }
+
+    std::unique_ptr<LoopingRun> run_;
     std::vector<HWND> extraWindows_;
 };
 
@@ -178,16 +218,15 @@ protected:
 TEST_F(ShellTest, SaverMakesOneTopmostPopupPerMonitorEachWithItsRenderer)
 {
     g_fakeMonitors = {{0, 0, 160, 120}, {200, 40, 328, 136}};
-    g_saverSeams.collectMonitors = FakeMonitors;
+    UseMonitorSeams(FakeMonitors);
 
-    ASSERT_TRUE(CreateSaverWindows(Instance(), Settings()));
-    ASSERT_EQ(g_windows.size(), 2u);
-    ASSERT_EQ(g_renderers.size(), 2u);
+    ASSERT_TRUE(CreateSaverWindows(Run()));
+    ASSERT_EQ(Run().rainWindows.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
-        HWND window = g_windows[i];
+        HWND window = Run().rainWindows[i].window;
+        const Renderer& renderer = *Run().rainWindows[i].renderer;
         SCOPED_TRACE(i);
-        RECT rect = {};
-        GetWindowRect(window, &rect);
+        const RECT rect = WindowRect(window);
         EXPECT_TRUE(SameRect(rect, g_fakeMonitors[i])) << Describe(rect);
         const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
         EXPECT_EQ(style & (WS_POPUP | WS_CHILD | WS_CAPTION | WS_THICKFRAME | WS_BORDER), WS_POPUP);
@@ -198,61 +237,58 @@ TEST_F(ShellTest, SaverMakesOneTopmostPopupPerMonitorEachWithItsRenderer)
         EXPECT_STREQ(text, L"GlimmerfallWindow");
         GetWindowTextW(window, text, 64);
         EXPECT_STREQ(text, L"Glimmerfall");
-        EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(g_renderers[i].get()));
-        EXPECT_TRUE(g_renderers[i]->IsReady());
-        EXPECT_EQ(g_renderers[i]->Width(), static_cast<uint32_t>(rect.right - rect.left));
+        EXPECT_EQ(RunOfWindow(window), &Run());
+        EXPECT_EQ(RendererOf(Run(), window), &renderer);
+        EXPECT_TRUE(renderer.IsReady());
+        EXPECT_EQ(renderer.Width(), static_cast<uint32_t>(rect.right - rect.left));
     }
-    EXPECT_EQ(GetForegroundWindow(), g_windows[0]);
+    EXPECT_EQ(GetForegroundWindow(), Run().rainWindows[0].window);
     EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_ - 1);
     EXPECT_EQ(TakeQuitMessages(), 0);
 
     // Teardown: every window goes, and the several WM_DESTROYs post one quit message in all.
-    const std::vector<HWND> windows = g_windows;
-    DestroyAll();
-    EXPECT_TRUE(g_windows.empty());
-    EXPECT_TRUE(g_renderers.empty());
+    const std::vector<HWND> windows = RainWindowsOf(Run());
+    DestroyAll(Run());
+    EXPECT_TRUE(Run().rainWindows.empty());
     for (HWND window : windows)
         EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(TakeQuitMessages(), 1);
 
-    DestroyAll(); // empty lists: nothing happens
+    DestroyAll(Run()); // empty lists: nothing happens
     EXPECT_EQ(TakeQuitMessages(), 0);
 }
 
 TEST_F(ShellTest, MonitorWhoseRendererFailsIsDroppedAndTheOthersRun)
 {
     g_fakeMonitors = {{0, 0, 160, 120}, {200, 40, 328, 136}, {340, 0, 420, 60}};
-    g_saverSeams = {FakeMonitors, RecordingInit};
+    UseMonitorSeams(FakeMonitors, RecordingInit);
     g_failingInit = 0;
 
-    ASSERT_TRUE(CreateSaverWindows(Instance(), Settings()));
+    ASSERT_TRUE(CreateSaverWindows(Run()));
     ASSERT_EQ(g_initCalls.size(), 3u);
     EXPECT_FALSE(g_initCalls[0].visible) << "shown before its renderer was ready";
     EXPECT_FALSE(IsWindow(g_initCalls[0].window));
-    ASSERT_EQ(g_windows.size(), 2u);
-    EXPECT_EQ(g_windows[0], g_initCalls[1].window);
-    EXPECT_EQ(g_windows[1], g_initCalls[2].window);
-    EXPECT_EQ(GetForegroundWindow(), g_windows[0]);
+    EXPECT_EQ(RainWindowsOf(Run()), (std::vector<HWND>{g_initCalls[1].window, g_initCalls[2].window}));
+    EXPECT_EQ(GetForegroundWindow(), Run().rainWindows[0].window);
     EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_ - 1);
     // Destroying the failed window must not end the run of the others.
-    EXPECT_FALSE(g_quitPosted);
+    EXPECT_FALSE(Run().quitPosted);
     EXPECT_EQ(TakeQuitMessages(), 0);
 }
 
 TEST_F(ShellTest, EveryRendererFailingLeavesNoWindowAndThePointerVisible)
 {
     g_fakeMonitors = {{0, 0, 160, 120}, {200, 40, 328, 136}};
-    g_saverSeams = {FakeMonitors, RecordingInit};
+    UseMonitorSeams(FakeMonitors, RecordingInit);
     g_failingInit = -2;
 
-    EXPECT_FALSE(CreateSaverWindows(Instance(), Settings()));
+    EXPECT_FALSE(CreateSaverWindows(Run()));
     ASSERT_EQ(g_initCalls.size(), 2u);
     for (const InitCall& call : g_initCalls) {
         EXPECT_FALSE(call.visible);
         EXPECT_FALSE(IsWindow(call.window));
     }
-    EXPECT_TRUE(g_windows.empty());
-    EXPECT_TRUE(g_renderers.empty());
+    EXPECT_TRUE(Run().rainWindows.empty());
     EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_);
 }
 
@@ -260,7 +296,7 @@ TEST_F(ShellTest, FailedSaverStartExitsWithOneAndLogsTheMode)
 {
     const LogTail log;
     g_fakeMonitors = {{0, 0, 160, 120}};
-    g_saverSeams = {FakeMonitors, RecordingInit};
+    UseMonitorSeams(FakeMonitors, RecordingInit);
     g_failingInit = -2;
 
     EXPECT_EQ(RunLoopingMode(Instance(), RunMode::Saver, nullptr, Settings()), 1);
@@ -270,10 +306,10 @@ TEST_F(ShellTest, FailedSaverStartExitsWithOneAndLogsTheMode)
 
 TEST_F(ShellTest, WithoutReadableMonitorsThePrimaryScreenStandsIn)
 {
-    g_saverSeams = {NoMonitors, RecordingInit};
+    UseMonitorSeams(NoMonitors, RecordingInit);
     g_failingInit = -2; // no renderer needed to see the rectangle
 
-    EXPECT_FALSE(CreateSaverWindows(Instance(), Settings()));
+    EXPECT_FALSE(CreateSaverWindows(Run()));
     ASSERT_EQ(g_initCalls.size(), 1u);
     const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     EXPECT_TRUE(SameRect(g_initCalls[0].rect, screen)) << Describe(g_initCalls[0].rect);
@@ -282,7 +318,7 @@ TEST_F(ShellTest, WithoutReadableMonitorsThePrimaryScreenStandsIn)
 TEST_F(ShellTest, RealMonitorEnumerationGivesFullMonitorRectanglesAndTheMainOne)
 {
     std::vector<PlanMonitor> monitors;
-    kRealSaverSeams.collectMonitors(monitors);
+    kRealShellSeams.collectMonitors(monitors);
     ASSERT_FALSE(monitors.empty());
     // The primary monitor is among them, as a whole (not its work area), flagged as the main one.
     const PlanRect screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -311,55 +347,58 @@ struct ChoiceCase {
     int32_t monitors;
     std::vector<RECT> rendererRects; // the windows with a renderer, in order
     std::vector<RECT> blackRects;    // the plain black windows, in order
+    const char* logLine;             // what the log says of the plan
 };
 
 TEST_F(ShellTest, MonitorsChoiceDecidesWhichWindowsGetARenderer)
 {
     const ChoiceCase cases[] = {
-        {"each monitor its own rain", 0, kMixedMonitors, {}},
-        {"main monitor only", 1, {kMixedMonitors[1]}, {kMixedMonitors[0], kMixedMonitors[2]}},
-        {"one rain across all", 2, {{-96, 0, 224, 148}}, {}},
-        {"out of range counts as each", 7, kMixedMonitors, {}},
+        {"each monitor its own rain", 0, kMixedMonitors, {}, "monitors: 3 monitors, choice 0: 3 with rain, 0 black"},
+        {"main monitor only", 1, {kMixedMonitors[1]}, {kMixedMonitors[0], kMixedMonitors[2]},
+         "monitors: 3 monitors, choice 1: 1 with rain, 2 black"},
+        {"one rain across all", 2, {{-96, 0, 224, 148}}, {},
+         "monitors: one rain across 3 monitors, 320x148 at (-96,0), aspect 2.1622"},
+        {"out of range counts as each", 7, kMixedMonitors, {}, "monitors: 3 monitors, choice 0: 3 with rain, 0 black"},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
         g_fakeMonitors = kMixedMonitors;
         g_fakePrimary = kMixedPrimary;
-        g_saverSeams = {FakeMonitors, RecordOnlyInit};
+        UseMonitorSeams(FakeMonitors, RecordOnlyInit);
         g_initCalls.clear();
         Settings settings;
         settings.monitors = c.monitors;
+        LoopingRun& run = NewRun(RunMode::Saver, settings);
+        const LogTail log;
 
-        ASSERT_TRUE(CreateSaverWindows(Instance(), settings));
-        ASSERT_EQ(g_windows.size(), c.rendererRects.size());
+        ASSERT_TRUE(CreateSaverWindows(run));
+        EXPECT_NE(log.Text().find(c.logLine), std::string::npos) << log.Text();
+        ASSERT_EQ(run.rainWindows.size(), c.rendererRects.size());
         ASSERT_EQ(g_initCalls.size(), c.rendererRects.size());
-        for (size_t i = 0; i < g_windows.size(); ++i) {
-            RECT rect = {};
-            GetWindowRect(g_windows[i], &rect);
+        for (size_t i = 0; i < run.rainWindows.size(); ++i) {
+            const RECT rect = WindowRect(run.rainWindows[i].window);
             EXPECT_TRUE(SameRect(rect, c.rendererRects[i])) << Describe(rect);
             EXPECT_FALSE(g_initCalls[i].visible) << "shown before its renderer was ready";
-            EXPECT_TRUE(IsWindowVisible(g_windows[i]));
+            EXPECT_TRUE(IsWindowVisible(run.rainWindows[i].window));
         }
-        ASSERT_EQ(g_blankWindows.size(), c.blackRects.size());
-        for (size_t i = 0; i < g_blankWindows.size(); ++i) {
-            HWND window = g_blankWindows[i];
-            RECT rect = {};
-            GetWindowRect(window, &rect);
+        ASSERT_EQ(run.blankWindows.size(), c.blackRects.size());
+        for (size_t i = 0; i < run.blankWindows.size(); ++i) {
+            HWND window = run.blankWindows[i];
+            const RECT rect = WindowRect(window);
             EXPECT_TRUE(SameRect(rect, c.blackRects[i])) << Describe(rect);
             EXPECT_TRUE(IsWindowVisible(window));
             EXPECT_TRUE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
-            EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), 0) << "a black window has no renderer";
+            EXPECT_EQ(RunOfWindow(window), &run);
+            EXPECT_EQ(RendererOf(run, window), nullptr) << "a black window has no renderer";
         }
-        EXPECT_EQ(GetForegroundWindow(), g_windows.front());
+        EXPECT_EQ(GetForegroundWindow(), run.rainWindows.front().window);
         EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_ - 1);
 
-        const std::vector<HWND> black = g_blankWindows;
-        DestroyAll();
+        const std::vector<HWND> black = run.blankWindows;
+        DestroyAll(run);
         for (HWND window : black)
             EXPECT_FALSE(IsWindow(window));
-        EXPECT_TRUE(g_blankWindows.empty());
-        TakeQuitMessages();
-        g_quitPosted = false;
+        EXPECT_TRUE(run.blankWindows.empty());
         ShowCursor(TRUE);
     }
 }
@@ -368,13 +407,14 @@ TEST_F(ShellTest, InputOnABlackWindowEndsTheSaverAndItsEndTearsDownEverything)
 {
     g_fakeMonitors = kMixedMonitors;
     g_fakePrimary = kMixedPrimary;
-    g_saverSeams = {FakeMonitors, RecordOnlyInit};
+    UseMonitorSeams(FakeMonitors, RecordOnlyInit);
     Settings settings;
     settings.monitors = kMonitorsMainOnly;
-    ASSERT_TRUE(CreateSaverWindows(Instance(), settings));
-    ASSERT_EQ(g_blankWindows.size(), 2u);
+    LoopingRun& run = NewRun(RunMode::Saver, settings);
+    ASSERT_TRUE(CreateSaverWindows(run));
+    ASSERT_EQ(run.blankWindows.size(), 2u);
 
-    SendMessageW(g_blankWindows[1], WM_KEYDOWN, 'A', 0);
+    SendMessageW(run.blankWindows[1], WM_KEYDOWN, 'A', 0);
     EXPECT_EQ(TakeQuitMessages(), 1);
 }
 
@@ -383,15 +423,16 @@ TEST_F(ShellTest, MainMonitorWhoseRendererFailsLeavesNoBlackWindows)
 {
     g_fakeMonitors = kMixedMonitors;
     g_fakePrimary = kMixedPrimary;
-    g_saverSeams = {FakeMonitors, RecordingInit};
+    UseMonitorSeams(FakeMonitors, RecordingInit);
     g_failingInit = -2;
     Settings settings;
     settings.monitors = kMonitorsMainOnly;
-    EXPECT_FALSE(CreateSaverWindows(Instance(), settings));
-    for (HWND window : g_blankWindows)
+    LoopingRun& run = NewRun(RunMode::Saver, settings);
+    EXPECT_FALSE(CreateSaverWindows(run));
+    for (HWND window : run.blankWindows)
         EXPECT_FALSE(IsWindowVisible(window)) << "a black window was shown without any rain";
-    DestroyAll();
-    EXPECT_TRUE(g_blankWindows.empty());
+    DestroyAll(run);
+    EXPECT_TRUE(run.blankWindows.empty());
     EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_);
 }
 
@@ -400,20 +441,20 @@ TEST_F(ShellTest, MainMonitorWhoseRendererFailsLeavesNoBlackWindows)
 TEST_F(ShellTest, SameSizedMonitorsShowDifferentRain)
 {
     g_fakeMonitors = {{0, 0, 96, 64}, {96, 0, 192, 64}};
-    g_saverSeams = {FakeMonitors, RecordingInit};
-    ASSERT_TRUE(CreateSaverWindows(Instance(), Settings()));
-    ASSERT_EQ(g_renderers.size(), 2u);
+    UseMonitorSeams(FakeMonitors, RecordingInit);
+    ASSERT_TRUE(CreateSaverWindows(Run()));
+    ASSERT_EQ(Run().rainWindows.size(), 2u);
     ASSERT_EQ(g_initCalls.size(), 2u);
     EXPECT_NE(g_initCalls[0].seed, 0u);
     EXPECT_NE(g_initCalls[1].seed, 0u);
     EXPECT_NE(g_initCalls[0].seed, g_initCalls[1].seed);
-    EXPECT_EQ(g_renderers[0]->Seed(), g_initCalls[0].seed);
+    EXPECT_EQ(Run().rainWindows[0].renderer->Seed(), g_initCalls[0].seed);
 
     for (int frame = 0; frame < 3; ++frame)
-        for (const auto& renderer : g_renderers)
-            ASSERT_TRUE(renderer->Frame(1.0f / 60.0f));
-    const std::vector<GFGlyphInstance> first = RendererTestAccess::Instances(*g_renderers[0]);
-    const std::vector<GFGlyphInstance> second = RendererTestAccess::Instances(*g_renderers[1]);
+        for (const RainWindow& entry : Run().rainWindows)
+            ASSERT_TRUE(entry.renderer->Frame(1.0f / 60.0f));
+    const std::vector<GFGlyphInstance> first = RendererTestAccess::Instances(*Run().rainWindows[0].renderer);
+    const std::vector<GFGlyphInstance> second = RendererTestAccess::Instances(*Run().rainWindows[1].renderer);
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());
     EXPECT_FALSE(first.size() == second.size() &&
@@ -422,13 +463,10 @@ TEST_F(ShellTest, SameSizedMonitorsShowDifferentRain)
 
     // A later start (another run, or a monitor change) draws new seeds again.
     const uint64_t earlier[2] = {g_initCalls[0].seed, g_initCalls[1].seed};
-    DestroyAll();
-    TakeQuitMessages();
-    g_quitPosted = false;
     ShowCursor(TRUE);
     g_initCalls.clear();
-    g_saverSeams = {FakeMonitors, RecordOnlyInit};
-    ASSERT_TRUE(CreateSaverWindows(Instance(), Settings()));
+    UseMonitorSeams(FakeMonitors, RecordOnlyInit);
+    ASSERT_TRUE(CreateSaverWindows(NewRun(RunMode::Saver)));
     ASSERT_EQ(g_initCalls.size(), 2u);
     for (const InitCall& call : g_initCalls) {
         EXPECT_NE(call.seed, earlier[0]);
@@ -474,22 +512,21 @@ TEST_F(ShellTest, InputThatEndsEachMode)
     };
     for (const InputCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetShellState();
-        g_runMode = c.mode;
+        LoopingRun& run = NewRun(c.mode);
         HWND window = MakeWindow(WS_OVERLAPPEDWINDOW, 100, 80, 200, 150);
         SendMessageW(window, c.message, c.wParam, c.lParam);
         EXPECT_EQ(TakeQuitMessages(), c.ends ? 1 : 0);
-        EXPECT_EQ(g_quitPosted, c.ends);
+        EXPECT_EQ(run.quitPosted, c.ends);
         EXPECT_TRUE(IsWindow(window)) << "closing is left to the teardown";
     }
 }
 
-TEST_F(ShellTest, QuitIsPostedOncePerProcess)
+TEST_F(ShellTest, QuitIsPostedOncePerRun)
 {
     HWND window = MakeWindow(WS_POPUP, 0, 0, 40, 30);
     for (int i = 0; i < 3; ++i) {
         SendMessageW(window, WM_KEYDOWN, 'A', 0);
-        RequestQuit();
+        RequestQuit(Run());
     }
     EXPECT_EQ(TakeQuitMessages(), 1);
 }
@@ -517,18 +554,17 @@ TEST_F(ShellTest, MouseMovesEndOnlyTheSaverAndOnlyBeyondFourPixels)
     };
     for (const MouseCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetShellState();
-        g_runMode = c.mode;
+        LoopingRun& run = NewRun(c.mode);
         HWND window = MakeWindow(WS_POPUP, 100, 80, 320, 240);
         for (int i = 0; i < c.moveCount; ++i) {
             const LPARAM pos = MAKELPARAM(static_cast<WORD>(c.moves[i].x), static_cast<WORD>(c.moves[i].y));
             EXPECT_EQ(SendMessageW(window, WM_MOUSEMOVE, 0, pos), 0);
-            EXPECT_EQ(g_quitPosted, c.endsAtMove >= 0 && i >= c.endsAtMove) << "after move " << i;
+            EXPECT_EQ(run.quitPosted, c.endsAtMove >= 0 && i >= c.endsAtMove) << "after move " << i;
         }
         // The origin is the first move, in screen coordinates, and stays.
-        EXPECT_TRUE(g_mouseOriginSet);
-        EXPECT_EQ(g_mouseOrigin.x, 100 + c.moves[0].x);
-        EXPECT_EQ(g_mouseOrigin.y, 80 + c.moves[0].y);
+        EXPECT_TRUE(run.mouseOriginSet);
+        EXPECT_EQ(run.mouseOrigin.x, 100 + c.moves[0].x);
+        EXPECT_EQ(run.mouseOrigin.y, 80 + c.moves[0].y);
     }
 }
 
@@ -537,7 +573,7 @@ TEST_F(ShellTest, SaverSetsNoPointerShapeOtherModesTheClassArrow)
     const RunMode modes[] = {RunMode::Saver, RunMode::Windowed, RunMode::Preview};
     for (RunMode mode : modes) {
         SCOPED_TRACE(static_cast<int>(mode));
-        g_runMode = mode;
+        NewRun(mode);
         HWND window = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 80, 60);
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
         const LRESULT result =
@@ -555,12 +591,11 @@ TEST_F(ShellTest, SaverSetsNoPointerShapeOtherModesTheClassArrow)
 
 TEST_F(ShellTest, SizeChangesReachTheRendererButMinimisingDoesNot)
 {
-    g_runMode = RunMode::Windowed;
-    HWND window = CreateWindowExW(0, kWindowClassName, L"Glimmerfall (dev)", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                  20, 20, 200, 160, nullptr, nullptr, Instance(), nullptr);
+    LoopingRun& run = NewRun(RunMode::Windowed);
+    HWND window = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 200, 160, L"Glimmerfall (dev)");
     ASSERT_TRUE(window);
-    ASSERT_TRUE(AttachRenderer(window, Settings()));
-    Renderer* renderer = g_renderers.back().get();
+    ASSERT_TRUE(AttachRenderer(run, window));
+    Renderer* renderer = run.rainWindows.back().renderer.get();
     RECT client = {};
     GetClientRect(window, &client);
     EXPECT_EQ(renderer->Width(), static_cast<uint32_t>(client.right));
@@ -587,39 +622,8 @@ TEST_F(ShellTest, SizeChangesReachTheRendererButMinimisingDoesNot)
 
 // ---- frame loop ----
 
-TEST_F(ShellTest, LoopEndsOnInputTearsDownAndShowsThePointerAgain)
-{
-    g_fakeMonitors = {{0, 0, 160, 120}, {200, 40, 328, 136}};
-    g_saverSeams.collectMonitors = FakeMonitors;
-    ASSERT_TRUE(CreateSaverWindows(Instance(), Settings()));
-    const std::vector<HWND> windows = g_windows;
-
-    PostMessageW(windows[1], WM_KEYDOWN, 'Q', 0);
-    EXPECT_EQ(RunFrameLoop(), 0);
-    EXPECT_TRUE(g_windows.empty());
-    EXPECT_TRUE(g_renderers.empty());
-    for (HWND window : windows)
-        EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_);
-    EXPECT_EQ(TakeQuitMessages(), 0);
-}
-
-TEST_F(ShellTest, RenderersThatCannotDrawEndTheLoopWithOneQuit)
-{
-    g_runMode = RunMode::Windowed;
-    g_saverSeams.initRenderer = NeverReadyInit;
-    for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(AttachRenderer(MakeWindow(WS_POPUP, 0, 0, 40, 30), Settings()));
-
-    EXPECT_EQ(RunFrameLoop(), 0);
-    EXPECT_TRUE(g_renderers.empty());
-    EXPECT_EQ(TakeQuitMessages(), 0) << "a second quit message was posted";
-}
-
-// ---- drawing only what can be seen ----
-
-// What the loop did, seen through FrameLoopSeams: each frame with its step and what was to be
-// seen at the time, and the waits. A thread timer plays the user; the loop dispatches it.
+// What the loop did, seen through ShellSeams: each frame with its step and what was to be seen at
+// the time, and each wait's timeout. A thread timer plays the user; the loop dispatches it.
 struct LoopFrame {
     Renderer* renderer;
     float step;
@@ -628,11 +632,11 @@ struct LoopFrame {
     bool userActed; // the timer's action had happened
 };
 std::vector<LoopFrame> g_loopFrames;
-int g_loopWaits = 0;
+std::vector<DWORD> g_waitTimeouts;
 bool g_userActed = false;
 HWND g_loopWindow = nullptr;
 size_t g_framesAfterActing = 0; // the loop ends after this many frames once the timer has acted
-// The saver's windows as the first frame found them (the loop's teardown destroys them all).
+// The run's windows as the first frame found them (the loop's teardown destroys them all).
 struct WindowSeen {
     HWND window;
     RECT rect;
@@ -644,42 +648,63 @@ std::vector<WindowSeen> g_windowsAtFirstFrame;
 std::vector<HWND> g_watchedWindows;
 std::vector<bool> g_watchedAliveAtFirstFrame;
 
+// A loop that neither ends nor waits as it should must fail the test within seconds, not hang it
+// until the test's timeout: past these many frames or waits (far more than any test needs; a wait
+// is at most 100 ms) the watchdog ends the loop with its own exit code.
+constexpr size_t kWatchdogFrames = 300;
+constexpr size_t kWatchdogWaits = 50;
+constexpr int kWatchdogExitCode = 99;
+bool g_watchdogFired = false;
+
+void WatchLoopPasses()
+{
+    if (g_watchdogFired || (g_loopFrames.size() <= kWatchdogFrames && g_waitTimeouts.size() <= kWatchdogWaits))
+        return;
+    g_watchdogFired = true;
+    PostQuitMessage(kWatchdogExitCode);
+}
+
+void RecordWindowsAtFirstFrame()
+{
+    g_windowsAtFirstFrame.clear();
+    for (const RainWindow& entry : g_run->rainWindows) {
+        HWND window = entry.window;
+        g_windowsAtFirstFrame.push_back({window, WindowRect(window), IsWindowVisible(window) != FALSE,
+                                         (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0,
+                                         entry.renderer.get(), entry.renderer->Width(), entry.renderer->Height()});
+    }
+    g_watchedAliveAtFirstFrame.clear();
+    for (HWND window : g_watchedWindows)
+        g_watchedAliveAtFirstFrame.push_back(IsWindow(window) != FALSE);
+}
+
 bool RecordingFrame(Renderer& renderer, float step)
 {
-    if (g_loopFrames.empty()) {
-        g_windowsAtFirstFrame.clear();
-        for (size_t i = 0; i < g_windows.size(); ++i) {
-            WindowSeen seen = {g_windows[i], {}, IsWindowVisible(g_windows[i]) != FALSE,
-                               (GetWindowLongPtrW(g_windows[i], GWL_EXSTYLE) & WS_EX_TOPMOST) != 0,
-                               g_renderers[i].get(), g_renderers[i]->Width(), g_renderers[i]->Height()};
-            GetWindowRect(g_windows[i], &seen.rect);
-            g_windowsAtFirstFrame.push_back(seen);
-        }
-        g_watchedAliveAtFirstFrame.clear();
-        for (HWND window : g_watchedWindows)
-            g_watchedAliveAtFirstFrame.push_back(IsWindow(window) != FALSE);
-    }
+    if (g_loopFrames.empty())
+        RecordWindowsAtFirstFrame();
     g_loopFrames.push_back({&renderer, step, g_loopWindow && IsIconic(g_loopWindow) != FALSE,
-                            g_consoleDisplayOff, g_userActed});
+                            g_run->display.displayOff, g_userActed});
     size_t after = 0;
     for (const LoopFrame& f : g_loopFrames)
         after += f.userActed ? 1 : 0;
     if (after >= g_framesAfterActing)
-        RequestQuit();
-    return kRealFrameLoopSeams.drawFrame(renderer, step);
+        RequestQuit(*g_run);
+    WatchLoopPasses();
+    return kRealShellSeams.drawFrame(renderer, step);
 }
 
-void CountingWait(DWORD timeoutMs)
+void RecordingWait(DWORD timeoutMs)
 {
-    ++g_loopWaits;
-    kRealFrameLoopSeams.waitForMessages(timeoutMs);
+    g_waitTimeouts.push_back(timeoutMs);
+    WatchLoopPasses();
+    kRealShellSeams.waitForMessages(timeoutMs);
 }
 
-// Ends a loop that never got going, so a fault fails the test instead of hanging it.
+// Ends a loop that dispatches messages but never reaches the seams.
 void CALLBACK GiveUp(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
-    RequestQuit();
+    PostQuitMessage(kWatchdogExitCode);
 }
 
 void (*g_userAction)() = nullptr;
@@ -690,37 +715,81 @@ void CALLBACK ActAsUser(HWND, UINT, UINT_PTR timer, DWORD)
     g_userActed = true;
 }
 
-// Runs the frame loop with the recording seams; `action` runs from a timer after `delayMs`.
-int RunLoopWithUser(void (*action)(), UINT delayMs, size_t framesAfterActing)
+constexpr size_t kNeverEndsByItself = SIZE_MAX;
+
+// Runs the frame loop of `run` with the recording seams; `action` runs from a timer after
+// `delayMs`, and the loop ends `framesAfterActing` frames after it.
+int RunLoopWithUser(LoopingRun& run, void (*action)(), UINT delayMs, size_t framesAfterActing)
 {
     g_loopFrames.clear();
-    g_loopWaits = 0;
+    g_waitTimeouts.clear();
+    g_watchdogFired = false;
     g_userActed = false;
     g_userAction = action;
     g_framesAfterActing = framesAfterActing;
     g_windowsAtFirstFrame.clear();
-    g_frameLoopSeams = {RecordingFrame, CountingWait};
+    g_shellSeams.drawFrame = RecordingFrame;
+    g_shellSeams.waitForMessages = RecordingWait;
     const UINT_PTR act = SetTimer(nullptr, 0, delayMs, ActAsUser);
     const UINT_PTR giveUp = SetTimer(nullptr, 0, 20000, GiveUp);
-    const int code = RunFrameLoop();
+    const int code = RunFrameLoop(run);
     KillTimer(nullptr, act);
     KillTimer(nullptr, giveUp);
     return code;
 }
 
 // Loose: a loop that spun instead of waiting would pass thousands of times in this while.
-constexpr int kMostWaitsWhileHidden = 40;
+constexpr size_t kMostWaitsWhileHidden = 40;
+
+// While nothing could be seen the loop waited, looking again every 100 ms.
+void ExpectTheLoopWaitedWhileHidden()
+{
+    EXPECT_GE(g_waitTimeouts.size(), 1u);
+    EXPECT_LE(g_waitTimeouts.size(), kMostWaitsWhileHidden);
+    const std::set<DWORD> timeouts(g_waitTimeouts.begin(), g_waitTimeouts.end());
+    EXPECT_EQ(timeouts, std::set<DWORD>{100}) << "the hidden loop looks again every 100 ms";
+}
+
+TEST_F(ShellTest, LoopEndsOnInputTearsDownAndShowsThePointerAgain)
+{
+    g_fakeMonitors = {{0, 0, 160, 120}, {200, 40, 328, 136}};
+    UseMonitorSeams(FakeMonitors);
+    ASSERT_TRUE(CreateSaverWindows(Run()));
+    const std::vector<HWND> windows = RainWindowsOf(Run());
+
+    PostMessageW(windows[1], WM_KEYDOWN, 'Q', 0);
+    EXPECT_EQ(RunFrameLoop(Run()), 0);
+    EXPECT_TRUE(Run().rainWindows.empty());
+    for (HWND window : windows)
+        EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_);
+    EXPECT_EQ(TakeQuitMessages(), 0);
+}
+
+TEST_F(ShellTest, RenderersThatCannotDrawEndTheLoopWithOneQuit)
+{
+    LoopingRun& run = NewRun(RunMode::Windowed);
+    g_shellSeams.initRenderer = NeverReadyInit;
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(AttachRenderer(run, MakeWindow(WS_POPUP, 0, 0, 40, 30)));
+
+    EXPECT_EQ(RunLoopWithUser(run, [] {}, 1, kNeverEndsByItself), 0);
+    EXPECT_FALSE(g_watchdogFired) << "the loop went on with renderers that cannot draw";
+    EXPECT_TRUE(run.rainWindows.empty());
+    EXPECT_EQ(TakeQuitMessages(), 0) << "a second quit message was posted";
+}
+
+// ---- drawing only what can be seen ----
 
 TEST_F(ShellTest, NothingIsDrawnWhileMinimisedAndTheRainGoesOnWithOneCappedStep)
 {
-    g_runMode = RunMode::Windowed;
-    g_loopWindow = CreateWindowExW(0, kWindowClassName, L"Glimmerfall (dev)", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                   20, 20, 200, 160, nullptr, nullptr, Instance(), nullptr);
+    LoopingRun& run = NewRun(RunMode::Windowed);
+    g_loopWindow = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 200, 160, L"Glimmerfall (dev)");
     ASSERT_TRUE(g_loopWindow);
-    ASSERT_TRUE(AttachRenderer(g_loopWindow, Settings()));
+    ASSERT_TRUE(AttachRenderer(run, g_loopWindow));
     ShowWindow(g_loopWindow, SW_MINIMIZE);
 
-    EXPECT_EQ(RunLoopWithUser([] { ShowWindow(g_loopWindow, SW_RESTORE); }, 400, 3), 0);
+    EXPECT_EQ(RunLoopWithUser(run, [] { ShowWindow(g_loopWindow, SW_RESTORE); }, 400, 3), 0);
     ASSERT_GE(g_loopFrames.size(), 3u);
     for (const LoopFrame& f : g_loopFrames) {
         EXPECT_TRUE(f.userActed) << "drawn while minimised";
@@ -728,14 +797,13 @@ TEST_F(ShellTest, NothingIsDrawnWhileMinimisedAndTheRainGoesOnWithOneCappedStep)
     }
     EXPECT_GT(g_loopFrames[0].step, 0.0f);
     EXPECT_LE(g_loopFrames[0].step, 0.1f) << "the first step after restoring is capped";
-    EXPECT_GE(g_loopWaits, 1);
-    EXPECT_LE(g_loopWaits, kMostWaitsWhileHidden);
+    ExpectTheLoopWaitedWhileHidden();
     g_loopWindow = nullptr;
 }
 
 TEST_F(ShellTest, SizeMessageSayingMinimisedHidesTheWindowUntilTheNextSize)
 {
-    g_runMode = RunMode::Windowed;
+    NewRun(RunMode::Windowed);
     HWND window = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 120, 90);
     EXPECT_TRUE(WindowCanBeSeen(window));
     SendMessageW(window, WM_SIZE, SIZE_MINIMIZED, 0);
@@ -783,7 +851,7 @@ TEST_F(ShellTest, ConsoleDisplayStateFromPowerBroadcasts)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         SendDisplayState(window, step.state, step.setting, step.length);
-        EXPECT_EQ(g_consoleDisplayOff, step.offAfter);
+        EXPECT_EQ(Run().display.displayOff, step.offAfter);
     }
     EXPECT_EQ(TakeQuitMessages(), 0);
 }
@@ -791,12 +859,12 @@ TEST_F(ShellTest, ConsoleDisplayStateFromPowerBroadcasts)
 TEST_F(ShellTest, NothingIsDrawnWhileTheDisplayIsOff)
 {
     g_fakeMonitors = {{0, 0, 160, 120}};
-    g_saverSeams.collectMonitors = FakeMonitors;
-    ASSERT_TRUE(CreateSaverWindows(Instance(), Settings()));
-    SendDisplayState(g_windows[0], 0);
-    ASSERT_TRUE(g_consoleDisplayOff);
+    UseMonitorSeams(FakeMonitors);
+    ASSERT_TRUE(CreateSaverWindows(Run()));
+    SendDisplayState(Run().rainWindows[0].window, 0);
+    ASSERT_TRUE(Run().display.displayOff);
 
-    EXPECT_EQ(RunLoopWithUser([] { SendDisplayState(g_windows[0], 2); }, 400, 3), 0);
+    EXPECT_EQ(RunLoopWithUser(Run(), [] { SendDisplayState(g_run->rainWindows[0].window, 2); }, 400, 3), 0);
     size_t drawnWhileOff = 0;
     for (const LoopFrame& f : g_loopFrames)
         drawnWhileOff += f.displayOff || !f.userActed ? 1 : 0;
@@ -804,45 +872,38 @@ TEST_F(ShellTest, NothingIsDrawnWhileTheDisplayIsOff)
     EXPECT_EQ(drawnWhileOff, 0u);
     ASSERT_GE(g_loopFrames.size(), 3u) << "drawing did not resume with the display dimmed";
     EXPECT_LE(g_loopFrames[0].step, 0.1f);
-    EXPECT_GE(g_loopWaits, 1);
-    EXPECT_LE(g_loopWaits, kMostWaitsWhileHidden);
+    ExpectTheLoopWaitedWhileHidden();
 }
 
 // ---- monitors that change while the saver runs ----
-
-RECT WindowRect(HWND window)
-{
-    RECT rect = {};
-    GetWindowRect(window, &rect);
-    return rect;
-}
 
 TEST_F(ShellTest, SaverWindowsFollowTheMonitorsWhileRunning)
 {
     const RECT kept = {0, 0, 160, 120}, gone = {200, 40, 328, 136}, resized = {340, 0, 420, 60};
     const RECT resizedNow = {340, 0, 452, 84}, added = {500, 10, 596, 82};
     g_fakeMonitors = {kept, gone, resized};
-    g_saverSeams.collectMonitors = FakeMonitors;
-    ASSERT_TRUE(CreateSaverWindows(Instance(), Settings()));
-    const std::vector<HWND> before = g_windows;
+    UseMonitorSeams(FakeMonitors);
+    LoopingRun& run = Run();
+    ASSERT_TRUE(CreateSaverWindows(run));
+    const std::vector<HWND> before = RainWindowsOf(run);
     std::vector<Renderer*> renderersBefore;
-    for (const auto& renderer : g_renderers)
-        renderersBefore.push_back(renderer.get());
+    for (const RainWindow& entry : run.rainWindows)
+        renderersBefore.push_back(entry.renderer.get());
     // The first pointer position, where the pointer really is (new windows report it again).
     POINT cursor = {};
     GetCursorPos(&cursor);
     ScreenToClient(before[0], &cursor);
     SendMessageW(before[0], WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(cursor.x), static_cast<WORD>(cursor.y)));
-    ASSERT_TRUE(g_mouseOriginSet);
-    const POINT origin = g_mouseOrigin;
+    ASSERT_TRUE(run.mouseOriginSet);
+    const POINT origin = run.mouseOrigin;
 
     g_fakeMonitors = {kept, resizedNow, added};
     for (HWND window : before) // every top-level window hears it
         SendMessageW(window, WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
-    EXPECT_TRUE(g_monitorsChanged);
+    EXPECT_TRUE(run.monitorsChanged);
     g_watchedWindows = before;
 
-    EXPECT_EQ(RunLoopWithUser([] {}, 1, 3), 0);
+    EXPECT_EQ(RunLoopWithUser(run, [] {}, 1, 3), 0);
     g_watchedWindows.clear();
     ASSERT_FALSE(g_loopFrames.empty());
     const std::vector<WindowSeen>& after = g_windowsAtFirstFrame;
@@ -870,47 +931,110 @@ TEST_F(ShellTest, SaverWindowsFollowTheMonitorsWhileRunning)
         EXPECT_TRUE(drawn) << "a renderer did not draw";
     }
     // The run went on (the seam ended it) with the first pointer position kept.
-    EXPECT_FALSE(g_monitorsChanged);
-    EXPECT_EQ(g_mouseOrigin.x, origin.x);
-    EXPECT_EQ(g_mouseOrigin.y, origin.y);
+    EXPECT_FALSE(run.monitorsChanged);
+    EXPECT_EQ(run.mouseOrigin.x, origin.x);
+    EXPECT_EQ(run.mouseOrigin.y, origin.y);
     EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_) << "shown again at the end, once";
+}
+
+// Two monitors of one size, the first one removed: the second keeps its own window and rain,
+// because an unchanged rectangle is matched before a mere size.
+TEST_F(ShellTest, SameSizedMonitorLeftAfterTheOtherGoesKeepsItsWindowAndRain)
+{
+    const RECT gone = {0, 0, 96, 64}, stays = {96, 0, 192, 64};
+    g_fakeMonitors = {gone, stays};
+    UseMonitorSeams(FakeMonitors, RecordingInit);
+    LoopingRun& run = Run();
+    ASSERT_TRUE(CreateSaverWindows(run));
+    ASSERT_EQ(run.rainWindows.size(), 2u);
+    const HWND goneWindow = run.rainWindows[0].window;
+    const HWND staysWindow = run.rainWindows[1].window;
+    const Renderer* staysRenderer = run.rainWindows[1].renderer.get();
+    const uint64_t staysSeed = g_initCalls[1].seed;
+
+    g_fakeMonitors = {stays};
+    SendMessageW(staysWindow, WM_DISPLAYCHANGE, 32, MAKELPARAM(96, 64));
+    EXPECT_TRUE(run.monitorsChanged);
+    ASSERT_TRUE(FollowMonitors(run));
+    ASSERT_EQ(run.rainWindows.size(), 1u);
+    EXPECT_EQ(run.rainWindows[0].window, staysWindow);
+    EXPECT_EQ(run.rainWindows[0].renderer.get(), staysRenderer);
+    EXPECT_EQ(run.rainWindows[0].renderer->Seed(), staysSeed);
+    EXPECT_TRUE(SameRect(WindowRect(staysWindow), stays)) << Describe(WindowRect(staysWindow));
+    EXPECT_FALSE(IsWindow(goneWindow));
+    EXPECT_EQ(g_initCalls.size(), 2u) << "a new renderer was made";
+    EXPECT_EQ(TakeQuitMessages(), 0);
+}
+
+// "Main monitor only" while another monitor becomes the main one: the rain moves to it, and the
+// former main monitor's window becomes a black one.
+TEST_F(ShellTest, MainMonitorOnlyFollowsANewMainMonitor)
+{
+    const RECT first = {0, 0, 160, 120}, second = {160, 0, 288, 96};
+    g_fakeMonitors = {first, second};
+    g_fakePrimary = 0;
+    UseMonitorSeams(FakeMonitors, RecordOnlyInit);
+    Settings settings;
+    settings.monitors = kMonitorsMainOnly;
+    LoopingRun& run = NewRun(RunMode::Saver, settings);
+    ASSERT_TRUE(CreateSaverWindows(run));
+    ASSERT_EQ(run.rainWindows.size(), 1u);
+    ASSERT_TRUE(SameRect(WindowRect(run.rainWindows[0].window), first));
+
+    g_fakePrimary = 1;
+    SendMessageW(run.rainWindows[0].window, WM_DISPLAYCHANGE, 32, MAKELPARAM(288, 120));
+    EXPECT_TRUE(run.monitorsChanged);
+    ASSERT_TRUE(FollowMonitors(run));
+    ASSERT_EQ(run.rainWindows.size(), 1u);
+    const HWND rain = run.rainWindows[0].window;
+    EXPECT_TRUE(SameRect(WindowRect(rain), second)) << Describe(WindowRect(rain));
+    EXPECT_NE(RendererOf(run, rain), nullptr);
+    EXPECT_TRUE(IsWindowVisible(rain));
+    ASSERT_EQ(run.blankWindows.size(), 1u);
+    const HWND black = run.blankWindows[0];
+    EXPECT_TRUE(SameRect(WindowRect(black), first)) << Describe(WindowRect(black));
+    EXPECT_EQ(RendererOf(run, black), nullptr);
+    EXPECT_TRUE(IsWindowVisible(black));
+    EXPECT_EQ(TakeQuitMessages(), 0);
 }
 
 TEST_F(ShellTest, MonitorChangeThatLeavesNoRendererEndsTheRunAsAFailedStart)
 {
     g_fakeMonitors = {{0, 0, 160, 120}};
-    g_saverSeams = {FakeMonitors, RecordingInit};
-    ASSERT_TRUE(CreateSaverWindows(Instance(), Settings()));
-    const HWND first = g_windows[0];
+    UseMonitorSeams(FakeMonitors, RecordingInit);
+    LoopingRun& run = Run();
+    ASSERT_TRUE(CreateSaverWindows(run));
+    const HWND first = run.rainWindows[0].window;
     g_fakeMonitors = {{10, 10, 210, 110}, {300, 0, 400, 80}}; // neither matches; both renderers fail
     g_failingInit = -2;
     SendMessageW(first, WM_DISPLAYCHANGE, 32, MAKELPARAM(400, 100));
 
     LogTail log;
-    EXPECT_EQ(RunLoopWithUser([] {}, 1, 1), 1);
+    EXPECT_EQ(RunLoopWithUser(run, [] {}, 1, kNeverEndsByItself), 1);
+    EXPECT_FALSE(g_watchdogFired) << "the run went on without a renderer";
     EXPECT_NE(log.Text().find("window/renderer init failed (mode=1)"), std::string::npos) << log.Text();
     EXPECT_FALSE(IsWindow(first));
-    EXPECT_TRUE(g_windows.empty());
-    EXPECT_TRUE(g_renderers.empty());
+    EXPECT_TRUE(run.rainWindows.empty());
     EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_);
 }
 
 TEST_F(ShellTest, PlainWindowsOfAPlanComeAndGoWithoutEndingTheRun)
 {
     const RECT withRain = {0, 0, 160, 120}, plain = {200, 0, 280, 60};
-    ASSERT_TRUE(SyncSaverWindows(Instance(), Settings(), {{withRain, true}, {plain, false}}));
-    ASSERT_EQ(g_windows.size(), 1u);
-    ASSERT_EQ(g_blankWindows.size(), 1u);
-    const HWND blank = g_blankWindows[0];
+    LoopingRun& run = Run();
+    ASSERT_TRUE(SyncSaverWindows(run, {{ToPlanRect(withRain), true}, {ToPlanRect(plain), false}}));
+    ASSERT_EQ(run.rainWindows.size(), 1u);
+    ASSERT_EQ(run.blankWindows.size(), 1u);
+    const HWND blank = run.blankWindows[0];
     EXPECT_TRUE(IsWindowVisible(blank));
-    EXPECT_EQ(GetWindowLongPtrW(blank, GWLP_USERDATA), 0);
+    EXPECT_EQ(RendererOf(run, blank), nullptr);
     EXPECT_TRUE(SameRect(WindowRect(blank), plain));
 
-    const HWND rain = g_windows[0];
-    ASSERT_TRUE(SyncSaverWindows(Instance(), Settings(), {{withRain, true}}));
+    const HWND rain = run.rainWindows[0].window;
+    ASSERT_TRUE(SyncSaverWindows(run, {{ToPlanRect(withRain), true}}));
     EXPECT_FALSE(IsWindow(blank));
-    EXPECT_TRUE(g_blankWindows.empty());
-    EXPECT_EQ(g_windows, std::vector<HWND>{rain});
+    EXPECT_TRUE(run.blankWindows.empty());
+    EXPECT_EQ(RainWindowsOf(run), std::vector<HWND>{rain});
     EXPECT_EQ(TakeQuitMessages(), 0);
 }
 
@@ -950,21 +1074,22 @@ TEST_F(ShellTest, DISABLED_TwoMonitorPicture)
     const char* choice = std::getenv("GLIMMERFALL_PICTURE_MONITORS");
     const char* hold = std::getenv("GLIMMERFALL_PICTURE_HOLD");
     g_fakeMonitors = {{0, 0, 1024, 576}, {1024, 96, 1664, 576}};
-    g_saverSeams.collectMonitors = FakeMonitors;
+    UseMonitorSeams(FakeMonitors);
     Settings settings;
     settings.monitors = choice ? std::atoi(choice) : 0;
-    ASSERT_TRUE(CreateSaverWindows(Instance(), settings));
+    LoopingRun& run = NewRun(RunMode::Saver, settings);
+    ASSERT_TRUE(CreateSaverWindows(run));
     for (int frame = 0; frame < 200; ++frame) {
         TakeQuitMessages();
-        for (const auto& renderer : g_renderers)
-            renderer->Frame(0.1f);
+        for (const RainWindow& entry : run.rainWindows)
+            entry.renderer->Frame(0.1f);
     }
     std::printf("PICTURE READY\n");
     std::fflush(stdout);
     const DWORD end = GetTickCount() + 1000u * static_cast<DWORD>(hold ? std::atoi(hold) : 5);
     while (GetTickCount() < end) {
         TakeQuitMessages();
-        for (const auto& renderer : g_renderers)
-            renderer->Frame(1.0f / 60.0f);
+        for (const RainWindow& entry : run.rainWindows)
+            entry.renderer->Frame(1.0f / 60.0f);
     }
 }
