@@ -7,7 +7,8 @@
 //
 // Lifecycle: construct -> InitForWindow / InitHeadless -> Frame ... -> Shutdown -> destroy.
 // Destroying without Shutdown is allowed only after a failed initialisation (no simulation exists).
-// While not ready, Frame returns false without drawing and ApplySettings only stores the settings.
+// While not ready, Frame returns false without drawing and ApplySettings only stores the settings
+// (and hands their palette to the simulation, if one is left after a failed resize).
 #pragma once
 
 #include <d2d1_1.h>
@@ -67,7 +68,7 @@ public:
 
 private:
     template <class T> using ComPtr = Microsoft::WRL::ComPtr<T>;
-    friend struct RendererTestAccess; // tests/windows: reads the picture back, swaps the shader text
+    friend struct RendererTestAccess; // tests/windows: reads the picture back, tries other shader texts
 
     // InitHeadless with the shader text given (length without the NUL); the tests use other texts.
     bool InitHeadlessWithShaderText(uint32_t width, uint32_t height, const Settings& settings, uint64_t seed,
