@@ -90,6 +90,26 @@ std::string ShaderWithoutOutputStep()
     return text;
 }
 
+// Every record of the running rain (waves off) has the palette's trail colour, or its head colour
+// at the heads' brightness, and there are heads among them.
+void ExpectRecordsInPalette(const Renderer& r, int32_t palette, int32_t custom)
+{
+    float trail[3], head[3];
+    PaletteTrailColour(palette, custom, trail);
+    PaletteHeadColour(palette, custom, head);
+    const std::vector<GFGlyphInstance> records = Access::RainRecords(r);
+    ASSERT_GT(records.size(), 100u) << "the rain must be falling";
+    int heads = 0;
+    for (const GFGlyphInstance& g : records) {
+        const float* want = g.bright == 1.55f ? head : trail; // only heads are that bright
+        heads += want == head;
+        ASSERT_EQ(g.cr, want[0]);
+        ASSERT_EQ(g.cg, want[1]);
+        ASSERT_EQ(g.cb, want[2]);
+    }
+    EXPECT_GT(heads, 0);
+}
+
 class RendererColour : public ::testing::Test {
 protected:
     void TearDown() override
@@ -135,6 +155,15 @@ TEST_F(RendererColour, EachPaletteColoursTrailsAndKeepsHeadsPale)
     Settings s = PlainSettings();
     ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s, 0));
     Access::StepRain(a_, 300, kStep); // the rain on screen
+    // A palette in the first settings is applied from the start.
+    s.palette = GF_PALETTE_CUSTOM;
+    s.customColor = 0x00C000C0;
+    ASSERT_TRUE(b_.InitHeadless(kWidth, kHeight, s, 0));
+    Access::StepRain(b_, 300, kStep);
+    {
+        SCOPED_TRACE("initialised with Custom magenta");
+        ExpectRecordsInPalette(b_, s.palette, s.customColor);
+    }
     const struct {
         const char* name;
         int32_t palette;
@@ -150,18 +179,10 @@ TEST_F(RendererColour, EachPaletteColoursTrailsAndKeepsHeadsPale)
         s.palette = c.palette;
         s.customColor = c.custom;
         a_.ApplySettings(s);
+        ExpectRecordsInPalette(a_, c.palette, c.custom);
         float expected[3], expectedHead[3];
         PaletteTrailColour(c.palette, c.custom, expected); // R, G, B
         PaletteHeadColour(c.palette, c.custom, expectedHead);
-        int heads = 0;
-        for (const GFGlyphInstance& g : Access::RainRecords(a_)) {
-            const float* want = g.bright == 1.55f ? expectedHead : expected; // only heads are that bright
-            heads += want == expectedHead;
-            ASSERT_EQ(g.cr, want[0]);
-            ASSERT_EQ(g.cg, want[1]);
-            ASSERT_EQ(g.cb, want[2]);
-        }
-        EXPECT_GT(heads, 0);
 
         Access::DrawInstances(a_, {Glyph(1.0f, expected)});
         std::vector<uint8_t> px = Access::ReadBytes(a_, 4);
