@@ -14,6 +14,8 @@
  *     into `out` (at most `capacity` records) and returns how many it wrote. Neither allocates.
  *   - gf_sim_reconfigure takes new settings and a glyph count: a new stream count respawns every
  *     stream, a new glyph count redraws every cell, anything else applies from the next step.
+ *   - gf_sim_set_colours sets the colour of every trail and every head record from the next fill;
+ *     channels are clamped to [0, 1] (NaN counts as 0) and a null colour is the default one.
  *   - gf_sim_destroy frees everything; null is ignored.
  *   - gf_glyph_codepoints returns the size of glyph set `encoding` (anything but 1..5 is set 0) and
  *     writes its code points into out[0 .. min(count, capacity) - 1]; out may be null.
@@ -27,10 +29,14 @@
 #include "settings.h"
 
 /* The brightness waves move at GF_WAVE_SPEED radians per second; the simulation's clock folds by
- * their period, as the fill computes it (with the float constant), so the pattern never jumps. The
- * renderer's scene clock folds by the same period. */
+ * their period, as the fill computes it (with the float constant), so the pattern never jumps. */
 #define GF_WAVE_SPEED 2.4f
 #define GF_WAVE_PERIOD (6.283185307179586 / (double)GF_WAVE_SPEED)
+
+/* The rain's colours until gf_sim_set_colours says otherwise: the green of the trails and the pale
+ * green of the heads (red, green, blue). */
+#define GF_DEFAULT_TRAIL_COLOUR {0.1f, 1.0f, 0.26f}
+#define GF_DEFAULT_HEAD_COLOUR {0.78f, 1.0f, 0.82f}
 
 #ifdef __cplusplus
 extern "C" {
@@ -44,12 +50,13 @@ typedef struct GFGlyphInstance {
     float px, py, pz; /* world position of the glyph's centre */
     float cell;       /* glyph index = atlas cell, an integral value */
     float bright;     /* brightness multiplier, above 0.01 */
-    float cr, cg, cb; /* colour */
+    float cr, cg, cb; /* colour: the trail's or the head's (gf_sim_set_colours) */
 } GFGlyphInstance;
 
 RainSim* gf_sim_create(const Settings* settings, int32_t glyphCount, uint64_t seed);
 void     gf_sim_step(RainSim* sim, float dt);
 void     gf_sim_reconfigure(RainSim* sim, const Settings* settings, int32_t glyphCount);
+void     gf_sim_set_colours(RainSim* sim, const float trail[3], const float head[3]);
 int32_t  gf_sim_fill_instances(const RainSim* sim, GFGlyphInstance* out, int32_t capacity);
 void     gf_sim_destroy(RainSim* sim);
 int32_t  gf_glyph_codepoints(int32_t encoding, int32_t* out, int32_t capacity);

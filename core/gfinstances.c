@@ -1,9 +1,9 @@
 /* gfinstances.c - the per-frame list of glyphs to draw.
  *
  * One record per visible cell, streams in order, rows from the end of the trail down to the head.
- * The head is bright and pale, the trail green and fading with the square of its distance; with
- * waves on, every row's brightness is scaled by a sine band that runs along the stream. Rows that
- * end up at 0.01 or darker are skipped.
+ * The head is bright and takes the head colour, the trail the trail colour (gf_sim_set_colours),
+ * fading with the square of its distance; with waves on, every row's brightness is scaled by a sine
+ * band that runs along the stream. Rows that end up at 0.01 or darker are skipped.
  *
  * The formula, row by row, is write_span_row_by_row below. The fast path computes exactly the same
  * values, bit for bit, but not one row at a time:
@@ -101,8 +101,10 @@ static int32_t add_span(Block* block, const RainSim* sim, int32_t s)
     span->rowSpacing = sim->volume.rowSpacing;
     span->cells = sim->cells + (int64_t)s * GF_ROW_COUNT;
     span->sines = NULL;
-    span->trail = (GFRunStyle){stream->x, stream->z, 0.1f, 1.0f, 0.26f};
-    span->headStyle = (GFRunStyle){stream->x, stream->z, 0.78f, 1.0f, 0.82f};
+    span->trail = (GFRunStyle){stream->x, stream->z, sim->trailColour[0], sim->trailColour[1],
+                               sim->trailColour[2]};
+    span->headStyle = (GFRunStyle){stream->x, stream->z, sim->headColour[0], sim->headColour[1],
+                                   sim->headColour[2]};
     return span->count;
 }
 

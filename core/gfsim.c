@@ -11,7 +11,6 @@
 static const RainVolume kVolume = {
     38.0f,  /* halfWidth */
     28.0f,  /* top */
-    -28.0f, /* bottom */
     1.55f,  /* rowSpacing */
     10.0f,  /* zNear */
     -42.0f  /* zFar */
@@ -86,6 +85,7 @@ RainSim* gf_sim_create(const Settings* settings, int32_t glyphCount, uint64_t se
     sim->glyphCount = glyphCount > 1 ? glyphCount : 1;
     sim->volume = kVolume;
     gf_clock_reset(&sim->time);
+    gf_sim_set_colours(sim, NULL, NULL);
     sim->streamCount = 0;
     sim->streamCapacity = 0;
     sim->streams = NULL;
@@ -125,6 +125,28 @@ void gf_sim_reconfigure(RainSim* sim, const Settings* settings, int32_t glyphCou
     }
     if (sim->glyphCount != oldGlyphCount)
         redraw_cells(sim);
+}
+
+/* NaN fails both comparisons and becomes 0. */
+static float colour_channel(float value)
+{
+    if (!(value > 0.0f))
+        return 0.0f;
+    return value < 1.0f ? value : 1.0f;
+}
+
+static void set_colour(float out[3], const float colour[3], const float fallback[3])
+{
+    for (int i = 0; i < 3; ++i)
+        out[i] = colour_channel(colour ? colour[i] : fallback[i]);
+}
+
+void gf_sim_set_colours(RainSim* sim, const float trail[3], const float head[3])
+{
+    static const float kDefaultTrail[3] = GF_DEFAULT_TRAIL_COLOUR;
+    static const float kDefaultHead[3] = GF_DEFAULT_HEAD_COLOUR;
+    set_colour(sim->trailColour, trail, kDefaultTrail);
+    set_colour(sim->headColour, head, kDefaultHead);
 }
 
 void gf_sim_destroy(RainSim* sim)

@@ -25,7 +25,6 @@ extern "C" {
 typedef struct RainVolume {
     float halfWidth;  /* streams are placed at x in [-halfWidth, halfWidth) */
     float top;        /* height of row 0 before a stream's jitter */
-    float bottom;     /* lower bound of the volume; nothing reads it */
     float rowSpacing; /* vertical distance between two rows */
     float zNear;      /* depth range [zFar, zNear) */
     float zFar;
@@ -52,6 +51,8 @@ struct RainSim {
     int32_t* cells;         /* streamCapacity * GF_ROW_COUNT glyph indices, stream-major, followed by
                                GF_CELL_PADDING spare zeros */
     RainVolume volume;
+    float trailColour[3];   /* written into every trail record */
+    float headColour[3];    /* written into every head record */
 };
 
 

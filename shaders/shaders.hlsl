@@ -31,33 +31,23 @@ cbuffer Uniforms : REGISTER(b, CBUFFER_SLOT_UNIFORMS)
     float glyphHalf;             // half the quad's edge, world units
     float atlasCols;
     float atlasRows;
-    float time;                  // scene clock; no stage reads it
+    float pad0;                  // keeps the fog's scalars where the host writes them
     float fogEnabled;            // switches are 1.0 or 0.0, on above 0.5
     float fogStartDist;
     float fogEndDist;
     float textured;
     float wireframe;
-    float pad0, pad1;
+    float pad1, pad2;
 };
 
-// The core's GFGlyphInstance, written straight into the mapped buffer: 32 bytes.
+// The core's GFGlyphInstance, written straight into the mapped buffer: 32 bytes. Its colour is
+// already the palette's.
 struct GlyphInstance
 {
     float px, py, pz;
     float cell;
     float bright;
     float cr, cg, cb;
-};
-
-// The palette: a linear map of the core's colours (rows in xyz), applied while paletteOn > 0.5.
-// Green leaves it off, so the default rain is exactly the core's colours.
-cbuffer Palette : REGISTER(b, CBUFFER_SLOT_PALETTE)
-{
-    float4 paletteR;
-    float4 paletteG;
-    float4 paletteB;
-    float paletteOn;
-    float palettePad0, palettePad1, palettePad2;
 };
 
 StructuredBuffer<GlyphInstance> insts : REGISTER(t, SRV_SLOT_INSTANCES);
@@ -69,7 +59,7 @@ struct VSOut
     float4 position : SV_Position;
     float2 uv : TEXCOORD0;     // atlas coordinates
     float2 local : TEXCOORD1;  // cell coordinates, v running downwards
-    float3 color : TEXCOORD2;
+    float3 colour : TEXCOORD2;
     float bright : TEXCOORD3;
     float fog : TEXCOORD4;
 };
@@ -80,13 +70,6 @@ float2 QuadCorner(uint vertexId)
     float x = (vertexId == 1 || vertexId == 3) ? 1.0 : -1.0;
     float y = (vertexId >= 2) ? 1.0 : -1.0;
     return float2(x, y);
-}
-
-float3 PaletteColour(float3 c)
-{
-    if (paletteOn > 0.5)
-        return float3(dot(paletteR.xyz, c), dot(paletteG.xyz, c), dot(paletteB.xyz, c));
-    return c;
 }
 
 // The corner's cell coordinate; the top edge has v = 0.
@@ -118,7 +101,7 @@ VSOut glyph_vertex(uint vertexId : SV_VertexID, uint instanceId : SV_InstanceID)
     float dist = length(centre - float3(camX, camY, camZ));
     o.fog = (fogEnabled > 0.5) ? 1.0 - smoothstep(fogStartDist, fogEndDist, dist) : 1.0;
 
-    o.color = PaletteColour(float3(g.cr, g.cg, g.cb)); // per vertex: the same for the whole quad
+    o.colour = float3(g.cr, g.cg, g.cb); // per vertex: the same for the whole quad
     o.bright = g.bright;
     return o;
 }
@@ -140,7 +123,7 @@ float4 glyph_fragment(VSOut i) : SV_Target
 
     // Premultiplied; the colour is left unclamped so bright glyphs exceed 1 and feed the bloom.
     float b = i.bright * i.fog;
-    return float4(i.color * b * coverage, coverage * saturate(b));
+    return float4(i.colour * b * coverage, coverage * saturate(b));
 }
 
 // ---------------------------------------------------------------------------------------------

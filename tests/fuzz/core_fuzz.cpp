@@ -1,12 +1,13 @@
 // core_fuzz.cpp - the rain core driven by arbitrary call sequences.
 //
-// The input decodes into create, step, reconfigure and fill calls with any arguments: seeds, glyph
-// counts 0, negative and huge, time steps 0, negative, NaN, infinite and huge, settings with NaN,
-// infinities, negative and above-1 values, fill capacities 0, negative, tiny and exact. Each fill's
+// The input decodes into create, step, reconfigure, colour and fill calls with any arguments: seeds,
+// glyph counts 0, negative and huge, time steps 0, negative, NaN, infinite and huge, settings and
+// colours with NaN, infinities, negative and above-1 values, null colours, fill capacities 0,
+// negative, tiny and exact. Each fill's
 // output ends exactly where its allocation ends, so AddressSanitizer sees any write past the
 // capacity. Invariants, besides no undefined behaviour:
 //   - a fill returns at most its capacity, and every record is finite with its cell an integral
-//     value in [0, glyph count);
+//     value in [0, glyph count) and its colour channels in [0, 1];
 //   - the rain never dies: after any sequence, ordinary settings at density 1 and a minute of
 //     1/60 s steps show glyphs again.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -52,6 +53,21 @@ float HostileStep(FuzzedDataProvider& in)
     if (in.ConsumeBool())
         return in.PickValueInArray(kMenu);
     return in.ConsumeFloatingPoint<float>();
+}
+
+// A colour of three hostile channels, or (now and then) none.
+const float* HostileColour(FuzzedDataProvider& in, float (&colour)[3])
+{
+    static const float kMenu[] = {
+        0.0f, -0.0f, 0.5f, 1.0f, 1.5f, -1.0f, 1e30f, -3e38f,
+        std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(),
+    };
+    if (in.ConsumeIntegralInRange<int>(0, 7) == 0)
+        return nullptr;
+    for (float& channel : colour)
+        channel = in.ConsumeBool() ? in.PickValueInArray(kMenu) : in.ConsumeFloatingPoint<float>();
+    return colour;
 }
 
 int32_t HostileGlyphCount(FuzzedDataProvider& in)
@@ -108,6 +124,9 @@ int32_t CheckedFill(const RainSim* sim, int32_t capacity, int32_t glyphCount)
         if (r.cell < 0.0f || static_cast<double>(r.cell) >= static_cast<double>(limit) ||
             r.cell != std::floor(r.cell))
             Broken("cell integral and within [0, glyph count)", r.cell);
+        for (float channel : {r.cr, r.cg, r.cb})
+            if (!(channel >= 0.0f && channel <= 1.0f))
+                Broken("colour channel within [0, 1]", channel);
     }
     if (out != all)
         std::free(out);
@@ -167,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     int stepBudget = 96;
     for (int call = 0; call < 24 && in.remaining_bytes() > 0; ++call) {
-        switch (in.ConsumeIntegralInRange<int>(0, 5)) {
+        switch (in.ConsumeIntegralInRange<int>(0, 6)) {
         case 0:
             gf_sim_step(owner.sim, HostileStep(in));
             break;
@@ -186,6 +205,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         case 4:
             CheckedFill(owner.sim, HostileCapacity(in, owner.sim, glyphCount), glyphCount);
             break;
+        case 5: {
+            float trail[3], head[3];
+            const float* trailColour = HostileColour(in, trail);
+            gf_sim_set_colours(owner.sim, trailColour, HostileColour(in, head));
+            break;
+        }
         default:
             gf_sim_destroy(owner.sim);
             owner.sim = nullptr;

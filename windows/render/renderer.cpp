@@ -2,8 +2,9 @@
 // device and flip-model swap chain with HDR detection, the back-buffer view, the headless
 // targets, new settings while running, and shutdown.
 //
-// Pipeline objects: renderer_pipeline.cpp. Frame and bloom: renderer_frame.cpp. Camera:
-// renderer_camera.cpp. Resize: renderer_resize.cpp. Overlay: renderer_overlay.cpp.
+// Pipeline objects: renderer_pipeline.cpp. Frame and bloom: renderer_frame.cpp. Uniforms:
+// renderer_uniforms.cpp. Resize: renderer_resize.cpp. Overlay: renderer_overlay.cpp. Screenshot:
+// renderer_screenshot.cpp.
 #include "renderer.h"
 
 #include <dxgi1_6.h>
@@ -13,7 +14,9 @@
 #include "display_white_level.h"
 #include "gpu_readback.h"
 #include "log/log.h"
-#include "render_setup.h"
+#include "palette.h"
+#include "render_targets.h"
+#include "shader_text.h"
 #include "system_libraries.h"
 
 namespace {
@@ -39,10 +42,16 @@ bool Renderer::InitForWindow(HWND window, const Settings& settings, uint64_t see
     GetClientRect(window, &rc);
     width_ = DrawingSize(static_cast<uint32_t>(rc.right - rc.left));
     height_ = DrawingSize(static_cast<uint32_t>(rc.bottom - rc.top));
-    return InitCommon();
+    return InitCommon(g_shaderText, g_shaderTextLength);
 }
 
 bool Renderer::InitHeadless(uint32_t width, uint32_t height, const Settings& settings, uint64_t seed)
+{
+    return InitHeadlessWithShaderText(width, height, settings, seed, g_shaderText, g_shaderTextLength);
+}
+
+bool Renderer::InitHeadlessWithShaderText(uint32_t width, uint32_t height, const Settings& settings,
+                                          uint64_t seed, const char* shaderText, size_t shaderTextLength)
 {
     hwnd_ = nullptr;
     headless_ = true;
@@ -50,11 +59,11 @@ bool Renderer::InitHeadless(uint32_t width, uint32_t height, const Settings& set
     seed_ = seed;
     width_ = DrawingSize(width);
     height_ = DrawingSize(height);
-    return InitCommon();
+    return InitCommon(shaderText, shaderTextLength);
 }
 
 // Whatever a failed step leaves behind stays held; the owner destroys the renderer.
-bool Renderer::InitCommon()
+bool Renderer::InitCommon(const char* shaderText, size_t shaderTextLength)
 {
     if (!CreateDevice())
         return false;
@@ -62,7 +71,7 @@ bool Renderer::InitCommon()
         return false;
     if (!CreateBloomTargets(width_, height_))
         return false;
-    if (!CompileShaders())
+    if (!CompileShaders(shaderText, shaderTextLength))
         return false;
     if (!CreateBuffersAndStates())
         return false;
@@ -78,6 +87,7 @@ bool Renderer::InitCommon()
         Log("gf_sim_create failed");
         return false;
     }
+    ApplyPalette();
 
     ready_ = true;
     Log("Renderer ready: %ux%u  glyphs=%d (%dx%d)  textured=%d  headless=%d", width_, height_,
@@ -219,18 +229,30 @@ bool Renderer::CreateHeadlessTargets()
     return true;
 }
 
-// The frame reads settings_ every time, so only the glyph set needs work here; hdr waits for the
-// next initialisation.
+// The frame reads settings_ every time, so only the glyph set and the palette need work here; hdr
+// waits for the next initialisation.
 void Renderer::ApplySettings(const Settings& settings)
 {
     if (!ready_) {
         settings_ = settings;
+        // A failed resize leaves the simulation in place: it must keep the palette settings_ shows.
+        if (sim_)
+            ApplyPalette();
         return;
     }
     if (settings.encoding != atlas_.encoding)
         atlas_.Build(device_.Get(), ctx_.Get(), settings.encoding, kAtlasCellSize, kAtlasColumns);
     settings_ = settings;
     gf_sim_reconfigure(sim_, &settings_, atlas_.glyphCount);
+    ApplyPalette();
+}
+
+void Renderer::ApplyPalette()
+{
+    float trail[3], head[3];
+    PaletteTrailColour(settings_.palette, settings_.customColor, trail);
+    PaletteHeadColour(settings_.palette, settings_.customColor, head);
+    gf_sim_set_colours(sim_, trail, head);
 }
 
 void Renderer::Shutdown()

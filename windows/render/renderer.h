@@ -7,7 +7,8 @@
 //
 // Lifecycle: construct -> InitForWindow / InitHeadless -> Frame ... -> Shutdown -> destroy.
 // Destroying without Shutdown is allowed only after a failed initialisation (no simulation exists).
-// While not ready, Frame returns false without drawing and ApplySettings only stores the settings.
+// While not ready, Frame returns false without drawing and ApplySettings only stores the settings
+// (and hands their palette to the simulation, if one is left after a failed resize).
 #pragma once
 
 #include <d2d1_1.h>
@@ -17,13 +18,16 @@
 #include <windows.h>
 #include <wrl/client.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/gfclock.h"
 #include "core/gfcore.h"
 #include "glyph_atlas.h"
 #include "hdr_output.h"
-#include "shader_text.h"
+#include "shader_entry_points.h"
+
+struct ShaderBytecode;
 
 class Renderer {
 public:
@@ -64,9 +68,12 @@ public:
 
 private:
     template <class T> using ComPtr = Microsoft::WRL::ComPtr<T>;
-    friend struct RendererTestAccess; // tests/windows: reads the picture back, swaps the shader text
+    friend struct RendererTestAccess; // tests/windows: reads the picture back, tries other shader texts
 
-    bool InitCommon();
+    // InitHeadless with the shader text given (length without the NUL); the tests use other texts.
+    bool InitHeadlessWithShaderText(uint32_t width, uint32_t height, const Settings& settings, uint64_t seed,
+                                    const char* shaderText, size_t shaderTextLength);
+    bool InitCommon(const char* shaderText, size_t shaderTextLength);
     bool CreateDevice();
     bool IsHdrDisplay(IDXGIFactory2* factory, HWND window, float& maxLuminance);
     void ChooseHdrOutputEncoding(float maxLuminance);
@@ -75,9 +82,19 @@ private:
     bool CreateBloomTargets(uint32_t width, uint32_t height);
     bool CreateRenderTarget(uint32_t width, uint32_t height, ComPtr<ID3D11Texture2D>& texture,
                             ComPtr<ID3D11RenderTargetView>& rtv, ComPtr<ID3D11ShaderResourceView>& srv);
-    bool CompileShaders();
+    // Makes the six shader objects from the text's bytecode, compiled once per process.
+    bool CompileShaders(const char* shaderText, size_t shaderTextLength);
+    bool CreateShaders(const ShaderBytecode& bytecode);
     bool CreateBuffersAndStates();
-    void WritePaletteParams();
+    bool CreateInstanceBuffer();
+    bool CreateConstantBuffer(UINT bytes, D3D11_USAGE usage, ComPtr<ID3D11Buffer>& buffer);
+    bool CreateConstantBuffers();
+    bool CreateBlendStates();
+    bool CreateSampler();
+    bool CreateRasterizer();
+    // Hands settings_'s palette colours to the simulation, which writes them into every record.
+    void ApplyPalette();
+    // Keeps the encoding and uploads it to outputCB_.
     void SetOutputEncoding(const OutputEncoding& encoding);
     bool InitOverlay();
     void DrawOverlay();
@@ -129,14 +146,10 @@ private:
     ComPtr<ID3D11RenderTargetView> bloomRTV_[2];
     ComPtr<ID3D11ShaderResourceView> bloomSRV_[2];
     uint32_t bloomWidth_ = 1, bloomHeight_ = 1;
-    ComPtr<ID3D11VertexShader> glyphVS_;
-    ComPtr<ID3D11PixelShader> glyphPS_;
-    ComPtr<ID3D11VertexShader> fsVS_;
-    ComPtr<ID3D11PixelShader> thresholdPS_, blurPS_, compositePS_;
+    PipelineShaders shaders_;
     ComPtr<ID3D11Buffer> instanceBuf_;
     ComPtr<ID3D11ShaderResourceView> instanceSRV_;
     ComPtr<ID3D11Buffer> uniformCB_, postCB_;
-    ComPtr<ID3D11Buffer> paletteCB_; // glyph vertex stage, slot 1: the palette's colour map
     ComPtr<ID3D11Buffer> outputCB_;  // final pass, pixel stage slot 1: the output encoding
     ComPtr<ID3D11BlendState> blendPremul_, blendOpaque_;
     ComPtr<ID3D11SamplerState> sampLinear_;
@@ -150,29 +163,16 @@ private:
     GlyphAtlas atlas_;
     RainSim* sim_ = nullptr;
     uint64_t seed_ = 0; // the simulation's seed, logged so that a run can be reproduced
-    Settings settings_ = ZeroSettings();
+    Settings settings_;
     int32_t instanceCount_ = 0;
-    // Long-run clocks: a plain float sum for the first hour, then folded by the period of what
-    // reads them (camera tour, brightness waves) so they keep moving for weeks.
-    GFClock sceneTime_ = {0.0f, 0, 0.0}, cameraTime_ = {0.0f, 0, 0.0};
+    // The camera tour's clock: a plain float sum for the first hour, then folded by the tour's
+    // period so that it keeps moving for weeks.
+    GFClock cameraTime_ = {0.0f, 0, 0.0};
     double fps_ = 0.0;
     // Zero for 8-bit output; set for an FP16 scRGB swap chain.
     OutputEncoding outputEncoding_;
-    // The palette paletteCB_ holds; the glyph pass rewrites it when settings_ asks for another.
-    int32_t paletteInBuffer_ = 0, customColorInBuffer_ = 0;
     bool ready_ = false;
     bool deviceLost_ = false; // set by Present; no resize makes the renderer ready again
     bool occluded_ = false;   // the last Present answered DXGI_STATUS_OCCLUDED
     uint64_t framesDrawn_ = 0;
-    // The shader text CompileShaders compiles: the embedded shaders.hlsl (length without the NUL).
-    const char* shaderText_ = g_shaderText;
-    size_t shaderTextLength_ = g_shaderTextLength;
-
-    static Settings ZeroSettings() {
-        Settings s;
-        s.density = s.speed = s.bloomIntensity = 0.0;
-        s.encoding = s.fog = s.waves = s.panning = s.textured = s.wireframe = s.showFPS = s.bloom = s.hdr = s.monitors = 0;
-        s.palette = s.customColor = 0;
-        return s;
-    }
 };

@@ -1,14 +1,15 @@
-// renderer_frame.cpp - one frame: advance the clocks and the rain, write the glyph instances
+// renderer_frame.cpp - one frame: advance the camera's clock and the rain, write the glyph instances
 // straight into the mapped instance buffer, draw them all with one instanced draw into the FP16
 // scene target, then the bloom (bright pass to quarter size, one quarter-size blur across and
 // down, composite) or a plain copy into backRTV_, the frame-rate overlay, and Present (or Flush
 // when headless).
 #include "renderer.h"
 
-#include "camera_math.h"
+#include "camera.h"
 #include "frame_rate.h"
 #include "log/log.h"
-#include "render_setup.h"
+#include "glyph_instances.h"
+#include "render_targets.h"
 #include "shader_slots.h"
 #include "uniforms.h"
 
@@ -25,7 +26,6 @@ bool Renderer::Frame(float dt)
         return false;
 
     gf_clock_advance(&cameraTime_, dt, kCameraTourPeriod);
-    gf_clock_advance(&sceneTime_, dt, kSceneClockPeriod);
     gf_sim_step(sim_, dt);
     fps_ = SmoothFrameRate(fps_, dt);
 
@@ -97,16 +97,12 @@ void Renderer::DrawGlyphPass()
     // Corners come from the vertex index, glyphs from the instance index: no vertex buffer.
     ctx_->IASetInputLayout(nullptr);
     ctx_->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
-    ctx_->VSSetShader(glyphVS_.Get(), nullptr, 0);
-    ctx_->PSSetShader(glyphPS_.Get(), nullptr, 0);
+    ctx_->VSSetShader(shaders_.glyphVertex.Get(), nullptr, 0);
+    ctx_->PSSetShader(shaders_.glyphFragment.Get(), nullptr, 0);
 
     ID3D11Buffer* cb = uniformCB_.Get();
     ctx_->VSSetConstantBuffers(CBUFFER_SLOT_UNIFORMS, 1, &cb);
     ctx_->PSSetConstantBuffers(CBUFFER_SLOT_UNIFORMS, 1, &cb);
-    if (settings_.palette != paletteInBuffer_ || settings_.customColor != customColorInBuffer_)
-        WritePaletteParams();
-    ID3D11Buffer* palette = paletteCB_.Get();
-    ctx_->VSSetConstantBuffers(CBUFFER_SLOT_PALETTE, 1, &palette);
     ID3D11ShaderResourceView* instances = instanceSRV_.Get();
     ctx_->VSSetShaderResources(SRV_SLOT_INSTANCES, 1, &instances);
     // Empty without an atlas; UpdateUniforms then switches texturing off.
@@ -166,25 +162,28 @@ void Renderer::UnbindPostSources()
 // extra fetch costs little next to the copy that bloom off draws in its place.
 int Renderer::PostPassList(PostPass (&passes)[kMaxPostPasses]) const
 {
+    ID3D11PixelShader* composite = shaders_.bloomComposite.Get();
     if (!settings_.bloom) {
         // Intensity 0: the composite is a plain copy of the scene.
-        passes[0] = {backRTV_.Get(), width_, height_, compositePS_.Get(), sceneSRV_.Get(), sceneSRV_.Get(),
+        passes[0] = {backRTV_.Get(), width_, height_, composite, sceneSRV_.Get(), sceneSRV_.Get(),
                      0.0f, 0.0f, 0.0f, 0.0f};
         return 1;
     }
+    ID3D11PixelShader* threshold = shaders_.bloomThreshold.Get();
+    ID3D11PixelShader* blur = shaders_.bloomBlur.Get();
     const float sceneStepX = 1.0f / static_cast<float>(width_);
     const float sceneStepY = 1.0f / static_cast<float>(height_);
     const float blurStepX = 1.0f / static_cast<float>(bloomWidth_);
     const float blurStepY = 1.0f / static_cast<float>(bloomHeight_);
     const float intensity = static_cast<float>(settings_.bloomIntensity) * kBloomGain;
     int n = 0;
-    passes[n++] = {bloomRTV_[0].Get(), bloomWidth_, bloomHeight_, thresholdPS_.Get(), sceneSRV_.Get(), nullptr,
+    passes[n++] = {bloomRTV_[0].Get(), bloomWidth_, bloomHeight_, threshold, sceneSRV_.Get(), nullptr,
                    kBloomKnee, 0.0f, sceneStepX, sceneStepY};
-    passes[n++] = {bloomRTV_[1].Get(), bloomWidth_, bloomHeight_, blurPS_.Get(), bloomSRV_[0].Get(), nullptr,
+    passes[n++] = {bloomRTV_[1].Get(), bloomWidth_, bloomHeight_, blur, bloomSRV_[0].Get(), nullptr,
                    blurStepX, 0.0f, 0.0f, 0.0f};
-    passes[n++] = {bloomRTV_[0].Get(), bloomWidth_, bloomHeight_, blurPS_.Get(), bloomSRV_[1].Get(), nullptr,
+    passes[n++] = {bloomRTV_[0].Get(), bloomWidth_, bloomHeight_, blur, bloomSRV_[1].Get(), nullptr,
                    0.0f, blurStepY, 0.0f, 0.0f};
-    passes[n++] = {backRTV_.Get(), width_, height_, compositePS_.Get(), sceneSRV_.Get(), bloomSRV_[0].Get(),
+    passes[n++] = {backRTV_.Get(), width_, height_, composite, sceneSRV_.Get(), bloomSRV_[0].Get(),
                    intensity, 0.0f, 0.0f, 0.0f};
     return n;
 }
@@ -220,7 +219,7 @@ void Renderer::FullscreenPass(ID3D11RenderTargetView* target, uint32_t width, ui
     const D3D11_VIEWPORT vp = FullViewport(width, height);
     ctx_->RSSetViewports(1, &vp);
 
-    ctx_->VSSetShader(fsVS_.Get(), nullptr, 0);
+    ctx_->VSSetShader(shaders_.fullscreenVertex.Get(), nullptr, 0);
     ctx_->PSSetShader(shader, nullptr, 0);
     ID3D11ShaderResourceView* sources[2] = {source0, source1};
     ctx_->PSSetShaderResources(SRV_SLOT_POST_SOURCE, 2, sources);

@@ -1,171 +1,157 @@
-// renderer_pipeline.cpp - the Renderer's pipeline objects: the six shaders made from the embedded
-// HLSL's bytecode (compiled once per process), the glyph instance buffer and its view, the
-// constant buffers, the blend, sampler and rasterizer states, and the FP16 scene and quarter-size
-// bloom targets.
+// renderer_pipeline.cpp - the Renderer's pipeline objects: the six shaders of shader_entry_points.h
+// made from the embedded HLSL's bytecode (compiled once per process), the glyph instance buffer and
+// its view, the constant buffers, the blend, sampler and rasterizer states, and the FP16 scene and
+// quarter-size bloom targets.
 //
 // Everything but the colour targets is made once per renderer; the targets follow the window's
 // size (renderer_resize.cpp). No depth buffer exists: glyphs blend in instance order.
 #include "renderer.h"
 
+#include "glyph_instances.h"
 #include "log/log.h"
-#include "palette.h"
-#include "render_setup.h"
+#include "render_targets.h"
 #include "shader_bytecode.h"
 #include "uniforms.h"
 
 // The bytecode is compiled once per process (shader_bytecode.cpp); the shader objects belong to
 // this renderer's device.
-bool Renderer::CompileShaders()
+bool Renderer::CompileShaders(const char* shaderText, size_t shaderTextLength)
 {
-    const ShaderBytecode* code = CompiledShaderBytecode(shaderText_, shaderTextLength_);
-    if (!code)
-        return false;
-    // Each entry point's bytecode and the member it makes: a vertex or a pixel shader.
-    const struct {
-        ID3DBlob* bytecode;
-        ComPtr<ID3D11VertexShader>* vertexShader;
-        ComPtr<ID3D11PixelShader>* pixelShader;
-    } kStages[] = {
-        {code->glyphVertex.Get(), &glyphVS_, nullptr},
-        {code->glyphFragment.Get(), nullptr, &glyphPS_},
-        {code->fullscreenVertex.Get(), &fsVS_, nullptr},
-        {code->bloomThreshold.Get(), nullptr, &thresholdPS_},
-        {code->bloomBlur.Get(), nullptr, &blurPS_},
-        {code->bloomComposite.Get(), nullptr, &compositePS_},
-    };
-    for (const auto& stage : kStages) {
-        ID3DBlob* b = stage.bytecode;
-        if (stage.vertexShader)
+    const ShaderBytecode* code = CompiledShaderBytecode(shaderText, shaderTextLength);
+    return code && CreateShaders(*code);
+}
+
+bool Renderer::CreateShaders(const ShaderBytecode& bytecode)
+{
+    for (int n = 0; n < kShaderEntryPointCount; ++n) {
+        const ShaderEntryPoint& entry = kShaderEntryPoints[n];
+        ID3DBlob* b = bytecode.entryPoint[n].Get();
+        if (entry.vertexShader)
             CHECK_HR(device_->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
-                                                 stage.vertexShader->ReleaseAndGetAddressOf()));
+                                                 (shaders_.*entry.vertexShader).ReleaseAndGetAddressOf()));
         else
             CHECK_HR(device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
-                                                stage.pixelShader->ReleaseAndGetAddressOf()));
+                                                (shaders_.*entry.pixelShader).ReleaseAndGetAddressOf()));
     }
     return true;
 }
 
 bool Renderer::CreateBuffersAndStates()
 {
-    // Glyph instances: refilled every frame by a discard map, read by instance index.
-    {
-        D3D11_BUFFER_DESC bd = {};
-        bd.ByteWidth = static_cast<UINT>(kInstanceCapacity * sizeof(GFGlyphInstance));
-        bd.Usage = D3D11_USAGE_DYNAMIC;
-        bd.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-        bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-        bd.MiscFlags = D3D11_RESOURCE_MISC_BUFFER_STRUCTURED;
-        bd.StructureByteStride = sizeof(GFGlyphInstance);
-        instanceBuf_.Reset();
-        CHECK_HR(device_->CreateBuffer(&bd, nullptr, &instanceBuf_));
+    return CreateInstanceBuffer() && CreateConstantBuffers() && CreateBlendStates() && CreateSampler() &&
+           CreateRasterizer();
+}
 
-        D3D11_SHADER_RESOURCE_VIEW_DESC sd = {};
-        sd.Format = DXGI_FORMAT_UNKNOWN;
-        sd.ViewDimension = D3D11_SRV_DIMENSION_BUFFEREX;
-        sd.BufferEx.FirstElement = 0;
-        sd.BufferEx.NumElements = static_cast<UINT>(kInstanceCapacity);
-        sd.BufferEx.Flags = 0;
-        instanceSRV_.Reset();
-        CHECK_HR(device_->CreateShaderResourceView(instanceBuf_.Get(), &sd, &instanceSRV_));
-    }
+// Glyph instances: refilled every frame by a discard map, read by instance index.
+bool Renderer::CreateInstanceBuffer()
+{
+    D3D11_BUFFER_DESC bd = {};
+    bd.ByteWidth = static_cast<UINT>(kInstanceCapacity * sizeof(GFGlyphInstance));
+    bd.Usage = D3D11_USAGE_DYNAMIC;
+    bd.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    bd.MiscFlags = D3D11_RESOURCE_MISC_BUFFER_STRUCTURED;
+    bd.StructureByteStride = sizeof(GFGlyphInstance);
+    instanceBuf_.Reset();
+    CHECK_HR(device_->CreateBuffer(&bd, nullptr, &instanceBuf_));
 
-    // Constant buffers: Uniforms (144 bytes) and PostParams (16 bytes).
-    {
-        D3D11_BUFFER_DESC cd = {};
-        cd.ByteWidth = sizeof(Uniforms);
-        cd.Usage = D3D11_USAGE_DYNAMIC;
-        cd.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
-        cd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-        cd.MiscFlags = 0;
-        cd.StructureByteStride = 0;
-        uniformCB_.Reset();
-        CHECK_HR(device_->CreateBuffer(&cd, nullptr, &uniformCB_));
+    D3D11_SHADER_RESOURCE_VIEW_DESC sd = {};
+    sd.Format = DXGI_FORMAT_UNKNOWN;
+    sd.ViewDimension = D3D11_SRV_DIMENSION_BUFFEREX;
+    sd.BufferEx.FirstElement = 0;
+    sd.BufferEx.NumElements = static_cast<UINT>(kInstanceCapacity);
+    sd.BufferEx.Flags = 0;
+    instanceSRV_.Reset();
+    CHECK_HR(device_->CreateShaderResourceView(instanceBuf_.Get(), &sd, &instanceSRV_));
+    return true;
+}
 
-        cd.ByteWidth = sizeof(PostParams);
-        postCB_.Reset();
-        CHECK_HR(device_->CreateBuffer(&cd, nullptr, &postCB_));
-    }
+// A dynamic buffer is mapped and rewritten by the CPU; a default one is updated in place.
+bool Renderer::CreateConstantBuffer(UINT bytes, D3D11_USAGE usage, ComPtr<ID3D11Buffer>& buffer)
+{
+    D3D11_BUFFER_DESC cd = {};
+    cd.ByteWidth = bytes;
+    cd.Usage = usage;
+    cd.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+    cd.CPUAccessFlags = usage == D3D11_USAGE_DYNAMIC ? D3D11_CPU_ACCESS_WRITE : 0;
+    cd.MiscFlags = 0;
+    cd.StructureByteStride = 0;
+    buffer.Reset();
+    CHECK_HR(device_->CreateBuffer(&cd, nullptr, &buffer));
+    return true;
+}
 
-    // The palette's map and the output encoding change only with the settings or the display:
-    // written when they change, not every frame.
-    {
-        const PaletteParams palette = MakePaletteParams(settings_.palette, settings_.customColor);
-        D3D11_BUFFER_DESC pd = {};
-        pd.ByteWidth = sizeof(PaletteParams);
-        pd.Usage = D3D11_USAGE_DEFAULT;
-        pd.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
-        pd.CPUAccessFlags = 0;
-        pd.MiscFlags = 0;
-        pd.StructureByteStride = 0;
-        D3D11_SUBRESOURCE_DATA initial = {};
-        initial.pSysMem = &palette;
-        paletteCB_.Reset();
-        CHECK_HR(device_->CreateBuffer(&pd, &initial, &paletteCB_));
-        paletteInBuffer_ = settings_.palette;
-        customColorInBuffer_ = settings_.customColor;
+// Uniforms and PostParams change every frame or pass; the output encoding only with the display,
+// so it is written when it is set.
+bool Renderer::CreateConstantBuffers()
+{
+    if (!CreateConstantBuffer(sizeof(Uniforms), D3D11_USAGE_DYNAMIC, uniformCB_) ||
+        !CreateConstantBuffer(sizeof(PostParams), D3D11_USAGE_DYNAMIC, postCB_) ||
+        !CreateConstantBuffer(sizeof(OutputParams), D3D11_USAGE_DEFAULT, outputCB_))
+        return false;
+    SetOutputEncoding(outputEncoding_);
+    return true;
+}
 
-        const OutputParams output = {outputEncoding_.whiteScale, outputEncoding_.peak, 0.0f, 0.0f};
-        pd.ByteWidth = sizeof(OutputParams);
-        initial.pSysMem = &output;
-        outputCB_.Reset();
-        CHECK_HR(device_->CreateBuffer(&pd, &initial, &outputCB_));
-    }
-
+bool Renderer::CreateBlendStates()
+{
     // Premultiplied alpha for the glyphs: ONE * src + INV_SRC_ALPHA * dst.
-    {
-        D3D11_BLEND_DESC bl = {};
-        bl.AlphaToCoverageEnable = FALSE;
-        bl.IndependentBlendEnable = FALSE;
-        bl.RenderTarget[0].BlendEnable = TRUE;
-        bl.RenderTarget[0].SrcBlend = D3D11_BLEND_ONE;
-        bl.RenderTarget[0].DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
-        bl.RenderTarget[0].BlendOp = D3D11_BLEND_OP_ADD;
-        bl.RenderTarget[0].SrcBlendAlpha = D3D11_BLEND_ONE;
-        bl.RenderTarget[0].DestBlendAlpha = D3D11_BLEND_INV_SRC_ALPHA;
-        bl.RenderTarget[0].BlendOpAlpha = D3D11_BLEND_OP_ADD;
-        bl.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
-        blendPremul_.Reset();
-        CHECK_HR(device_->CreateBlendState(&bl, &blendPremul_));
+    D3D11_BLEND_DESC bl = {};
+    bl.AlphaToCoverageEnable = FALSE;
+    bl.IndependentBlendEnable = FALSE;
+    bl.RenderTarget[0].BlendEnable = TRUE;
+    bl.RenderTarget[0].SrcBlend = D3D11_BLEND_ONE;
+    bl.RenderTarget[0].DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
+    bl.RenderTarget[0].BlendOp = D3D11_BLEND_OP_ADD;
+    bl.RenderTarget[0].SrcBlendAlpha = D3D11_BLEND_ONE;
+    bl.RenderTarget[0].DestBlendAlpha = D3D11_BLEND_INV_SRC_ALPHA;
+    bl.RenderTarget[0].BlendOpAlpha = D3D11_BLEND_OP_ADD;
+    bl.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+    blendPremul_.Reset();
+    CHECK_HR(device_->CreateBlendState(&bl, &blendPremul_));
 
-        // Post passes overwrite their target.
-        D3D11_BLEND_DESC bo = {};
-        bo.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
-        blendOpaque_.Reset();
-        CHECK_HR(device_->CreateBlendState(&bo, &blendOpaque_));
-    }
+    // Post passes overwrite their target.
+    D3D11_BLEND_DESC bo = {};
+    bo.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+    blendOpaque_.Reset();
+    CHECK_HR(device_->CreateBlendState(&bo, &blendOpaque_));
+    return true;
+}
 
-    {
-        D3D11_SAMPLER_DESC sm = {};
-        sm.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
-        sm.AddressU = D3D11_TEXTURE_ADDRESS_CLAMP;
-        sm.AddressV = D3D11_TEXTURE_ADDRESS_CLAMP;
-        sm.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
-        sm.MipLODBias = 0.0f;
-        sm.MaxAnisotropy = 0;
-        sm.ComparisonFunc = static_cast<D3D11_COMPARISON_FUNC>(0);
-        sm.BorderColor[0] = sm.BorderColor[1] = sm.BorderColor[2] = sm.BorderColor[3] = 0.0f;
-        sm.MinLOD = 0.0f;
-        sm.MaxLOD = D3D11_FLOAT32_MAX;
-        sampLinear_.Reset();
-        CHECK_HR(device_->CreateSamplerState(&sm, &sampLinear_));
-    }
+bool Renderer::CreateSampler()
+{
+    D3D11_SAMPLER_DESC sm = {};
+    sm.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+    sm.AddressU = D3D11_TEXTURE_ADDRESS_CLAMP;
+    sm.AddressV = D3D11_TEXTURE_ADDRESS_CLAMP;
+    sm.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    sm.MipLODBias = 0.0f;
+    sm.MaxAnisotropy = 0;
+    sm.ComparisonFunc = static_cast<D3D11_COMPARISON_FUNC>(0);
+    sm.BorderColor[0] = sm.BorderColor[1] = sm.BorderColor[2] = sm.BorderColor[3] = 0.0f;
+    sm.MinLOD = 0.0f;
+    sm.MaxLOD = D3D11_FLOAT32_MAX;
+    sampLinear_.Reset();
+    CHECK_HR(device_->CreateSamplerState(&sm, &sampLinear_));
+    return true;
+}
 
-    // No culling: the quad's corner order gives counter-clockwise triangles.
-    {
-        D3D11_RASTERIZER_DESC rs = {};
-        rs.FillMode = D3D11_FILL_SOLID;
-        rs.CullMode = D3D11_CULL_NONE;
-        rs.FrontCounterClockwise = FALSE;
-        rs.DepthBias = 0;
-        rs.DepthBiasClamp = 0.0f;
-        rs.SlopeScaledDepthBias = 0.0f;
-        rs.DepthClipEnable = TRUE;
-        rs.ScissorEnable = FALSE;
-        rs.MultisampleEnable = FALSE;
-        rs.AntialiasedLineEnable = FALSE;
-        raster_.Reset();
-        CHECK_HR(device_->CreateRasterizerState(&rs, &raster_));
-    }
+// No culling: the quad's corner order gives counter-clockwise triangles.
+bool Renderer::CreateRasterizer()
+{
+    D3D11_RASTERIZER_DESC rs = {};
+    rs.FillMode = D3D11_FILL_SOLID;
+    rs.CullMode = D3D11_CULL_NONE;
+    rs.FrontCounterClockwise = FALSE;
+    rs.DepthBias = 0;
+    rs.DepthBiasClamp = 0.0f;
+    rs.SlopeScaledDepthBias = 0.0f;
+    rs.DepthClipEnable = TRUE;
+    rs.ScissorEnable = FALSE;
+    rs.MultisampleEnable = FALSE;
+    rs.AntialiasedLineEnable = FALSE;
+    raster_.Reset();
+    CHECK_HR(device_->CreateRasterizerState(&rs, &raster_));
     return true;
 }
 
@@ -195,14 +181,6 @@ bool Renderer::CreateBloomTargets(uint32_t width, uint32_t height)
         if (!CreateRenderTarget(bloomWidth_, bloomHeight_, bloomTex_[n], bloomRTV_[n], bloomSRV_[n]))
             return false;
     return true;
-}
-
-void Renderer::WritePaletteParams()
-{
-    const PaletteParams palette = MakePaletteParams(settings_.palette, settings_.customColor);
-    ctx_->UpdateSubresource(paletteCB_.Get(), 0, nullptr, &palette, 0, 0);
-    paletteInBuffer_ = settings_.palette;
-    customColorInBuffer_ = settings_.customColor;
 }
 
 void Renderer::SetOutputEncoding(const OutputEncoding& encoding)

@@ -6,7 +6,7 @@
 #include "renderer.h"
 
 #include "log/log.h"
-#include "render_setup.h"
+#include "render_targets.h"
 
 void Renderer::Resize(uint32_t width, uint32_t height)
 {

@@ -1,4 +1,4 @@
-// screenshot.h - the headless screenshot run and the PNG writer.
+// screenshot.h - the headless screenshot run.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,3 @@
 // `path`. Returns the exit code: 0 written, 1 failed.
 int RunScreenshot(const Settings& settings, const wchar_t* path, int32_t frames, int32_t width,
                   int32_t height);
-
-// Encodes a top-down BGRA buffer (rows `stride` bytes apart) as a PNG file through WIC.
-bool WritePng(const wchar_t* path, uint32_t width, uint32_t height, const uint8_t* pixels,
-              uint32_t stride);

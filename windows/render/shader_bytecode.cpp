@@ -72,13 +72,11 @@ const ShaderBytecode* CompiledShaderBytecode(const char* text, size_t length)
         return g_compiledBytecode.get();
 
     auto bytecode = std::make_unique<ShaderBytecode>();
-    if (!CompileEntry(text, length, "glyph_vertex", "vs_5_0", bytecode->glyphVertex) ||
-        !CompileEntry(text, length, "glyph_fragment", "ps_5_0", bytecode->glyphFragment) ||
-        !CompileEntry(text, length, "fullscreen_vertex", "vs_5_0", bytecode->fullscreenVertex) ||
-        !CompileEntry(text, length, "bloom_threshold", "ps_5_0", bytecode->bloomThreshold) ||
-        !CompileEntry(text, length, "bloom_blur", "ps_5_0", bytecode->bloomBlur) ||
-        !CompileEntry(text, length, "bloom_composite", "ps_5_0", bytecode->bloomComposite))
-        return nullptr;
+    for (int n = 0; n < kShaderEntryPointCount; ++n) {
+        const ShaderEntryPoint& entry = kShaderEntryPoints[n];
+        if (!CompileEntry(text, length, entry.name, entry.profile, bytecode->entryPoint[n]))
+            return nullptr;
+    }
 
     g_compiledText.assign(text, length);
     g_compiledBytecode = std::move(bytecode);

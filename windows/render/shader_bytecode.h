@@ -10,15 +10,16 @@
 
 #include <cstddef>
 
+#include "shader_entry_points.h"
+
+// One blob per entry point, in the order of kShaderEntryPoints.
 struct ShaderBytecode {
-    Microsoft::WRL::ComPtr<ID3DBlob> glyphVertex, glyphFragment;
-    Microsoft::WRL::ComPtr<ID3DBlob> fullscreenVertex;
-    Microsoft::WRL::ComPtr<ID3DBlob> bloomThreshold, bloomBlur, bloomComposite;
+    Microsoft::WRL::ComPtr<ID3DBlob> entryPoint[kShaderEntryPointCount];
 };
 
 // The bytecode of `text` (`length` characters, source name "shaders.hlsl"; its #include
 // "shader_slots.h" gets the embedded copy of that header). The first call for a
-// text compiles the six entry points in order; later calls for the
+// text compiles the six entry points in table order; later calls for the
 // same text return the same bytecode without compiling. On a failure the compiler's message is
 // logged, entry points after the failing one are not compiled, nothing is kept and null is
 // returned. A different text replaces the one kept.

@@ -8,7 +8,6 @@
 
 // Glyph group: glyph_vertex, glyph_fragment.
 #define CBUFFER_SLOT_UNIFORMS 0 // Uniforms, vertex and pixel stage
-#define CBUFFER_SLOT_PALETTE 1  // PaletteParams, vertex stage
 #define SRV_SLOT_ATLAS 0        // the glyph atlas, pixel stage
 #define SRV_SLOT_INSTANCES 1    // the glyph instances, vertex stage
 

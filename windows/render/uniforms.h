@@ -2,14 +2,10 @@
 //
 // Uniforms is one row-major 4x4 matrix followed by twenty scalar floats: 36 consecutive floats,
 // 144 bytes, which HLSL packs without gaps, so the record is copied into the constant buffer whole.
-// PostParams is the one float4 of the post passes; PaletteParams and OutputParams are the
-// palette's and the output encoding's blocks. GFGlyphInstance (the core's record) is read by
-// the vertex shader from a structured buffer of stride 32; its layout is checked here as well.
+// PostParams is the one float4 of the post passes; OutputParams is the output encoding's block.
 #pragma once
 
 #include <cstddef>
-
-#include "core/gfcore.h"
 
 struct Uniforms {
     float viewProj[16];        // row by row; (p, 1) * viewProj, not transposed
@@ -19,25 +15,17 @@ struct Uniforms {
     float glyphHalf;
     float atlasCols;
     float atlasRows;
-    float time;
+    float pad0;                // keeps the fog's scalars where the shader reads them
     float fogEnabled;
     float fogStartDist;
     float fogEndDist;
     float textured;
     float wireframe;
-    float pad0, pad1;
+    float pad1, pad2;
 };
 
 struct PostParams {
     float x, y, z, w;
-};
-
-// The glyph vertex shader's colour map (palette.h): three rows applied to the core's colour, used
-// only while `enabled` is above 0.5. 64 bytes.
-struct PaletteParams {
-    float rowR[4], rowG[4], rowB[4]; // xyz used
-    float enabled;
-    float pad0, pad1, pad2;
 };
 
 // How the final pass encodes the picture for the swap chain (hdr_output.h). 16 bytes.
@@ -54,20 +42,12 @@ static_assert(offsetof(Uniforms, camUX) == 88, "Uniforms layout");
 static_assert(offsetof(Uniforms, glyphHalf) == 100, "Uniforms layout");
 static_assert(offsetof(Uniforms, atlasCols) == 104, "Uniforms layout");
 static_assert(offsetof(Uniforms, atlasRows) == 108, "Uniforms layout");
-static_assert(offsetof(Uniforms, time) == 112, "Uniforms layout");
+static_assert(offsetof(Uniforms, pad0) == 112, "Uniforms layout");
 static_assert(offsetof(Uniforms, fogEnabled) == 116, "Uniforms layout");
 static_assert(offsetof(Uniforms, fogStartDist) == 120, "Uniforms layout");
 static_assert(offsetof(Uniforms, fogEndDist) == 124, "Uniforms layout");
 static_assert(offsetof(Uniforms, textured) == 128, "Uniforms layout");
 static_assert(offsetof(Uniforms, wireframe) == 132, "Uniforms layout");
-static_assert(offsetof(Uniforms, pad0) == 136, "Uniforms layout");
+static_assert(offsetof(Uniforms, pad1) == 136, "Uniforms layout");
 static_assert(sizeof(PostParams) == 16, "PostParams must match the shader's float4");
-static_assert(sizeof(PaletteParams) == 64, "PaletteParams must match the shader's 64-byte block");
 static_assert(sizeof(OutputParams) == 16, "OutputParams must match the shader's float4");
-
-static_assert(sizeof(GFGlyphInstance) == 32, "GFGlyphInstance is the shader's 32-byte GlyphInstance");
-static_assert(offsetof(GFGlyphInstance, px) == 0 && offsetof(GFGlyphInstance, py) == 4 &&
-                  offsetof(GFGlyphInstance, pz) == 8 && offsetof(GFGlyphInstance, cell) == 12 &&
-                  offsetof(GFGlyphInstance, bright) == 16 && offsetof(GFGlyphInstance, cr) == 20 &&
-                  offsetof(GFGlyphInstance, cg) == 24 && offsetof(GFGlyphInstance, cb) == 28,
-              "GFGlyphInstance layout");

@@ -87,7 +87,6 @@ TEST(Sim, CreationSetsTheVolumeAndSeed)
     EXPECT_EQ(GF_ROW_COUNT, 38);
     EXPECT_EQ(sim->volume.halfWidth, 38.0f);
     EXPECT_EQ(sim->volume.top, 28.0f);
-    EXPECT_EQ(sim->volume.bottom, -28.0f);
     EXPECT_EQ(sim->volume.rowSpacing, 1.55f);
     EXPECT_EQ(sim->volume.zNear, 10.0f);
     EXPECT_EQ(sim->volume.zFar, -42.0f);
@@ -319,6 +318,44 @@ TEST(Sim, ReconfigureWithNewCountRespawnsEveryStreamAndKeepsCapacity)
     gf_sim_reconfigure(sim.get(), &dense, 66);
     EXPECT_EQ(sim->streamCount, 816);
     EXPECT_EQ(sim->streamCapacity, 900);
+}
+
+// The colours start as the default green pair; set ones are clamped to [0, 1] channel by channel
+// (NaN to 0), a null colour is the default, and the stream state and generator stay untouched.
+TEST(Sim, ColoursStartGreenAndAreClampedWhenSet)
+{
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kInf = std::numeric_limits<float>::infinity();
+    const float green[3] = GF_DEFAULT_TRAIL_COLOUR, pale[3] = GF_DEFAULT_HEAD_COLOUR;
+    SimPtr sim = Create(0.42, 66, 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sim->trailColour[i], green[i]);
+        EXPECT_EQ(sim->headColour[i], pale[i]);
+    }
+    const struct {
+        const char* name;
+        float in[3];
+        float out[3];
+    } cases[] = {
+        {"inside", {0.25f, 1.0f, 0.0f}, {0.25f, 1.0f, 0.0f}},
+        {"NaN", {kNaN, 0.5f, kNaN}, {0.0f, 0.5f, 0.0f}},
+        {"infinities", {kInf, -kInf, 0.5f}, {1.0f, 0.0f, 0.5f}},
+        {"huge and negative", {3e38f, -1e-30f, 1.0000001f}, {1.0f, 0.0f, 1.0f}},
+    };
+    const uint64_t rng = sim->rngState;
+    for (const auto& c : cases) {
+        gf_sim_set_colours(sim.get(), c.in, c.in);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(sim->trailColour[i], c.out[i]) << c.name << " channel " << i;
+            EXPECT_EQ(sim->headColour[i], c.out[i]) << c.name << " channel " << i;
+        }
+    }
+    gf_sim_set_colours(sim.get(), nullptr, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sim->trailColour[i], green[i]);
+        EXPECT_EQ(sim->headColour[i], pale[i]);
+    }
+    EXPECT_EQ(sim->rngState, rng);
 }
 
 TEST(Sim, DestroyIgnoresNull)

@@ -1,6 +1,6 @@
 // core_test_support.h - what the core's tests share: a RainSim owned by a unique_ptr, settings
-// made from a density and a speed, and the rain's random generator written out again apart from
-// the core's, so that a test can follow the draws a simulation made.
+// made from a density and a speed, a clock run for thirty days, and the rain's random generator
+// written out again apart from the core's, so that a test can follow the draws a simulation made.
 // Needs only the core's public header and the standard library (the Windows build compiles the
 // golden test with it as well).
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "gfclock.h"
 #include "gfcore.h"
 
 struct SimDeleter {
@@ -22,6 +23,16 @@ inline Settings MakeSettings(double density, double speed = 0.08)
     s.density = density;
     s.speed = speed;
     return s;
+}
+
+// A clock after thirty days of 1/60 s frames (155,520,000 steps), folding by `period`.
+inline GFClock ClockAfterThirtyDays(double period)
+{
+    GFClock clock;
+    gf_clock_reset(&clock);
+    for (int64_t i = 0; i < 30LL * 24 * 3600 * 60; ++i)
+        gf_clock_advance(&clock, 1.0f / 60, period);
+    return clock;
 }
 
 // The 64-bit xorshift (13, 7, 17) the rain draws from, and the two ways a draw is used.

@@ -1,5 +1,5 @@
-// core_time_test.cpp - the simulation's clock: the exact float sum at first, and brightness waves
-// that still run at 2.4 rad/s after a month of frames.
+// core_time_test.cpp - the simulation's clock: fed every step, and brightness waves that still run
+// at 2.4 rad/s after a month of frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,17 +15,19 @@ namespace {
 
 const double kPi = 3.141592653589793;
 
-TEST(SimTime, EqualsThePlainFloatSumForTheFirstHour)
+// The simulation's clock is a GFClock fed each step as it comes (clock_test.cpp checks the clock).
+TEST(SimTime, AdvancesItsClockByEveryStep)
 {
     Settings settings;
     settings.density = 0.0;
     SimPtr sim(gf_sim_create(&settings, 66, 0));
-    float plain = 0.0f;
-    for (int i = 0; plain < 3600.0f; ++i) {
+    GFClock clock;
+    gf_clock_reset(&clock);
+    for (int i = 0; i < 6000; ++i) {
         const float dt = i % 10 == 0 ? 0.1f : 1.0f / 60;
-        plain += dt;
         gf_sim_step(sim.get(), dt);
-        ASSERT_EQ(sim->time.seconds, plain) << "step " << i;
+        gf_clock_advance(&clock, dt, GF_WAVE_PERIOD);
+        ASSERT_EQ(sim->time.seconds, clock.seconds) << "step " << i;
     }
 }
 
@@ -84,12 +86,8 @@ TEST(SimTime, WavesMoveAtTheirSpeedFromTheStartAndAfterThirtyDays)
     EXPECT_NEAR(WaveSpeed(fresh.get()), 2.4, 0.024);
 
     // Thirty days of 60 Hz frames on the clock alone, then the simulation takes over.
-    GFClock clock;
-    gf_clock_reset(&clock);
-    for (int64_t i = 0; i < 30LL * 24 * 3600 * 60; ++i)
-        gf_clock_advance(&clock, 1.0f / 60, GF_WAVE_PERIOD);
     SimPtr late = StillStream();
-    late->time = clock;
+    late->time = ClockAfterThirtyDays(GF_WAVE_PERIOD);
     EXPECT_NEAR(WaveSpeed(late.get()), 2.4, 0.024);
 }
 

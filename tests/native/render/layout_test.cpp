@@ -6,17 +6,18 @@
 #include <cstring>
 
 #include "render/uniforms.h"
-#include "render/camera_math.h"
+#include "render/glyph_instances.h"
+#include "render/scene_constants.h"
 
 static_assert(sizeof(Uniforms) == 144, "Uniforms is 144 bytes");
 static_assert(offsetof(Uniforms, viewProj) == 0 && offsetof(Uniforms, camX) == 64 &&
                   offsetof(Uniforms, camRX) == 76 && offsetof(Uniforms, camUX) == 88 &&
                   offsetof(Uniforms, glyphHalf) == 100 && offsetof(Uniforms, atlasCols) == 104 &&
-                  offsetof(Uniforms, atlasRows) == 108 && offsetof(Uniforms, time) == 112 &&
+                  offsetof(Uniforms, atlasRows) == 108 && offsetof(Uniforms, pad0) == 112 &&
                   offsetof(Uniforms, fogEnabled) == 116 && offsetof(Uniforms, fogStartDist) == 120 &&
                   offsetof(Uniforms, fogEndDist) == 124 && offsetof(Uniforms, textured) == 128 &&
-                  offsetof(Uniforms, wireframe) == 132 && offsetof(Uniforms, pad0) == 136 &&
-                  offsetof(Uniforms, pad1) == 140,
+                  offsetof(Uniforms, wireframe) == 132 && offsetof(Uniforms, pad1) == 136 &&
+                  offsetof(Uniforms, pad2) == 140,
               "Uniforms offsets");
 static_assert(sizeof(PostParams) == 16, "PostParams is one float4");
 static_assert(sizeof(GFGlyphInstance) == 32, "GFGlyphInstance is 32 bytes");
@@ -30,7 +31,7 @@ static_assert(offsetof(GFGlyphInstance, px) == 0 && offsetof(GFGlyphInstance, py
 // as the shader's packing sees them (four floats to a 16-byte register).
 TEST(UniformsLayout, FilledRecordReadsAsThirtySixFloatsInShaderOrder)
 {
-    SceneState scene = {640, 360, 0.0f, 12.5f, true, false, true, true, true, 16, 5};
+    SceneState scene = {640, 360, 0.0f, true, false, true, true, true, 16, 5};
     Uniforms u = BuildUniforms(scene);
     float f[36];
     memcpy(f, &u, sizeof(f));
@@ -41,12 +42,12 @@ TEST(UniformsLayout, FilledRecordReadsAsThirtySixFloatsInShaderOrder)
     EXPECT_FLOAT_EQ(f[25], 0.7f);       // glyphHalf
     EXPECT_FLOAT_EQ(f[26], 16.0f);      // atlasCols
     EXPECT_FLOAT_EQ(f[27], 5.0f);       // atlasRows
-    EXPECT_FLOAT_EQ(f[28], 12.5f);      // time
+    EXPECT_EQ(f[28], 0.0f);             // pad0
     EXPECT_FLOAT_EQ(f[29], 1.0f);       // fogEnabled
     EXPECT_FLOAT_EQ(f[30], 46.0f);      // fogStartDist
     EXPECT_FLOAT_EQ(f[31], 112.0f);     // fogEndDist
     EXPECT_FLOAT_EQ(f[32], 1.0f);       // textured
     EXPECT_FLOAT_EQ(f[33], 1.0f);       // wireframe
-    EXPECT_EQ(f[34], 0.0f);             // pad0
-    EXPECT_EQ(f[35], 0.0f);             // pad1
+    EXPECT_EQ(f[34], 0.0f);             // pad1
+    EXPECT_EQ(f[35], 0.0f);             // pad2
 }

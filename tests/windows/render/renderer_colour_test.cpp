@@ -20,6 +20,7 @@
 #include "render/palette.h"
 #include "render/renderer.h"
 #include "render/renderer_test_access.h"
+#include "render/shader_text.h"
 
 
 namespace {
@@ -77,24 +78,36 @@ Rgb CentreOfScRgb(Renderer& r)
     return {HalfToFloat(half[0]), HalfToFloat(half[1]), HalfToFloat(half[2])};
 }
 
-// The program's shader as it was before palettes and the output encoding: the two calls taken out.
-std::string ShaderWithoutColourSteps()
+// The program's shader as it was before the output encoding: its call taken out.
+std::string ShaderWithoutOutputStep()
 {
     std::string text(g_shaderText, g_shaderTextLength);
-    const struct {
-        const char* from;
-        const char* to;
-    } edits[] = {
-        {"PaletteColour(float3(g.cr, g.cg, g.cb))", "float3(g.cr, g.cg, g.cb)"},
-        {"EncodeForOutput(s + bl * post.x)", "(s + bl * post.x)"},
-    };
-    for (const auto& e : edits) {
-        const size_t at = text.find(e.from);
-        if (at == std::string::npos)
-            return std::string();
-        text.replace(at, strlen(e.from), e.to);
-    }
+    const char* from = "EncodeForOutput(s + bl * post.x)";
+    const size_t at = text.find(from);
+    if (at == std::string::npos)
+        return std::string();
+    text.replace(at, strlen(from), "(s + bl * post.x)");
     return text;
+}
+
+// Every record of the running rain (waves off) has the palette's trail colour, or its head colour
+// at the heads' brightness, and there are heads among them.
+void ExpectRecordsInPalette(const Renderer& r, int32_t palette, int32_t custom)
+{
+    float trail[3], head[3];
+    PaletteTrailColour(palette, custom, trail);
+    PaletteHeadColour(palette, custom, head);
+    const std::vector<GFGlyphInstance> records = Access::RainRecords(r);
+    ASSERT_GT(records.size(), 100u) << "the rain must be falling";
+    int heads = 0;
+    for (const GFGlyphInstance& g : records) {
+        const float* want = g.bright == 1.55f ? head : trail; // only heads are that bright
+        heads += want == head;
+        ASSERT_EQ(g.cr, want[0]);
+        ASSERT_EQ(g.cg, want[1]);
+        ASSERT_EQ(g.cb, want[2]);
+    }
+    EXPECT_GT(heads, 0);
 }
 
 class RendererColour : public ::testing::Test {
@@ -110,16 +123,15 @@ protected:
 } // namespace
 
 // Green, the default, on an 8-bit target: every byte of a full rain (atlas, fog, waves, bloom) is
-// what the shader without the palette and the output steps draws.
-TEST_F(RendererColour, DefaultPictureIsByteForByteThePictureWithoutColourSteps)
+// what the shader without the output step draws.
+TEST_F(RendererColour, DefaultPictureIsByteForByteThePictureWithoutTheOutputStep)
 {
-    const std::string before = ShaderWithoutColourSteps();
-    ASSERT_FALSE(before.empty()) << "the shader's palette and output calls have moved";
+    const std::string before = ShaderWithoutOutputStep();
+    ASSERT_FALSE(before.empty()) << "the shader's output call has moved";
     Settings s; // the defaults: Green
     ASSERT_EQ(s.palette, GF_PALETTE_GREEN);
-    Access::SetShaderText(b_, before.c_str(), before.size());
     ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s, 0));
-    ASSERT_TRUE(b_.InitHeadless(kWidth, kHeight, s, 0));
+    ASSERT_TRUE(Access::InitHeadlessWithShaderText(b_, kWidth, kHeight, s, 0, before));
     // Five seconds of rain, then frames drawn by both.
     Access::StepRain(a_, 300, kStep);
     Access::StepRain(b_, 300, kStep);
@@ -136,12 +148,22 @@ TEST_F(RendererColour, DefaultPictureIsByteForByteThePictureWithoutColourSteps)
     EXPECT_TRUE(now == then) << "the default picture changed";
 }
 
-// Each palette's trail glyph on screen has the palette's colour and leading channel, and a head
-// stays pale.
+// Each palette reaches the rain's records as its trail and head colours; its trail glyph on screen
+// has the palette's colour and leading channel, and a head stays pale.
 TEST_F(RendererColour, EachPaletteColoursTrailsAndKeepsHeadsPale)
 {
     Settings s = PlainSettings();
     ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s, 0));
+    Access::StepRain(a_, 300, kStep); // the rain on screen
+    // A palette in the first settings is applied from the start.
+    s.palette = GF_PALETTE_CUSTOM;
+    s.customColor = 0x00C000C0;
+    ASSERT_TRUE(b_.InitHeadless(kWidth, kHeight, s, 0));
+    Access::StepRain(b_, 300, kStep);
+    {
+        SCOPED_TRACE("initialised with Custom magenta");
+        ExpectRecordsInPalette(b_, s.palette, s.customColor);
+    }
     const struct {
         const char* name;
         int32_t palette;
@@ -157,12 +179,14 @@ TEST_F(RendererColour, EachPaletteColoursTrailsAndKeepsHeadsPale)
         s.palette = c.palette;
         s.customColor = c.custom;
         a_.ApplySettings(s);
+        ExpectRecordsInPalette(a_, c.palette, c.custom);
+        float expected[3], expectedHead[3];
+        PaletteTrailColour(c.palette, c.custom, expected); // R, G, B
+        PaletteHeadColour(c.palette, c.custom, expectedHead);
 
-        Access::DrawInstances(a_, {Glyph(1.0f, kCoreTrailColour)});
+        Access::DrawInstances(a_, {Glyph(1.0f, expected)});
         std::vector<uint8_t> px = Access::ReadBytes(a_, 4);
         const uint8_t* trail = &px[((kHeight / 2) * size_t(kWidth) + kWidth / 2) * 4];
-        float expected[3];
-        PaletteTrailColour(c.palette, c.custom, expected); // R, G, B
         EXPECT_NEAR(trail[2], expected[0] * 255, 1.5);
         EXPECT_NEAR(trail[1], expected[1] * 255, 1.5);
         EXPECT_NEAR(trail[0], expected[2] * 255, 1.5);
@@ -172,7 +196,7 @@ TEST_F(RendererColour, EachPaletteColoursTrailsAndKeepsHeadsPale)
             }
         }
 
-        Access::DrawInstances(a_, {Glyph(1.0f, kCoreHeadColour)});
+        Access::DrawInstances(a_, {Glyph(1.0f, expectedHead)});
         px = Access::ReadBytes(a_, 4);
         const uint8_t* head = &px[((kHeight / 2) * size_t(kWidth) + kWidth / 2) * 4];
         EXPECT_GT(std::min(head[0], std::min(head[1], head[2])), 185) << "pale head";

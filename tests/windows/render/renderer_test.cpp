@@ -19,6 +19,7 @@
 #include "log_file.h"
 #include "render/renderer.h"
 #include "render/shader_bytecode.h"
+#include "render/shader_text.h"
 #include "render/renderer_test_access.h"
 
 namespace {
@@ -450,8 +451,7 @@ TEST(RendererShaders, CompileFailureIsLoggedWithTheCompilerMessage)
     for (const Case& c : cases) {
         LogTail log;
         Renderer r;
-        RendererTestAccess::SetShaderText(r, c.text.c_str(), c.text.size());
-        EXPECT_FALSE(r.InitHeadless(32, 32, PlainSettings(), 0));
+        EXPECT_FALSE(RendererTestAccess::InitHeadlessWithShaderText(r, 32, 32, PlainSettings(), 0, c.text));
         EXPECT_FALSE(r.IsReady());
 
         std::string text = log.Text();
@@ -590,15 +590,13 @@ TEST(RendererShaders, OneCompilePerTextForEveryRenderer)
     // A text no earlier test compiled, so this test sees its one compile.
     const std::string text = std::string(g_shaderText, g_shaderTextLength) + "\n// one compile per process\n";
     Renderer first, second;
-    RendererTestAccess::SetShaderText(first, text.c_str(), text.size());
-    RendererTestAccess::SetShaderText(second, text.c_str(), text.size());
-    ASSERT_TRUE(first.InitHeadless(32, 32, PlainSettings(), 0));
+    ASSERT_TRUE(RendererTestAccess::InitHeadlessWithShaderText(first, 32, 32, PlainSettings(), 0, text));
     const ShaderBytecode* kept = CompiledShaderBytecode(text.c_str(), text.size());
     ASSERT_NE(kept, nullptr);
-    const ID3DBlob* vertex = kept->glyphVertex.Get();
-    ASSERT_TRUE(second.InitHeadless(48, 24, PlainSettings(), 0));
+    const ID3DBlob* vertex = kept->entryPoint[0].Get();
+    ASSERT_TRUE(RendererTestAccess::InitHeadlessWithShaderText(second, 48, 24, PlainSettings(), 0, text));
     // A second compile would have replaced the kept blobs.
-    EXPECT_EQ(CompiledShaderBytecode(text.c_str(), text.size())->glyphVertex.Get(), vertex);
+    EXPECT_EQ(CompiledShaderBytecode(text.c_str(), text.size())->entryPoint[0].Get(), vertex);
     EXPECT_TRUE(first.Frame(kStep));
     EXPECT_TRUE(second.Frame(kStep));
     first.Shutdown();

@@ -11,11 +11,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "render/gpu_readback.h"
 #include "render/hdr_output.h"
-#include "render/render_setup.h"
+#include "render/render_targets.h"
 #include "render/renderer.h"
 #include "render/system_libraries.h"
 
@@ -23,10 +24,11 @@ struct RendererTestAccess {
     using PostPass = Renderer::PostPass;
     static constexpr int kMaxPostPasses = Renderer::kMaxPostPasses;
 
-    static void SetShaderText(Renderer& r, const char* text, size_t length)
+    // InitHeadless with another shader text (length without the NUL) in place of the embedded one.
+    static bool InitHeadlessWithShaderText(Renderer& r, uint32_t width, uint32_t height, const Settings& settings,
+                                           uint64_t seed, const std::string& text)
     {
-        r.shaderText_ = text;
-        r.shaderTextLength_ = length;
+        return r.InitHeadlessWithShaderText(width, height, settings, seed, text.c_str(), text.size());
     }
 
     // Draws exactly `glyphs` through the glyph pass and the post passes, as a frame would.
@@ -44,6 +46,14 @@ struct RendererTestAccess {
         r.DrawPostPasses();
         r.ctx_->Flush();
         return true;
+    }
+
+    // The running rain's current records, as the next frame would draw them.
+    static std::vector<GFGlyphInstance> RainRecords(const Renderer& r)
+    {
+        std::vector<GFGlyphInstance> records(40000);
+        records.resize(static_cast<size_t>(gf_sim_fill_instances(r.sim_, records.data(), 40000)));
+        return records;
     }
 
     // The running rain's current instances into the scene target, without stepping it.

@@ -13,6 +13,7 @@
 
 #include "log_file.h"
 #include "render/renderer.h"
+#include "render/png_writer.h"
 #include "render/screenshot.h"
 
 using Microsoft::WRL::ComPtr;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "render/glyph_instances.h"
 #include "render/shader_bytecode.h"
 #include "render/shader_slots.h"
 #include "render/shader_text.h"
@@ -32,7 +33,6 @@ struct Binding {
 };
 
 const Binding kUniforms = {"Uniforms", D3D_SIT_CBUFFER, CBUFFER_SLOT_UNIFORMS, sizeof(Uniforms)};
-const Binding kPalette = {"Palette", D3D_SIT_CBUFFER, CBUFFER_SLOT_PALETTE, sizeof(PaletteParams)};
 const Binding kInstances = {"insts", D3D_SIT_STRUCTURED, SRV_SLOT_INSTANCES, sizeof(GFGlyphInstance)};
 const Binding kAtlas = {"atlasTex", D3D_SIT_TEXTURE, SRV_SLOT_ATLAS, 0};
 const Binding kSampler = {"samp", D3D_SIT_SAMPLER, SAMPLER_SLOT_LINEAR, 0};
@@ -43,20 +43,19 @@ const Binding kPostBlur = {"postBlur", D3D_SIT_TEXTURE, SRV_SLOT_POST_BLUR, 0};
 
 struct EntryPoint {
     const char* name;
-    Microsoft::WRL::ComPtr<ID3DBlob> ShaderBytecode::*bytecode;
     std::vector<Binding> bindings; // everything the shader reads, nothing more
 };
 
+// In the order of kShaderEntryPoints.
 std::vector<EntryPoint> EntryPoints()
 {
     return {
-        {"glyph_vertex", &ShaderBytecode::glyphVertex, {kUniforms, kPalette, kInstances}},
-        {"glyph_fragment", &ShaderBytecode::glyphFragment, {kUniforms, kAtlas, kSampler}},
-        {"fullscreen_vertex", &ShaderBytecode::fullscreenVertex, {}},
-        {"bloom_threshold", &ShaderBytecode::bloomThreshold, {kPostParams, kPostSource, kSampler}},
-        {"bloom_blur", &ShaderBytecode::bloomBlur, {kPostParams, kPostSource, kSampler}},
-        {"bloom_composite", &ShaderBytecode::bloomComposite,
-         {kPostParams, kOutputParams, kPostSource, kPostBlur, kSampler}},
+        {"glyph_vertex", {kUniforms, kInstances}},
+        {"glyph_fragment", {kUniforms, kAtlas, kSampler}},
+        {"fullscreen_vertex", {}},
+        {"bloom_threshold", {kPostParams, kPostSource, kSampler}},
+        {"bloom_blur", {kPostParams, kPostSource, kSampler}},
+        {"bloom_composite", {kPostParams, kOutputParams, kPostSource, kPostBlur, kSampler}},
     };
 }
 
@@ -65,9 +64,13 @@ TEST(ShaderSlots, EveryEntryPointBindsTheHostsSlotsAndSizes)
     const ShaderBytecode* compiled = CompiledShaderBytecode(g_shaderText, g_shaderTextLength);
     ASSERT_NE(compiled, nullptr) << "the embedded shader text does not compile";
 
-    for (const EntryPoint& entry : EntryPoints()) {
+    const std::vector<EntryPoint> entryPoints = EntryPoints();
+    ASSERT_EQ(entryPoints.size(), size_t(kShaderEntryPointCount));
+    for (int n = 0; n < kShaderEntryPointCount; ++n) {
+        const EntryPoint& entry = entryPoints[n];
         SCOPED_TRACE(entry.name);
-        ID3DBlob* blob = (compiled->*entry.bytecode).Get();
+        ASSERT_STREQ(kShaderEntryPoints[n].name, entry.name);
+        ID3DBlob* blob = compiled->entryPoint[n].Get();
         ASSERT_NE(blob, nullptr);
         ComPtr<ID3D11ShaderReflection> reflection;
         ASSERT_HRESULT_SUCCEEDED(D3DReflect(blob->GetBufferPointer(), blob->GetBufferSize(),

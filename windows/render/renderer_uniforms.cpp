@@ -1,12 +1,11 @@
-// renderer_camera.cpp - the per-frame camera and scene constants: gathers what the frame needs
-// from the renderer, lets camera_math.cpp compute the Uniforms record and uploads it whole.
+// renderer_uniforms.cpp - the per-frame uniforms: gathers what the frame needs from the renderer,
+// lets scene_constants.cpp compute the Uniforms record and uploads it whole.
 #include "renderer.h"
 
 #include <cstring>
 
-#include "camera_math.h"
-#include "uniforms.h"
 #include "log/log.h"
+#include "scene_constants.h"
 
 void Renderer::UpdateUniforms()
 {
@@ -14,7 +13,6 @@ void Renderer::UpdateUniforms()
     scene.width = width_;
     scene.height = height_;
     scene.cameraTime = cameraTime_.seconds;
-    scene.sceneTime = sceneTime_.seconds;
     scene.fog = settings_.fog != 0;
     scene.panning = settings_.panning != 0;
     scene.textured = settings_.textured != 0;

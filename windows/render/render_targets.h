@@ -1,13 +1,10 @@
-// render_setup.h - the few Direct3D descriptions the renderer sets up in more than one place, and
-// the sizes they take: one home each.
+// render_targets.h - the sizes and descriptions of the renderer's colour targets, set up in more
+// than one place: the smallest drawing size, a viewport over a whole target, a target's texture.
 #pragma once
 
 #include <d3d11.h>
 
 #include <cstdint>
-
-// The most glyph instances one frame can draw: the instance buffer's length in records.
-constexpr int32_t kInstanceCapacity = 65536;
 
 // The smallest size anything is drawn at: a width or height of 0 becomes 1, so no target, viewport
 // or aspect ratio is ever empty.

@@ -1,12 +1,9 @@
-// camera_math.cpp - the camera's maths and the filling of Uniforms (see camera_math.h).
-// Everything is single precision.
-#include "camera_math.h"
+// camera.cpp - the camera's maths and its tour (see camera.h). Everything is single precision.
+#include "camera.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr Vec3 kWorldUp = {0.0f, 1.0f, 0.0f};
 
 // Camera tour: eye and target of each viewpoint, visited in this order and then again.
 constexpr CameraPose kViewpoints[kViewpointCount] = {
@@ -19,8 +16,6 @@ constexpr CameraPose kViewpoints[kViewpointCount] = {
 };
 constexpr CameraPose kFixedCamera = {{0.0f, 0.0f, 48.0f}, {0.0f, 0.0f, -8.0f}};
 
-Vec3 Sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
 Vec3 Lerp(Vec3 from, Vec3 to, float s)
 {
     return {(to.x - from.x) * s + from.x, (to.y - from.y) * s + from.y, (to.z - from.z) * s + from.z};
@@ -29,6 +24,8 @@ Vec3 Lerp(Vec3 from, Vec3 to, float s)
 } // namespace
 
 float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+Vec3 Sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 Vec3 Cross(Vec3 a, Vec3 b)
 {
@@ -96,44 +93,4 @@ CameraPose CameraAt(float cameraTime, bool panning)
         i += kViewpointCount;
     int j = (i + 1) % kViewpointCount;
     return {Lerp(kViewpoints[i].eye, kViewpoints[j].eye, s), Lerp(kViewpoints[i].target, kViewpoints[j].target, s)};
-}
-
-Uniforms BuildUniforms(const SceneState& scene)
-{
-    float aspect = static_cast<float>(scene.width) / static_cast<float>(scene.height > 0 ? scene.height : 1u);
-    CameraPose pose = CameraAt(scene.cameraTime, scene.panning);
-
-    Mat4 view = LookAtRH(pose.eye, pose.target, kWorldUp);
-    Mat4 proj = PerspectiveFovRH(kFovAngleY, aspect, kNearZ, kFarZ);
-    Mat4 viewProj = Multiply(view, proj);
-
-    // Billboard axes; the same as the view's x and y axes.
-    Vec3 forward = Normalize(Sub(pose.target, pose.eye));
-    Vec3 right = Normalize(Cross(forward, kWorldUp));
-    Vec3 up = Cross(right, forward);
-
-    Uniforms u;
-    for (int n = 0; n < 16; ++n)
-        u.viewProj[n] = viewProj.m[n];
-    u.camX = pose.eye.x;
-    u.camY = pose.eye.y;
-    u.camZ = pose.eye.z;
-    u.camRX = right.x;
-    u.camRY = right.y;
-    u.camRZ = right.z;
-    u.camUX = up.x;
-    u.camUY = up.y;
-    u.camUZ = up.z;
-    u.glyphHalf = kGlyphHalf;
-    u.atlasCols = static_cast<float>(scene.atlasCols);
-    u.atlasRows = static_cast<float>(scene.atlasRows);
-    u.time = scene.sceneTime;
-    u.fogEnabled = scene.fog ? 1.0f : 0.0f;
-    u.fogStartDist = kFogStartDist;
-    u.fogEndDist = kFogEndDist;
-    u.textured = (scene.atlasHasView && scene.textured) ? 1.0f : 0.0f;
-    u.wireframe = scene.wireframe ? 1.0f : 0.0f;
-    u.pad0 = 0.0f;
-    u.pad1 = 0.0f;
-    return u;
 }

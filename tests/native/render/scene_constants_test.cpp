@@ -1,0 +1,125 @@
+// scene_constants_test.cpp - the Uniforms record against values worked out by hand from the
+// look-at and perspective definitions: matrix, camera axes, aspect, switches and constants.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "render/scene_constants.h"
+
+namespace {
+
+// cot(23 degrees) and -240/239.
+const float kHs = 1.0f / std::tan(0.40142572f);
+const float kRange = -240.0f / 239.0f;
+
+SceneState Scene(uint32_t width, uint32_t height, float cameraTime, bool panning)
+{
+    return {width, height, cameraTime, false, panning, false, false, false, 16, 5};
+}
+
+void ExpectVec(Vec3 actual, Vec3 expected, float tolerance, const char* what)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
+}
+
+// Clip position of a world point: (p, 1) * viewProj.
+void Project(const Uniforms& u, Vec3 p, float clip[4])
+{
+    for (int c = 0; c < 4; ++c)
+        clip[c] = p.x * u.viewProj[0 * 4 + c] + p.y * u.viewProj[1 * 4 + c] + p.z * u.viewProj[2 * 4 + c] +
+                  u.viewProj[3 * 4 + c];
+}
+
+} // namespace
+
+// Eye (0, 0, 48) looking at (0, 0, -8), 16:9: the view is a translation by -48 in z, so
+// viewProj = rows (Ws,0,0,0), (0,Hs,0,0), (0,0,range,-1), (0,0,-47*range,48).
+TEST(SceneConstants, FixedCameraMatrixAndAxes)
+{
+    Uniforms u = BuildUniforms(Scene(1920, 1080, 123.0f, false));
+    const float ws = kHs / (1920.0f / 1080.0f);
+    const float expected[16] = {ws, 0, 0, 0, 0, kHs, 0, 0, 0, 0, kRange, -1, 0, 0, -47.0f * kRange, 48};
+    for (int n = 0; n < 16; ++n)
+        EXPECT_NEAR(u.viewProj[n], expected[n], 1e-5f) << "element " << n;
+
+    ExpectVec({u.camX, u.camY, u.camZ}, {0, 0, 48}, 0.0f, "eye");
+    ExpectVec({u.camRX, u.camRY, u.camRZ}, {1, 0, 0}, 0.0f, "right");
+    ExpectVec({u.camUX, u.camUY, u.camUZ}, {0, 1, 0}, 0.0f, "up");
+
+    // Depth runs from 0 at the near plane (z = 47) to 1 at the far plane (z = 48 - 240).
+    float clip[4];
+    Project(u, {0, 0, 47}, clip);
+    EXPECT_NEAR(clip[2] / clip[3], 0.0f, 1e-5f);
+    Project(u, {0, 0, -192}, clip);
+    EXPECT_NEAR(clip[2] / clip[3], 1.0f, 1e-5f);
+    // A point on the upper edge of the 46-degree field of view lands on the top of the screen.
+    float d = 56.0f;
+    Project(u, {0, d * std::tan(0.40142572f), 48 - d}, clip);
+    EXPECT_NEAR(clip[1] / clip[3], 1.0f, 1e-5f);
+    EXPECT_NEAR(clip[0] / clip[3], 0.0f, 1e-6f);
+}
+
+TEST(SceneConstants, AspectRatioAndZeroHeight)
+{
+    struct Case {
+        uint32_t width, height;
+        float aspect;
+    } cases[] = {{1920, 1080, 1920.0f / 1080.0f}, {320, 0, 320.0f}, {1, 1, 1.0f}, {90, 160, 90.0f / 160.0f}};
+    for (const Case& c : cases) {
+        Uniforms u = BuildUniforms(Scene(c.width, c.height, 0.0f, false));
+        EXPECT_NEAR(u.viewProj[0], kHs / c.aspect, 1e-5f) << c.width << "x" << c.height;
+        EXPECT_NEAR(u.viewProj[5], kHs, 1e-6f);
+    }
+}
+
+// Viewpoint 0: eye (0, 3, 48), target (0, 0, -8). forward = (0, -3, -56) / sqrt(3145),
+// right = (1, 0, 0), up = (0, 56, -3) / sqrt(3145).
+TEST(SceneConstants, TourStartsOnViewpointZero)
+{
+    Uniforms u = BuildUniforms(Scene(640, 360, 0.0f, true));
+    const float len = std::sqrt(3145.0f);
+    ExpectVec({u.camX, u.camY, u.camZ}, {0, 3, 48}, 0.0f, "eye");
+    ExpectVec({u.camRX, u.camRY, u.camRZ}, {1, 0, 0}, 1e-6f, "right");
+    ExpectVec({u.camUX, u.camUY, u.camUZ}, {0, 56 / len, -3 / len}, 1e-6f, "up");
+
+    // The eye maps to the view origin and the target straight ahead at its distance: a clip w
+    // equal to that distance, centred on the screen.
+    float clip[4];
+    Project(u, {0, 0, -8}, clip);
+    EXPECT_NEAR(clip[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(clip[1], 0.0f, 1e-4f);
+    EXPECT_NEAR(clip[3], len, 1e-4f);
+}
+
+TEST(SceneConstants, SwitchesAndConstants)
+{
+    struct Case {
+        bool fog, textured, wireframe, atlasHasView;
+        float fogEnabled, texturedOut, wireframeOut;
+    } cases[] = {
+        {false, false, false, false, 0, 0, 0},
+        {true, true, false, true, 1, 1, 0},
+        {false, true, false, false, 0, 0, 0}, // no atlas view: never textured
+        {false, false, true, true, 0, 0, 1},
+        {true, true, true, true, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SceneState scene = {800, 600, 0.0f, c.fog, false, c.textured, c.wireframe, c.atlasHasView, 16, 10};
+        Uniforms u = BuildUniforms(scene);
+        EXPECT_EQ(u.fogEnabled, c.fogEnabled);
+        EXPECT_EQ(u.textured, c.texturedOut);
+        EXPECT_EQ(u.wireframe, c.wireframeOut);
+        EXPECT_EQ(u.glyphHalf, 0.7f);
+        EXPECT_EQ(u.fogStartDist, 46.0f);
+        EXPECT_EQ(u.fogEndDist, 112.0f);
+        EXPECT_EQ(u.atlasCols, 16.0f);
+        EXPECT_EQ(u.atlasRows, 10.0f);
+        EXPECT_EQ(u.pad0, 0.0f);
+        EXPECT_EQ(u.pad1, 0.0f);
+        EXPECT_EQ(u.pad2, 0.0f);
+    }
+}

@@ -1,0 +1,42 @@
+// scene_constants.cpp - the Uniforms record of a frame (see scene_constants.h).
+#include "scene_constants.h"
+
+Uniforms BuildUniforms(const SceneState& scene)
+{
+    float aspect = static_cast<float>(scene.width) / static_cast<float>(scene.height > 0 ? scene.height : 1u);
+    CameraPose pose = CameraAt(scene.cameraTime, scene.panning);
+
+    Mat4 view = LookAtRH(pose.eye, pose.target, kWorldUp);
+    Mat4 proj = PerspectiveFovRH(kFovAngleY, aspect, kNearZ, kFarZ);
+    Mat4 viewProj = Multiply(view, proj);
+
+    // Billboard axes; the same as the view's x and y axes.
+    Vec3 forward = Normalize(Sub(pose.target, pose.eye));
+    Vec3 right = Normalize(Cross(forward, kWorldUp));
+    Vec3 up = Cross(right, forward);
+
+    Uniforms u;
+    for (int n = 0; n < 16; ++n)
+        u.viewProj[n] = viewProj.m[n];
+    u.camX = pose.eye.x;
+    u.camY = pose.eye.y;
+    u.camZ = pose.eye.z;
+    u.camRX = right.x;
+    u.camRY = right.y;
+    u.camRZ = right.z;
+    u.camUX = up.x;
+    u.camUY = up.y;
+    u.camUZ = up.z;
+    u.glyphHalf = kGlyphHalf;
+    u.atlasCols = static_cast<float>(scene.atlasCols);
+    u.atlasRows = static_cast<float>(scene.atlasRows);
+    u.pad0 = 0.0f;
+    u.fogEnabled = scene.fog ? 1.0f : 0.0f;
+    u.fogStartDist = kFogStartDist;
+    u.fogEndDist = kFogEndDist;
+    u.textured = (scene.atlasHasView && scene.textured) ? 1.0f : 0.0f;
+    u.wireframe = scene.wireframe ? 1.0f : 0.0f;
+    u.pad1 = 0.0f;
+    u.pad2 = 0.0f;
+    return u;
+}

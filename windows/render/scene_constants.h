@@ -1,0 +1,27 @@
+// scene_constants.h - the constants of the glyph pass (projection, glyph size, fog) and the
+// filling of the Uniforms record from the camera and the settings. No platform headers: built and
+// tested natively.
+#pragma once
+
+#include <cstdint>
+
+#include "camera.h"
+#include "uniforms.h"
+
+constexpr float kFovAngleY = 0.80285144f; // 46 degrees
+constexpr float kNearZ = 1.0f;
+constexpr float kFarZ = 240.0f;
+constexpr float kGlyphHalf = 0.7f;
+constexpr float kFogStartDist = 46.0f;
+constexpr float kFogEndDist = 112.0f;
+
+// Everything UpdateUniforms needs, read from the renderer.
+struct SceneState {
+    uint32_t width, height; // drawing size in pixels; a height of 0 counts as 1
+    float cameraTime;
+    bool fog, panning, textured, wireframe; // the settings' switches
+    bool atlasHasView;                      // without a view the glyphs are drawn untextured
+    int32_t atlasCols, atlasRows;
+};
+
+Uniforms BuildUniforms(const SceneState& scene);
