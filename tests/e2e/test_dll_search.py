@@ -39,7 +39,7 @@ class DllSearchTest(gfbench.BenchTestCase):
         super().setUpClass()
         overrides = cls.bench.env.get("WINEDLLOVERRIDES", "")
         cls.windows_order = {"WINEDLLOVERRIDES": ";".join(
-            part for part in (overrides, "d3d11,dxgi,d2d1,dwrite=n,b", "winedbg.exe=d") if part)}
+            part for part in (overrides, "d3d11,dxgi,d2d1,dwrite=n,b") if part)}
         cls.app = os.path.join(cls.folder, "app")
         cls.cwd = os.path.join(cls.folder, "cwd")
         for folder, names in ((cls.app, BESIDE_PROGRAM), (cls.cwd, PLANTED)):
