@@ -83,8 +83,8 @@ for file in "${compared[@]}"; do
 done
 # SHA256SUMS names exactly the zip and the installer, and each line holds its file's hash.
 release=$work/a/build/release
-listed=$(awk '{ print $2 }' "$release/SHA256SUMS" 2> /dev/null | sort | tr '\n' ' ')
-wanted=$(printf '%s\n' "Glimmerfall-$version-setup.exe" "Glimmerfall-$version-win64.zip" | sort | tr '\n' ' ')
+listed=$(awk '{ print $2 }' "$release/SHA256SUMS" 2> /dev/null | sort | paste -sd ' ' -)
+wanted=$(printf '%s\n' "Glimmerfall-$version-setup.exe" "Glimmerfall-$version-win64.zip" | sort | paste -sd ' ' -)
 if [ "$listed" != "$wanted" ]; then
     echo "FAIL: SHA256SUMS names '$listed', not '$wanted'"
     rc=1
