@@ -7,7 +7,8 @@ WINEDLLOVERRIDES (native first for d3d11, dxgi, d2d1, dwrite; the compiler is na
 bench anyway). Stand-ins of those five libraries (tests/wine/planted_library.c) sit next to a copy
 of the program and in its current directory; each leaves "<name>.dll.loaded" beside itself when
 anything loads it, and refuses to load. The program must not touch them and must draw exactly the
-picture it draws without them.
+picture it draws without them. And when a system library cannot be loaded at all, the program takes
+its logged fallback and ends normally; every run has a bound, so a hang fails within a minute.
 
 Wine 8 gap: its own d2d1 delay-loads dwrite, and Wine resolves delay loads with the search path
 the process started with, ignoring SetDefaultDllDirectories (Windows honours it). A dwrite.dll next
@@ -16,6 +17,7 @@ planted only in the current directory, which Wine searches after System32."""
 
 import glob
 import os
+import re
 import shutil
 import unittest
 
@@ -24,6 +26,8 @@ import gfbench
 PLANTED = ("d3d11.dll", "dxgi.dll", "d2d1.dll", "dwrite.dll", "d3dcompiler_47.dll")
 BESIDE_PROGRAM = tuple(name for name in PLANTED if name != "dwrite.dll")   # see the Wine gap above
 SHOT_ARGS = ("30", "320", "180")
+# A shot of SHOT_ARGS takes a few seconds; one still running after this has hung.
+SHOT_TIMEOUT = 60
 
 
 class DllSearchTest(gfbench.BenchTestCase):
@@ -35,7 +39,7 @@ class DllSearchTest(gfbench.BenchTestCase):
         super().setUpClass()
         overrides = cls.bench.env.get("WINEDLLOVERRIDES", "")
         cls.windows_order = {"WINEDLLOVERRIDES": ";".join(
-            part for part in (overrides, "d3d11,dxgi,d2d1,dwrite=n,b", "winedbg.exe=d") if part)}
+            part for part in (overrides, "d3d11,dxgi,d2d1,dwrite=n,b") if part)}
         cls.app = os.path.join(cls.folder, "app")
         cls.cwd = os.path.join(cls.folder, "cwd")
         for folder, names in ((cls.app, BESIDE_PROGRAM), (cls.cwd, PLANTED)):
@@ -66,13 +70,13 @@ class DllSearchTest(gfbench.BenchTestCase):
 
     def test_screenshot_beside_planted_libraries_loads_none_and_draws_the_same_picture(self):
         reference = os.path.join(self.folder, "reference.png")
-        result = self.bench.run_scr(["/shot", reference, *SHOT_ARGS], cwd=self.folder, timeout=600)
+        result = self.bench.run_scr(["/shot", reference, *SHOT_ARGS], cwd=self.folder, timeout=SHOT_TIMEOUT)
         self.assertEqual(result.returncode, 0, self.bench.read_log())
         self.bench.clear_log()
 
         planted = os.path.join(self.cwd, "planted.png")
         result = self.bench.run_exe(os.path.join(self.app, "Glimmerfall.scr"),
-                                    ["/shot", "planted.png", *SHOT_ARGS], cwd=self.cwd, timeout=600,
+                                    ["/shot", "planted.png", *SHOT_ARGS], cwd=self.cwd, timeout=SHOT_TIMEOUT,
                                     extra_env=self.windows_order)
         log = self.bench.read_log().splitlines()
         self.assertEqual(self.markers(), [], "a planted library was loaded")
@@ -86,6 +90,35 @@ class DllSearchTest(gfbench.BenchTestCase):
         ])
         with open(reference, "rb") as expected, open(planted, "rb") as actual:
             self.assertEqual(actual.read(), expected.read())
+
+    def test_screenshot_without_a_system_library_falls_back_and_ends(self):
+        # Direct2D cannot be loaded (disabled, as a missing System32 copy would be): the failed
+        # search is logged once, the overlay and the atlas take their fallbacks, and the rain is
+        # drawn untextured.
+        missing = {"WINEDLLOVERRIDES": ";".join(
+            part for part in (self.bench.env.get("WINEDLLOVERRIDES", ""), "d2d1=") if part)}
+        shot = os.path.join(self.folder, "no-d2d1.png")
+        result = self.bench.run_scr(["/shot", shot, *SHOT_ARGS], cwd=self.folder, timeout=SHOT_TIMEOUT,
+                                    extra_env=missing)
+        log = self.bench.read_log().splitlines()
+        self.assertEqual(result.returncode, 0, log)
+        factory_failed = r"ERROR hr=0x8007007E  <- system32::D2D1CreateFactory\(.*\)"   # one per user
+        expected = [
+            re.escape("system: cannot load d2d1.dll (error 126)"),
+            factory_failed,
+            re.escape("overlay (FPS) unavailable — continuing without it"),
+            factory_failed,
+            re.escape("atlas build failed — falling back to untextured quads"),
+            re.escape("Renderer ready: 320x180  glyphs=1 (16x1)  textured=0  headless=1"),
+            re.escape("Renderer seed: 0x0000000000000000"),
+            re.escape("screenshot OK"),
+        ]
+        self.assertEqual(len(log), len(expected), log)
+        for line, pattern in zip(log, expected):
+            self.assertRegex(line, f"^{pattern}$")
+        image = gfbench.read_png(shot)
+        lit = sum(1 for pixel in image.pixels() if max(pixel[:3]) > 20)
+        self.assertGreater(lit, 0, "no rain in the picture")   # after 30 frames the first glyphs are in
 
 
 if __name__ == "__main__":

@@ -3,7 +3,9 @@
 #
 # Builds the release twice, from two copies of the source in two differently named folders, with
 # different file times, time zones and build folders, one after the other; then requires the two
-# Glimmerfall.scr, the two zips, the two installers and the two SHA256SUMS to be the same bytes.
+# Glimmerfall.scr, the two zips, the two installers and the two SHA256SUMS to be the same bytes,
+# and SHA256SUMS to hold one line for the zip and one for the installer, each the hash of the file
+# it names.
 # Both builds get the same SOURCE_DATE_EPOCH (the commit's time, as ./dev.sh release sets it).
 # Only the Windows program and its packages are built (no tests), with the cross toolchain.
 set -euo pipefail
@@ -79,6 +81,19 @@ for file in "${compared[@]}"; do
         rc=1
     fi
 done
+# SHA256SUMS names exactly the zip and the installer, and each line holds its file's hash.
+release=$work/a/build/release
+listed=$(awk '{ print $2 }' "$release/SHA256SUMS" 2> /dev/null | sort | paste -sd ' ' -)
+wanted=$(printf '%s\n' "Glimmerfall-$version-setup.exe" "Glimmerfall-$version-win64.zip" | sort | paste -sd ' ' -)
+if [ "$listed" != "$wanted" ]; then
+    echo "FAIL: SHA256SUMS names '$listed', not '$wanted'"
+    rc=1
+elif (cd "$release" && sha256sum --strict --check SHA256SUMS); then
+    echo "ok: every line of SHA256SUMS holds the hash of the file it names"
+else
+    echo "FAIL: a line of SHA256SUMS does not match the file it names"
+    rc=1
+fi
 # No build path may appear in the program.
 for dir in "$first" "$second" "$work"; do
     if grep -q -F -- "$dir" "$work/a/build/bin/Glimmerfall.scr"; then

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "d3d_test_device.h"
 #include "render/gpu_readback.h"
 
 using Microsoft::WRL::ComPtr;
@@ -139,15 +140,7 @@ TEST(BenchCompiler, RejectsABrokenShaderWithAMessage)
 
 class BenchDrawing : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0};
-        HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr,
-                                       D3D11_CREATE_DEVICE_BGRA_SUPPORT, levels, 2, D3D11_SDK_VERSION,
-                                       &device_, nullptr, &ctx_);
-        ASSERT_TRUE(SUCCEEDED(hr)) << "D3D11CreateDevice: 0x" << std::hex << hr
-                                   << " (does the bench's DISPLAY reach its Xvfb?)";
-    }
+    void SetUp() override { ASSERT_TRUE(CreateTestDevice(device_, ctx_)) << "no Direct3D 11 device"; }
 
     // Draws kQuads into a fresh kSize x kSize target and returns its pixels, row by row.
     std::vector<Rgba> Draw()

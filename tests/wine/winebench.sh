@@ -19,12 +19,14 @@
 #     of Wine's own too-old compiler through WINEDLLOVERRIDES=d3dcompiler_47=n;
 #   * BENCH_KEEPER_EXE (bench_keeper.c) runs for the bench's whole life and keeps the Wine desktop
 #     open, so no test program ever starts explorer.exe with its own output attached.
+#   * a crash ends the program at once (winedbg.exe disabled), instead of a debugger holding it
+#     until the test's timeout;
 #   * --dxvk DXVK_DIR: a second Direct3D 11. The d3d11, dxgi and d3d10core DLLs of DXVK
 #     (dxvk/fetch.sh puts them in DXVK_DIR) go into the prefix's system32 and are loaded instead of
 #     Wine's own (d3d10core too: Wine's Direct2D creates its device through it), drawing with Vulkan
 #     (Mesa's lavapipe without a GPU). "UseXRandR" = N, because with XRandR Wine reports Xvfb's
-#     refresh rate as 0 Hz and DXVK's swap chain divides by it. A crash ends the program at once
-#     (winedbg.exe disabled). Without --dxvk the bench uses Wine's wined3d over OpenGL.
+#     refresh rate as 0 Hz and DXVK's swap chain divides by it. Without --dxvk the bench uses
+#     Wine's wined3d over OpenGL.
 #     GLIMMERFALL_BENCH_D3D in BENCHDIR/env says which: "wined3d" or "dxvk".
 #
 # The process that ran `start` owns the bench (for CTest: the ctest process). While the owner is
@@ -39,8 +41,8 @@ set -euo pipefail
 
 readonly SCREEN=1920x1080x24
 readonly DUAL_SCREENS=(-screen 0 1280x800x24 -screen 1 1024x768x24 +xinerama)
-readonly DLL_OVERRIDES='mscoree,mshtml=;d3dcompiler_47=n'
-readonly DXVK_OVERRIDES='d3d11,dxgi,d3d10core=n;winedbg.exe=d'
+readonly DLL_OVERRIDES='mscoree,mshtml=;d3dcompiler_47=n;winedbg.exe=d'
+readonly DXVK_OVERRIDES='d3d11,dxgi,d3d10core=n'
 readonly DXVK_LIBRARIES=(d3d11 dxgi d3d10core)
 
 SELF=$(basename "$0")

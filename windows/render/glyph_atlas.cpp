@@ -1,9 +1,10 @@
-// glyph_atlas.cpp - GlyphAtlas::Build: draws the glyphs of one set white on black with Direct2D
-// and DirectWrite into a WIC bitmap in system memory, keeps one coverage byte per pixel and uploads
-// that into an R8 texture with a full mip chain.
+// glyph_atlas.cpp - GlyphAtlas::Build: lays the glyphs of one set out in a grid, draws them white
+// on black with Direct2D and DirectWrite into a WIC bitmap in system memory, keeps one coverage
+// byte per pixel and uploads that into an R8 texture with a full mip chain.
 //
 // Each glyph is drawn mirrored left to right about the centre line of its cell. The build either
 // replaces the whole atlas or leaves it untouched; every temporary object is released on return.
+// Each failed step writes its one log line; the caller reports what it does without the atlas.
 #include "glyph_atlas.h"
 
 #include <d2d1.h>
@@ -26,53 +27,56 @@ const wchar_t* const kFontFamilies[] = { L"MS Gothic", L"Yu Gothic", L"Meiryo", 
 // The largest glyph set has 152 glyphs.
 const int32_t kMaxGlyphs = 160;
 
-} // namespace
+// The glyphs by cell index and the grid of square cells they fill, row by row from the top-left.
+struct GlyphGrid {
+    int32_t codepoints[kMaxGlyphs];
+    int32_t count;
+    int32_t cellSize; // pixels
+    int32_t columns;
+    int32_t rows;
+    UINT width; // pixels
+    UINT height;
+};
 
-bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t newEncoding,
-                       int32_t cellSize, int32_t columns)
+// The glyph list of `encoding` ("?" alone when the set is empty) and the grid it needs.
+GlyphGrid LayOutGrid(int32_t encoding, int32_t cellSize, int32_t columns)
 {
+    GlyphGrid grid = {};
     // Guards against a division by zero and an empty bitmap; the renderer always asks for 72 x 16.
-    if (cellSize < 1)
-        cellSize = 1;
-    if (columns < 1)
-        columns = 1;
+    grid.cellSize = cellSize < 1 ? 1 : cellSize;
+    grid.columns = columns < 1 ? 1 : columns;
 
-    // 1. The glyph list, by cell index.
-    int32_t codepoints[kMaxGlyphs] = {};
-    int32_t count = gf_glyph_codepoints(newEncoding, codepoints, kMaxGlyphs);
-    if (count > kMaxGlyphs)
-        count = kMaxGlyphs;
-    if (count < 1) {
-        codepoints[0] = 0x003F; // "?"
-        count = 1;
+    grid.count = gf_glyph_codepoints(encoding, grid.codepoints, kMaxGlyphs);
+    if (grid.count > kMaxGlyphs)
+        grid.count = kMaxGlyphs;
+    if (grid.count < 1) {
+        grid.codepoints[0] = 0x003F; // "?"
+        grid.count = 1;
     }
 
-    // 2. The grid.
-    const int32_t newRows = (count + columns - 1) / columns;
-    const UINT width = static_cast<UINT>(cellSize * columns);
-    const UINT height = static_cast<UINT>(cellSize * newRows);
+    grid.rows = (grid.count + grid.columns - 1) / grid.columns;
+    grid.width = static_cast<UINT>(grid.cellSize * grid.columns);
+    grid.height = static_cast<UINT>(grid.cellSize * grid.rows);
+    return grid;
+}
 
-    // 3. A premultiplied BGRA bitmap in system memory to draw into.
-    ComPtr<IWICImagingFactory> wic;
-    if (!SUCCEEDED_OR_LOG(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
-                                           IID_PPV_ARGS(&wic)))) {
-        Log("atlas: WIC factory failed");
-        return false;
-    }
+// A premultiplied BGRA bitmap in system memory and a Direct2D target drawing into it.
+struct Canvas {
     ComPtr<IWICBitmap> bitmap;
-    if (!SUCCEEDED_OR_LOG(wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA,
-                                            WICBitmapCacheOnLoad, &bitmap))) {
-        Log("atlas: WIC bitmap failed");
-        return false;
-    }
+    ComPtr<ID2D1RenderTarget> target;
+};
 
-    // 4. A Direct2D render target on that bitmap; DPI 0 x 0 is the default, one unit per pixel.
+bool CreateCanvas(UINT width, UINT height, Canvas& canvas)
+{
+    ComPtr<IWICImagingFactory> wic;
+    CHECK_HR(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic)));
+    ComPtr<IWICBitmap> bitmap;
+    CHECK_HR(wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &bitmap));
+
     ComPtr<ID2D1Factory> d2d;
-    if (!SUCCEEDED_OR_LOG(system32::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory),
-                                                      nullptr, reinterpret_cast<void**>(d2d.GetAddressOf())))) {
-        Log("atlas: D2D factory failed");
-        return false;
-    }
+    CHECK_HR(system32::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
+                                         reinterpret_cast<void**>(d2d.GetAddressOf())));
+    // DPI 0 x 0 is the default: one unit per pixel.
     D2D1_RENDER_TARGET_PROPERTIES rtp;
     rtp.type = D2D1_RENDER_TARGET_TYPE_DEFAULT;
     rtp.pixelFormat.format = DXGI_FORMAT_B8G8R8A8_UNORM;
@@ -82,23 +86,22 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
     rtp.usage = D2D1_RENDER_TARGET_USAGE_NONE;
     rtp.minLevel = D2D1_FEATURE_LEVEL_DEFAULT;
     ComPtr<ID2D1RenderTarget> rt;
-    if (!SUCCEEDED_OR_LOG(d2d->CreateWicBitmapRenderTarget(bitmap.Get(), &rtp, &rt))) {
-        Log("atlas: D2D RT failed");
-        return false;
-    }
+    CHECK_HR(d2d->CreateWicBitmapRenderTarget(bitmap.Get(), &rtp, &rt));
 
-    // 5. DirectWrite.
+    canvas.bitmap = bitmap;
+    canvas.target = rt;
+    return true;
+}
+
+// The glyphs' text format: the first family of kFontFamilies that DirectWrite accepts, each glyph
+// centred in the box it is drawn into. Creating a format succeeds for any family name on most
+// systems, so in practice the first entry is taken; a system without it then draws nothing or
+// empty boxes.
+bool CreateGlyphFormat(float fontSize, ComPtr<IDWriteTextFormat>& format)
+{
     ComPtr<IDWriteFactory> dwrite;
-    if (!SUCCEEDED_OR_LOG(system32::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                                        reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())))) {
-        Log("atlas: DWrite failed");
-        return false;
-    }
-
-    // 6. The font. Creating a format succeeds for any family name on most systems, so in practice
-    // the first entry is taken; a system without it then draws nothing or empty boxes.
-    const float fontSize = static_cast<float>(cellSize) * 0.82f;
-    ComPtr<IDWriteTextFormat> format;
+    CHECK_HR(system32::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                           reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())));
     for (const wchar_t* family : kFontFamilies) {
         if (SUCCEEDED(dwrite->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL,
                                                DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
@@ -111,12 +114,15 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
         Log("atlas: no usable font");
         return false;
     }
-
-    // 7. Each glyph centred in its cell. These setters fail only for values outside their enums.
+    // These setters fail only for values outside their enums.
     format->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
     format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
+    return true;
+}
 
-    // 8. White glyphs on opaque black, each mirrored about its cell's vertical centre line.
+// White glyphs on opaque black, each mirrored about its cell's vertical centre line.
+bool DrawMirroredGlyphs(ID2D1RenderTarget* rt, IDWriteTextFormat* format, const GlyphGrid& grid)
+{
     rt->BeginDraw();
     rt->Clear(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f));
     ComPtr<ID2D1SolidColorBrush> white;
@@ -124,67 +130,106 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
         rt->EndDraw();
         return false;
     }
-    const float cell = static_cast<float>(cellSize);
-    for (int32_t k = 0; k < count; ++k) {
-        const float x = static_cast<float>((k % columns) * cellSize);
-        const float y = static_cast<float>((k / columns) * cellSize);
+    const float cell = static_cast<float>(grid.cellSize);
+    for (int32_t k = 0; k < grid.count; ++k) {
+        const float x = static_cast<float>((k % grid.columns) * grid.cellSize);
+        const float y = static_cast<float>((k / grid.columns) * grid.cellSize);
         // x' = -x + 2 * centre: reflects the cell onto itself.
         const D2D1_MATRIX_3X2_F mirror = D2D1::Matrix3x2F(-1.0f, 0.0f, 0.0f, 1.0f,
                                                           (x + cell * 0.5f) * 2.0f, 0.0f);
         rt->SetTransform(mirror);
-        const wchar_t glyph = static_cast<wchar_t>(codepoints[k] & 0xFFFF);
+        const wchar_t glyph = static_cast<wchar_t>(grid.codepoints[k] & 0xFFFF);
         const D2D1_RECT_F box = D2D1::RectF(x, y, x + cell, y + cell);
-        rt->DrawText(&glyph, 1, format.Get(), box, white.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE,
+        rt->DrawText(&glyph, 1, format, box, white.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE,
                      DWRITE_MEASURING_MODE_NATURAL);
     }
     rt->SetTransform(D2D1::IdentityMatrix());
     CHECK_HR_AS("atlas EndDraw", rt->EndDraw());
+    return true;
+}
 
-    // 9. Keep the blue byte of each pixel: white on black, premultiplied, it equals the coverage.
-    std::vector<uint8_t> coverage(static_cast<size_t>(width) * height, 0);
-    {
-        const WICRect all = { 0, 0, static_cast<INT>(width), static_cast<INT>(height) };
-        ComPtr<IWICBitmapLock> lock;
-        UINT stride = 0;
-        UINT size = 0;
-        BYTE* data = nullptr;
-        if (!SUCCEEDED_OR_LOG(bitmap->Lock(&all, WICBitmapLockRead, &lock)) ||
-            !SUCCEEDED_OR_LOG(lock->GetStride(&stride)) ||
-            !SUCCEEDED_OR_LOG(lock->GetDataPointer(&size, &data)) || !data) {
-            Log("atlas: WIC lock failed");
-            return false;
-        }
-        for (UINT row = 0; row < height; ++row) {
-            const BYTE* src = data + static_cast<size_t>(row) * stride;
-            uint8_t* dst = coverage.data() + static_cast<size_t>(row) * width;
-            for (UINT col = 0; col < width; ++col)
-                dst[col] = src[col * 4];
-        }
+// The blue byte of each pixel, row by row: white on black, premultiplied, it equals the coverage.
+bool ReadCoverage(IWICBitmap* bitmap, UINT width, UINT height, std::vector<uint8_t>& coverage)
+{
+    const WICRect all = { 0, 0, static_cast<INT>(width), static_cast<INT>(height) };
+    ComPtr<IWICBitmapLock> lock;
+    UINT stride = 0;
+    UINT size = 0;
+    BYTE* data = nullptr;
+    CHECK_HR(bitmap->Lock(&all, WICBitmapLockRead, &lock));
+    CHECK_HR(lock->GetStride(&stride));
+    CHECK_HR(lock->GetDataPointer(&size, &data));
+    if (!data) {
+        Log("atlas: WIC lock failed");
+        return false;
     }
+    coverage.assign(static_cast<size_t>(width) * height, 0);
+    for (UINT row = 0; row < height; ++row) {
+        const BYTE* src = data + static_cast<size_t>(row) * stride;
+        uint8_t* dst = coverage.data() + static_cast<size_t>(row) * width;
+        for (UINT col = 0; col < width; ++col)
+            dst[col] = src[col * 4];
+    }
+    return true;
+}
 
-    // 10. The texture, with every mip level; GENERATE_MIPS needs the render-target binding.
+// The grid's glyphs drawn into a bitmap, as one coverage byte per pixel.
+bool DrawCoverage(const GlyphGrid& grid, std::vector<uint8_t>& coverage)
+{
+    Canvas canvas;
+    if (!CreateCanvas(grid.width, grid.height, canvas))
+        return false;
+    ComPtr<IDWriteTextFormat> format;
+    if (!CreateGlyphFormat(static_cast<float>(grid.cellSize) * 0.82f, format))
+        return false;
+    if (!DrawMirroredGlyphs(canvas.target.Get(), format.Get(), grid))
+        return false;
+    return ReadCoverage(canvas.bitmap.Get(), grid.width, grid.height, coverage);
+}
+
+// An R8 texture with every mip level: level 0 from `coverage`, the smaller ones generated from it.
+bool UploadWithMips(ID3D11Device* device, ID3D11DeviceContext* ctx, const std::vector<uint8_t>& coverage,
+                    UINT width, UINT height, ComPtr<ID3D11Texture2D>& texture,
+                    ComPtr<ID3D11ShaderResourceView>& view)
+{
+    // GENERATE_MIPS needs the render-target binding.
     const CD3D11_TEXTURE2D_DESC td(DXGI_FORMAT_R8_UNORM, width, height, /*arraySize*/ 1, /*mipLevels: all*/ 0,
                                    D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET, D3D11_USAGE_DEFAULT,
                                    /*cpuAccessFlags*/ 0, /*sampleCount*/ 1, /*sampleQuality*/ 0,
                                    D3D11_RESOURCE_MISC_GENERATE_MIPS);
     ComPtr<ID3D11Texture2D> tex;
     CHECK_HR_AS("atlas CreateTexture2D", device->CreateTexture2D(&td, nullptr, &tex));
-
-    // 11. Level 0 from the coverage bytes.
     ctx->UpdateSubresource(tex.Get(), 0, nullptr, coverage.data(), width, 0);
 
-    // 12. The view, then the smaller levels from level 0.
     ComPtr<ID3D11ShaderResourceView> srv;
     CHECK_HR_AS("atlas SRV", device->CreateShaderResourceView(tex.Get(), nullptr, &srv));
     ctx->GenerateMips(srv.Get());
 
-    // 13. Commit.
     texture = tex;
     view = srv;
-    cols = columns;
-    rows = newRows;
-    glyphCount = count;
+    return true;
+}
+
+} // namespace
+
+bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t newEncoding,
+                       int32_t cellSize, int32_t columns)
+{
+    const GlyphGrid grid = LayOutGrid(newEncoding, cellSize, columns);
+    std::vector<uint8_t> coverage;
+    if (!DrawCoverage(grid, coverage))
+        return false;
+    ComPtr<ID3D11Texture2D> tex;
+    ComPtr<ID3D11ShaderResourceView> srv;
+    if (!UploadWithMips(device, ctx, coverage, grid.width, grid.height, tex, srv))
+        return false;
+
+    texture = tex;
+    view = srv;
+    cols = grid.columns;
+    rows = grid.rows;
+    glyphCount = grid.count;
     encoding = newEncoding;
-    Log("atlas built: %ux%u  %d glyphs  (%dx%d cells)", width, height, count, cols, rows);
+    Log("atlas built: %ux%u  %d glyphs  (%dx%d cells)", grid.width, grid.height, grid.count, cols, rows);
     return true;
 }

@@ -14,13 +14,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "d3d_test_device.h"
+#include "log_file.h"
 #include "render/glyph_atlas.h"
 #include "render/gpu_readback.h"
-#include "log_file.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -48,10 +50,7 @@ protected:
     static void SetUpTestSuite()
     {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        const D3D_FEATURE_LEVEL levels[] = { D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0 };
-        D3D_FEATURE_LEVEL got;
-        D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, levels, 2,
-                          D3D11_SDK_VERSION, &device_, &got, &ctx_);
+        haveDevice_ = CreateTestDevice(device_, ctx_);
     }
 
     static void TearDownTestSuite()
@@ -62,7 +61,7 @@ protected:
         CoUninitialize();
     }
 
-    void SetUp() override { ASSERT_TRUE(device_ && ctx_) << "no Direct3D 11 device"; }
+    void SetUp() override { ASSERT_TRUE(haveDevice_) << "no Direct3D 11 device"; }
 
     // The atlas of `encoding` at 72-pixel cells in 16 columns, built on first use.
     static const BuiltAtlas& Built(int32_t encoding)
@@ -95,11 +94,13 @@ protected:
         return img;
     }
 
+    static bool haveDevice_;
     static ComPtr<ID3D11Device> device_;
     static ComPtr<ID3D11DeviceContext> ctx_;
     static std::map<int32_t, BuiltAtlas> built_;
 };
 
+bool AtlasTest::haveDevice_ = false;
 ComPtr<ID3D11Device> AtlasTest::device_;
 ComPtr<ID3D11DeviceContext> AtlasTest::ctx_;
 std::map<int32_t, BuiltAtlas> AtlasTest::built_;
@@ -343,17 +344,31 @@ TEST_F(AtlasTest, GlyphsAreMirroredCopiesOfOrdinaryText)
     }
 }
 
-// A grid 20000 cells wide is beyond what Direct2D and Direct3D accept: the build fails part way.
+// The log of a failed build without its font line: the failed step's one line.
+std::string FailureLines(std::string log)
+{
+    const std::string font = "atlas: using font 'MS Gothic'\r\n";
+    if (log.compare(0, font.size(), font) == 0)
+        log.erase(0, font.size());
+    return log;
+}
+
+// A grid 20000 cells wide is beyond what Direct2D and Direct3D accept: the build fails part way,
+// logs the failed step once and changes nothing.
 TEST_F(AtlasTest, FailedBuildLeavesTheAtlasAsItWas)
 {
     GlyphAtlas fresh;
     long start = LogSize();
     EXPECT_FALSE(fresh.Build(device_.Get(), ctx_.Get(), 1, 1, 20000));
     std::string log = LogSince(start);
-    EXPECT_EQ(log.find("atlas built"), std::string::npos) << log;
-    EXPECT_TRUE(log.find("atlas: D2D RT failed") != std::string::npos || log.find("atlas EndDraw") != std::string::npos ||
-                log.find("atlas CreateTexture2D") != std::string::npos)
-        << log;
+    const std::string failure = FailureLines(log);
+    const char* const failedSteps[] = { "  <- d2d->CreateWicBitmapRenderTarget(", "  <- atlas EndDraw\r\n",
+                                        "  <- atlas CreateTexture2D\r\n" };
+    EXPECT_EQ(failure.compare(0, 9, "ERROR hr="), 0) << log;
+    EXPECT_EQ(std::count(failure.begin(), failure.end(), '\n'), 1) << log;
+    EXPECT_TRUE(std::any_of(std::begin(failedSteps), std::end(failedSteps), [&](const char* step) {
+        return failure.find(step) != std::string::npos;
+    })) << log;
     EXPECT_FALSE(fresh.texture);
     EXPECT_FALSE(fresh.view);
     EXPECT_EQ(fresh.cols, 16);
@@ -367,7 +382,7 @@ TEST_F(AtlasTest, FailedBuildLeavesTheAtlasAsItWas)
     start = LogSize();
     EXPECT_FALSE(atlas.Build(device_.Get(), ctx_.Get(), 1, 1, 20000));
     log = LogSince(start);
-    EXPECT_EQ(log.find("atlas built"), std::string::npos) << log;
+    EXPECT_EQ(FailureLines(log), failure) << log;
     EXPECT_EQ(atlas.view.Get(), b.atlas.view.Get());
     EXPECT_EQ(atlas.texture.Get(), b.atlas.texture.Get());
     EXPECT_EQ(atlas.cols, 16);

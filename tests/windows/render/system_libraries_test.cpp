@@ -4,10 +4,16 @@
 //
 // The failures are made through the module's test seam (system32::RedirectForTests), so nothing
 // broken has to be planted where the program would look.
+//
+// A fault on these paths shows as a crash (a call through a null entry point, a factory used as if
+// its creation had succeeded) or as a hang (a failed search retried for ever). Either ends the run
+// within seconds, naming the case, instead of costing the test's whole timeout: a crash through
+// the unhandled-exception filter below, a hang through the watchdog that guards each case.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "log_file.h"
@@ -17,13 +23,80 @@
 
 namespace {
 
-// The program's entry initialises COM on its thread; the atlas (WIC) needs it.
-class ComEnvironment : public ::testing::Environment {
+// Every case here ends in a few seconds, even under load; a case still running after this is hung.
+const DWORD kCaseSeconds = 30;
+
+// The case running now, for the crash and watchdog reports.
+std::string g_runningCase = "(no case)";
+
+void EndRun(const char* what)
+{
+    std::fprintf(stderr, "\n%s in case \"%s\": ending the run\n", what, g_runningCase.c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+}
+
+// Ends a crashed run at once with the case's name, whatever the prefix's debugger would do.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info)
+{
+    char what[64];
+    std::snprintf(what, sizeof what, "CRASH (exception 0x%08lX)",
+                  static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode));
+    EndRun(what);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// Names the running case; ends the run when the case is still running after kCaseSeconds.
+class GuardedCase {
 public:
-    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    explicit GuardedCase(const std::string& detail = "")
+    {
+        g_runningCase = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        if (!detail.empty())
+            g_runningCase += ": " + detail;
+        done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        thread_ = CreateThread(nullptr, 0, &GuardedCase::Watch, done_, 0, nullptr);
+    }
+    ~GuardedCase()
+    {
+        SetEvent(done_);
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+        CloseHandle(done_);
+        g_runningCase = "(no case)";
+    }
+    GuardedCase(const GuardedCase&) = delete;
+    GuardedCase& operator=(const GuardedCase&) = delete;
+
+private:
+    static DWORD WINAPI Watch(void* done)
+    {
+        if (WaitForSingleObject(static_cast<HANDLE>(done), kCaseSeconds * 1000) == WAIT_TIMEOUT) {
+            char what[64];
+            std::snprintf(what, sizeof what, "HANG (still running after %lu s)",
+                          static_cast<unsigned long>(kCaseSeconds));
+            EndRun(what);
+        }
+        return 0;
+    }
+
+    HANDLE done_;
+    HANDLE thread_;
+};
+
+// COM on the thread, as the program's entry sets it up (the atlas's WIC needs it), and the crash
+// report in place of the debugger.
+class RunEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        SetUnhandledExceptionFilter(ReportCrash);
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    }
     void TearDown() override { CoUninitialize(); }
 };
-::testing::Environment* const g_comEnvironment = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
+::testing::Environment* const g_runEnvironment = ::testing::AddGlobalTestEnvironment(new RunEnvironment);
 
 Settings SmallSettings()
 {
@@ -53,6 +126,21 @@ size_t Count(const std::string& text, const std::string& part)
     return n;
 }
 
+// The log line that follows the first line starting with `start`; empty when there is none.
+std::string LineAfter(const std::string& text, const std::string& start)
+{
+    size_t at = 0;
+    while (at < text.size() && text.compare(at, start.size(), start) != 0) {
+        at = text.find('\n', at);
+        at = at == std::string::npos ? text.size() : at + 1;
+    }
+    const size_t next = text.find('\n', at);
+    if (at >= text.size() || next == std::string::npos)
+        return "";
+    const size_t end = text.find("\r\n", next + 1);
+    return text.substr(next + 1, end == std::string::npos ? std::string::npos : end - next - 1);
+}
+
 class SystemLibraries : public ::testing::Test {
 protected:
     void TearDown() override { system32::ResetForTests(); }
@@ -60,6 +148,7 @@ protected:
 
 TEST_F(SystemLibraries, RendererDrawsThroughTheLibrariesFromSystem32)
 {
+    GuardedCase guard;
     LogTail log;
     Renderer r;
     ASSERT_TRUE(r.InitHeadless(64, 64, SmallSettings(), 0)) << log.Text();
@@ -71,7 +160,8 @@ TEST_F(SystemLibraries, RendererDrawsThroughTheLibrariesFromSystem32)
 }
 
 // Each function pointed at a library that does not exist, or at an export its library lacks:
-// the line of the failed search once, then the failure path the renderer already has.
+// the line of the failed search once, then the failure path the renderer already has. The atlas
+// logs its failed step in one line, which the renderer's fallback line follows.
 TEST_F(SystemLibraries, MissingLibraryOrEntryPointTakesTheUsualFailurePath)
 {
     struct Case {
@@ -81,26 +171,32 @@ TEST_F(SystemLibraries, MissingLibraryOrEntryPointTakesTheUsualFailurePath)
         const char* searchLine;
         bool rendererReady;
         const char* usualLine;
+        const char* nextLine; // the line after usualLine, where it is the renderer's
     };
     const Case cases[] = {
         { "D3D11CreateDevice", L"glimmerfall-missing.dll", "D3D11CreateDevice",
           "system: cannot load glimmerfall-missing.dll (error 126)", false,
-          "ERROR hr=0x8007007E  <- D3D11CreateDevice(" },
+          "ERROR hr=0x8007007E  <- D3D11CreateDevice(", nullptr },
         { "D3D11CreateDevice", L"d3d11.dll", "NoSuchD3D11CreateDevice",
           "system: d3d11.dll has no NoSuchD3D11CreateDevice (error 127)", false,
-          "ERROR hr=0x8007007F  <- D3D11CreateDevice(" },
+          "ERROR hr=0x8007007F  <- D3D11CreateDevice(", nullptr },
         { "D3DCompile", L"d3dcompiler_47.dll", "NoSuchD3DCompile",
           "system: d3dcompiler_47.dll has no NoSuchD3DCompile (error 127)", false,
-          "shader 'glyph_vertex' compile failed hr=0x8007007F: (no message)" },
+          "shader 'glyph_vertex' compile failed hr=0x8007007F: (no message)", nullptr },
         { "D2D1CreateFactory", L"glimmerfall-missing.dll", "D2D1CreateFactory",
           "system: cannot load glimmerfall-missing.dll (error 126)", true,
-          "atlas: D2D factory failed" },
+          "ERROR hr=0x8007007E  <- system32::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, "
+          "__uuidof(ID2D1Factory), nullptr,",
+          "atlas build failed — falling back to untextured quads" },
         { "DWriteCreateFactory", L"dwrite.dll", "NoSuchDWriteCreateFactory",
           "system: dwrite.dll has no NoSuchDWriteCreateFactory (error 127)", true,
-          "atlas: DWrite failed" },
+          "ERROR hr=0x8007007F  <- system32::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, "
+          "__uuidof(IDWriteFactory), reinterpret_cast<IUnknown**>(dwrite.",
+          "atlas build failed — falling back to untextured quads" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.searchLine);
+        GuardedCase guard(std::string(c.function) + ", " + c.searchLine);
         system32::ResetForTests();
         ForgetCompiledShaderBytecodeForTests();   // the compiler is looked up only when compiling
         system32::RedirectForTests(c.function, c.file, c.exportName);
@@ -116,9 +212,11 @@ TEST_F(SystemLibraries, MissingLibraryOrEntryPointTakesTheUsualFailurePath)
         }
         const std::string text = log.Text();
         EXPECT_EQ(Count(text, c.searchLine), 1u) << text;
-        EXPECT_TRUE(Contains(text, c.usualLine)) << text;
+        EXPECT_EQ(Count(text, c.usualLine), 1u) << text;
+        if (c.nextLine) {
+            EXPECT_EQ(LineAfter(text, c.usualLine), c.nextLine) << text;
+        }
         if (c.rendererReady) {
-            EXPECT_TRUE(Contains(text, "atlas build failed — falling back to untextured quads")) << text;
             EXPECT_TRUE(Contains(text, "overlay (FPS) unavailable — continuing without it")) << text;
         }
     }
@@ -127,6 +225,7 @@ TEST_F(SystemLibraries, MissingLibraryOrEntryPointTakesTheUsualFailurePath)
 // A failed search is logged once and not repeated; every call returns the same failure.
 TEST_F(SystemLibraries, FailedSearchIsLoggedOnceAndNotRetried)
 {
+    GuardedCase guard;
     system32::RedirectForTests("DWriteCreateFactory", L"glimmerfall-missing.dll", "DWriteCreateFactory");
     LogTail log;
     for (int call = 0; call < 3; ++call) {
@@ -141,6 +240,7 @@ TEST_F(SystemLibraries, FailedSearchIsLoggedOnceAndNotRetried)
 // A library that exists only beside the program and in the current directory is not found.
 TEST_F(SystemLibraries, LibraryBesideTheProgramIsNotLoaded)
 {
+    GuardedCase guard;
     wchar_t exe[MAX_PATH] = {};
     ASSERT_GT(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
     std::wstring folder(exe);
