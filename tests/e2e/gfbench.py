@@ -31,6 +31,7 @@ import shlex
 import struct
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -63,6 +64,11 @@ def read_settings_values(source_dir=SOURCE_DIR):
 SETTINGS_VALUES = read_settings_values()
 
 LOG_NAME = "Glimmerfall.log"
+
+# What Wine's launcher says when it could not start one of Wine's own tools, and how often a tool
+# is tried (see Bench.wine).
+WINE_LAUNCH_FAILURE = "ShellExecuteEx failed"
+WINE_TOOL_ATTEMPTS = 3
 
 
 class BenchError(RuntimeError):
@@ -202,9 +208,16 @@ class Bench:
 
     def wine(self, *args, timeout=120, check=True):
         """Runs one of Wine's own tools (e.g. "reg", "query", ...) and returns its stdout."""
-        result = subprocess.run(["wine", *[str(a) for a in args]], env=self.env,
-                                stdin=subprocess.DEVNULL, capture_output=True,
-                                text=True, errors="replace", timeout=timeout)
+        for attempt in range(WINE_TOOL_ATTEMPTS):
+            result = subprocess.run(["wine", *[str(a) for a in args]], env=self.env,
+                                    stdin=subprocess.DEVNULL, capture_output=True,
+                                    text=True, errors="replace", timeout=timeout)
+            # Now and then, under load, Wine's launcher fails to start its own tool at all; the
+            # tool never ran, so trying again is safe.
+            if WINE_LAUNCH_FAILURE not in result.stdout + result.stderr:
+                break
+            print(f"gfbench: wine {args[0]} did not start (attempt {attempt + 1} of {WINE_TOOL_ATTEMPTS})",
+                  file=sys.stderr)
         if check and result.returncode != 0:
             raise BenchError(f"wine {' '.join(map(str, args))} failed ({result.returncode}): "
                              f"{result.stdout.strip()} {result.stderr.strip()}")
