@@ -102,12 +102,11 @@ class DllSearchTest(gfbench.BenchTestCase):
                                     extra_env=missing)
         log = self.bench.read_log().splitlines()
         self.assertEqual(result.returncode, 0, log)
-        factory_failed = r"ERROR hr=0x8007007E  <- system32::D2D1CreateFactory\(.*\)"   # one per user
         expected = [
             re.escape("system: cannot load d2d1.dll (error 126)"),
-            factory_failed,
+            r"ERROR hr=0x8007007E  <- system32::D2D1CreateFactory\(.*\)",
             re.escape("overlay (FPS) unavailable — continuing without it"),
-            factory_failed,
+            re.escape("ERROR hr=0x8007007E  <- atlas: D2D factory failed"),
             re.escape("atlas build failed — falling back to untextured quads"),
             re.escape("Renderer ready: 320x180  glyphs=1 (16x1)  textured=0  headless=1"),
             re.escape("Renderer seed: 0x0000000000000000"),

@@ -69,13 +69,16 @@ struct Canvas {
 bool CreateCanvas(UINT width, UINT height, Canvas& canvas)
 {
     ComPtr<IWICImagingFactory> wic;
-    CHECK_HR(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic)));
+    CHECK_HR_AS("atlas: WIC factory failed",
+                CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic)));
     ComPtr<IWICBitmap> bitmap;
-    CHECK_HR(wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &bitmap));
+    CHECK_HR_AS("atlas: WIC bitmap failed",
+                wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &bitmap));
 
     ComPtr<ID2D1Factory> d2d;
-    CHECK_HR(system32::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
-                                         reinterpret_cast<void**>(d2d.GetAddressOf())));
+    CHECK_HR_AS("atlas: D2D factory failed",
+                system32::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
+                                            reinterpret_cast<void**>(d2d.GetAddressOf())));
     // DPI 0 x 0 is the default: one unit per pixel.
     D2D1_RENDER_TARGET_PROPERTIES rtp;
     rtp.type = D2D1_RENDER_TARGET_TYPE_DEFAULT;
@@ -86,7 +89,7 @@ bool CreateCanvas(UINT width, UINT height, Canvas& canvas)
     rtp.usage = D2D1_RENDER_TARGET_USAGE_NONE;
     rtp.minLevel = D2D1_FEATURE_LEVEL_DEFAULT;
     ComPtr<ID2D1RenderTarget> rt;
-    CHECK_HR(d2d->CreateWicBitmapRenderTarget(bitmap.Get(), &rtp, &rt));
+    CHECK_HR_AS("atlas: D2D RT failed", d2d->CreateWicBitmapRenderTarget(bitmap.Get(), &rtp, &rt));
 
     canvas.bitmap = bitmap;
     canvas.target = rt;
@@ -100,8 +103,9 @@ bool CreateCanvas(UINT width, UINT height, Canvas& canvas)
 bool CreateGlyphFormat(float fontSize, ComPtr<IDWriteTextFormat>& format)
 {
     ComPtr<IDWriteFactory> dwrite;
-    CHECK_HR(system32::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                           reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())));
+    CHECK_HR_AS("atlas: DWrite failed",
+                system32::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                              reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())));
     for (const wchar_t* family : kFontFamilies) {
         if (SUCCEEDED(dwrite->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL,
                                                DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
@@ -156,9 +160,9 @@ bool ReadCoverage(IWICBitmap* bitmap, UINT width, UINT height, std::vector<uint8
     UINT stride = 0;
     UINT size = 0;
     BYTE* data = nullptr;
-    CHECK_HR(bitmap->Lock(&all, WICBitmapLockRead, &lock));
-    CHECK_HR(lock->GetStride(&stride));
-    CHECK_HR(lock->GetDataPointer(&size, &data));
+    CHECK_HR_AS("atlas: WIC lock failed", bitmap->Lock(&all, WICBitmapLockRead, &lock));
+    CHECK_HR_AS("atlas: WIC lock failed", lock->GetStride(&stride));
+    CHECK_HR_AS("atlas: WIC lock failed", lock->GetDataPointer(&size, &data));
     if (!data) {
         Log("atlas: WIC lock failed");
         return false;

@@ -362,7 +362,7 @@ TEST_F(AtlasTest, FailedBuildLeavesTheAtlasAsItWas)
     EXPECT_FALSE(fresh.Build(device_.Get(), ctx_.Get(), 1, 1, 20000));
     std::string log = LogSince(start);
     const std::string failure = FailureLines(log);
-    const char* const failedSteps[] = { "  <- d2d->CreateWicBitmapRenderTarget(", "  <- atlas EndDraw\r\n",
+    const char* const failedSteps[] = { "  <- atlas: D2D RT failed\r\n", "  <- atlas EndDraw\r\n",
                                         "  <- atlas CreateTexture2D\r\n" };
     EXPECT_EQ(failure.compare(0, 9, "ERROR hr="), 0) << log;
     EXPECT_EQ(std::count(failure.begin(), failure.end(), '\n'), 1) << log;

@@ -185,13 +185,11 @@ TEST_F(SystemLibraries, MissingLibraryOrEntryPointTakesTheUsualFailurePath)
           "shader 'glyph_vertex' compile failed hr=0x8007007F: (no message)", nullptr },
         { "D2D1CreateFactory", L"glimmerfall-missing.dll", "D2D1CreateFactory",
           "system: cannot load glimmerfall-missing.dll (error 126)", true,
-          "ERROR hr=0x8007007E  <- system32::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, "
-          "__uuidof(ID2D1Factory), nullptr,",
+          "ERROR hr=0x8007007E  <- atlas: D2D factory failed",
           "atlas build failed — falling back to untextured quads" },
         { "DWriteCreateFactory", L"dwrite.dll", "NoSuchDWriteCreateFactory",
           "system: dwrite.dll has no NoSuchDWriteCreateFactory (error 127)", true,
-          "ERROR hr=0x8007007F  <- system32::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, "
-          "__uuidof(IDWriteFactory), reinterpret_cast<IUnknown**>(dwrite.",
+          "ERROR hr=0x8007007F  <- atlas: DWrite failed",
           "atlas build failed — falling back to untextured quads" },
     };
     for (const Case& c : cases) {
