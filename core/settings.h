@@ -30,6 +30,14 @@ enum {
     GF_ENCODING_COUNT = 6
 };
 
+/* Frame rates, by the value of Settings.frameRate. */
+enum {
+    GF_FRAME_RATE_UP_TO_60 = 0,     /* "Up to 60 frames a second" */
+    GF_FRAME_RATE_DISPLAY = 1,      /* "The display's refresh rate" */
+    GF_FRAME_RATE_30 = 2,           /* "30 frames a second (saves power)" */
+    GF_FRAME_RATE_COUNT = 3
+};
+
 /* Colour palettes, by the value of Settings.palette. Green is the rain as it always was. */
 enum {
     GF_PALETTE_GREEN = 0,
@@ -58,6 +66,10 @@ typedef struct Settings {
                                                2 one rain across all monitors */
     int32_t palette       GF_DEFAULT(0);    /* colour of the rain, GF_PALETTE_* */
     int32_t customColor   GF_DEFAULT(0x0019FF42); /* 0x00RRGGBB, used only by GF_PALETTE_CUSTOM */
+    double glyphSize      GF_DEFAULT(0.5);  /* "Glyph size", 0 half .. 0.5 as designed .. 1 double */
+    int32_t frameRate     GF_DEFAULT(0);    /* GF_FRAME_RATE_* */
+    int32_t powerSaverOnBattery GF_DEFAULT(1); /* at most 30 frames a second on battery or battery
+                                                  saver */
 } Settings;
 
 #undef GF_DEFAULT

@@ -24,3 +24,6 @@
 #define IDC_PALETTE         1016
 #define IDC_CUSTOM_COLOUR   1017
 #define IDC_MONITORS        1018
+#define IDC_GLYPH_SIZE      1019
+#define IDC_FRAME_RATE      1020
+#define IDC_POWER_SAVER     1021

@@ -73,4 +73,7 @@ inline constexpr SettingsField kSettingsFields[] = {
     ChoiceBox(L"monitors", &Settings::monitors, kMonitorChoiceCount, IDC_MONITORS),
     ChoiceBox(L"palette", &Settings::palette, GF_PALETTE_COUNT, IDC_PALETTE),
     RgbColour(L"customColor", &Settings::customColor),
+    UnitSlider(L"glyphSize", &Settings::glyphSize, IDC_GLYPH_SIZE),
+    ChoiceBox(L"frameRate", &Settings::frameRate, GF_FRAME_RATE_COUNT, IDC_FRAME_RATE),
+    Switch(L"powerSaverOnBattery", &Settings::powerSaverOnBattery, IDC_POWER_SAVER),
 };
