@@ -3,8 +3,8 @@
 #
 #   ./dev.sh screenshot [frames [width height]]
 #                         build, then render the rain with the default settings, headless under
-#                         Wine, into out/glimmerfall.png (the program's defaults: 150 frames,
-#                         1280x720; e.g. 1200 960 540 lets the rain fill the picture)
+#                         Wine, into out/glimmerfall.png: 900 frames of 1/60 s (15 s of rain, as
+#                         a user sees it after a few seconds) at the program's 1280x720 unless told
 #   ./dev.sh test         build everything and run every test: native, and the Windows ones
 #                         under Wine (ctest --output-on-failure -j2); exits with ctest's status
 #   ./dev.sh bench        build, then run the benchmarks (extra arguments go to each one, e.g.
@@ -24,6 +24,7 @@ REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 BUILD=${GLIMMERFALL_DEV_BUILD:-$REPO/build}
 DEV_BENCH=$BUILD/dev-bench   # the screenshot's own bench, apart from the one ctest starts
 JOBS=2
+SCREENSHOT_FRAMES=900   # 15 s of rain: /shot's own 150 frames show it only beginning to fall
 
 # Compilers, test frameworks, the Windows cross compiler, Wine with an X server and its tools,
 # the fonts the glyph sets need, the tools that build the test bench's HLSL compiler, clang with
@@ -95,6 +96,8 @@ cmd_screenshot() {
         --hlsl "$BUILD/windows/wine-hlsl/d3dcompiler_47.dll" \
         --keeper "$BUILD/windows/wine-bench/bench_keeper.exe"
     trap '"$REPO/tests/wine/winebench.sh" stop "$DEV_BENCH" || true' EXIT
+
+    [ $# -gt 0 ] || set -- "$SCREENSHOT_FRAMES"
 
     local win_png rc=0
     win_png=$(. "$DEV_BENCH/env" && winepath -w "$png")
