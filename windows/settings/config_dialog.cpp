@@ -141,7 +141,7 @@ void ControlsChanged(HWND dialog)
 {
     const Settings shown = ShownSettings(dialog);
     UpdateEnabledControls(dialog, shown);
-    ShowInLivePreview(StateOf(dialog).livePreview, shown);
+    ShowInLivePreview(StateOf(dialog).livePreview, dialog, shown);
 }
 
 // The closed combo box is narrower than its longest entry; the opened list is made wide enough
