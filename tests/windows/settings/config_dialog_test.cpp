@@ -308,33 +308,33 @@ const ControlSpec kControls[] = {
     {-1, L"Static", SS_LEFT, L"Small", {10, 209, 26, 9}, false, true},
     {IDC_GLYPH_SIZE, TRACKBAR_CLASSW, TBS_HORZ, L"", {38, 206, 208, 18}, true, false},
     {-1, L"Static", SS_RIGHT, L"Large", {250, 209, 40, 9}, false, true},
-    {-1, L"Static", SS_LEFT, L"Matrix encoding", {10, 228, 120, 9}, false, true},
-    {IDC_ENCODING, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {10, 239, 150, 90}, true, false},
-    {-1, L"Static", SS_LEFT, L"Colour", {165, 228, 70, 9}, false, true},
-    {IDC_PALETTE, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {165, 239, 70, 90}, true, false},
-    {IDC_CUSTOM_COLOUR, L"Button", BS_PUSHBUTTON, L"Custom\u2026", {240, 238, 50, 14}, true, false},
-    {IDC_FOG, L"Button", BS_AUTOCHECKBOX, L"Fog", {10, 260, 130, 10}, true, false},
-    {IDC_WAVES, L"Button", BS_AUTOCHECKBOX, L"Waves", {155, 260, 130, 10}, true, false},
-    {IDC_PANNING, L"Button", BS_AUTOCHECKBOX, L"Panning", {10, 274, 130, 10}, true, false},
-    {IDC_TEXTURED, L"Button", BS_AUTOCHECKBOX, L"Textured", {155, 274, 130, 10}, true, false},
-    {IDC_WIREFRAME, L"Button", BS_AUTOCHECKBOX, L"Wireframe", {10, 288, 130, 10}, true, false},
-    {IDC_SHOWFPS, L"Button", BS_AUTOCHECKBOX, L"Show frame rate", {155, 288, 130, 10}, true, false},
-    {IDC_BLOOM, L"Button", BS_AUTOCHECKBOX, L"Bloom glow", {10, 302, 130, 10}, true, false},
-    {IDC_HDR, L"Button", BS_AUTOCHECKBOX, L"HDR highlights", {155, 302, 130, 10}, true, false},
-    {-1, L"Static", SS_LEFT, L"Glow intensity", {10, 320, 120, 9}, false, true},
-    {-1, L"Static", SS_LEFT, L"Subtle", {10, 333, 26, 9}, false, true},
-    {IDC_BLOOM_INTENSITY, TRACKBAR_CLASSW, TBS_HORZ, L"", {38, 330, 208, 18}, true, false},
-    {-1, L"Static", SS_RIGHT, L"Intense", {250, 333, 40, 9}, false, true},
-    {-1, L"Static", SS_LEFT, L"Frame rate", {10, 355, 40, 9}, false, true},
-    {IDC_FRAME_RATE, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {52, 352, 150, 60}, true, false},
+    {-1, L"Static", SS_LEFT, L"Glow intensity", {10, 228, 120, 9}, false, true},
+    {-1, L"Static", SS_LEFT, L"Subtle", {10, 241, 26, 9}, false, true},
+    {IDC_BLOOM_INTENSITY, TRACKBAR_CLASSW, TBS_HORZ, L"", {38, 238, 208, 18}, true, false},
+    {-1, L"Static", SS_RIGHT, L"Intense", {250, 241, 40, 9}, false, true},
+    {-1, L"Static", SS_LEFT, L"Matrix encoding", {305, 7, 135, 9}, false, true},
+    {IDC_ENCODING, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {305, 18, 135, 90}, true, false},
+    {-1, L"Static", SS_LEFT, L"Colour", {305, 37, 80, 9}, false, true},
+    {IDC_PALETTE, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {305, 48, 80, 90}, true, false},
+    {IDC_CUSTOM_COLOUR, L"Button", BS_PUSHBUTTON, L"Custom\u2026", {390, 47, 50, 14}, true, false},
+    {IDC_FOG, L"Button", BS_AUTOCHECKBOX, L"Fog", {305, 69, 135, 10}, true, false},
+    {IDC_WAVES, L"Button", BS_AUTOCHECKBOX, L"Waves", {305, 82, 135, 10}, true, false},
+    {IDC_PANNING, L"Button", BS_AUTOCHECKBOX, L"Panning", {305, 95, 135, 10}, true, false},
+    {IDC_TEXTURED, L"Button", BS_AUTOCHECKBOX, L"Textured", {305, 108, 135, 10}, true, false},
+    {IDC_WIREFRAME, L"Button", BS_AUTOCHECKBOX, L"Wireframe", {305, 121, 135, 10}, true, false},
+    {IDC_SHOWFPS, L"Button", BS_AUTOCHECKBOX, L"Show frame rate", {305, 134, 135, 10}, true, false},
+    {IDC_BLOOM, L"Button", BS_AUTOCHECKBOX, L"Bloom glow", {305, 147, 135, 10}, true, false},
+    {IDC_HDR, L"Button", BS_AUTOCHECKBOX, L"HDR highlights", {305, 160, 135, 10}, true, false},
+    {-1, L"Static", SS_LEFT, L"Frame rate", {305, 178, 135, 9}, false, true},
+    {IDC_FRAME_RATE, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {305, 189, 135, 60}, true, false},
     {IDC_POWER_SAVER, L"Button", BS_AUTOCHECKBOX, L"At most 30 frames a second on battery",
-     {10, 369, 280, 10}, true, false},
-    {IDC_PROJECT_LINK, WC_LINK, 0, nullptr, {10, 386, 135, 10}, true, false},
-    {-1, L"Static", SS_LEFT, L"Monitors", {150, 386, 30, 9}, false, true},
-    {IDC_MONITORS, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {182, 383, 108, 60}, true, false},
-    {IDC_RESET, L"Button", BS_PUSHBUTTON, L"Reset to Defaults", {10, 402, 90, 14}, true, false},
-    {IDCANCEL, L"Button", BS_PUSHBUTTON, L"Cancel", {196, 402, 44, 14}, true, false},
-    {IDOK, L"Button", BS_DEFPUSHBUTTON, L"Save", {246, 402, 44, 14}, true, false},
+     {305, 206, 135, 18}, true, false},
+    {-1, L"Static", SS_LEFT, L"Monitors", {305, 228, 135, 9}, false, true},
+    {IDC_MONITORS, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {305, 239, 135, 60}, true, false},
+    {IDC_RESET, L"Button", BS_PUSHBUTTON, L"Reset to Defaults", {10, 265, 90, 14}, true, false},
+    {IDC_PROJECT_LINK, WC_LINK, 0, nullptr, {110, 267, 100, 10}, true, false},
+    {IDCANCEL, L"Button", BS_PUSHBUTTON, L"Cancel", {346, 265, 44, 14}, true, false},
+    {IDOK, L"Button", BS_DEFPUSHBUTTON, L"Save", {396, 265, 44, 14}, true, false},
 };
 
 std::wstring ClassOf(HWND window)
@@ -402,7 +402,7 @@ TEST_F(ConfigDialog, BuildsEveryControlOfTheLayoutInTabOrder)
                   0);
         RECT client;
         GetClientRect(dialog, &client);
-        EXPECT_TRUE(SameRect(client, PixelRect(dialog, {0, 0, 300, 424}))) << "client area";
+        EXPECT_TRUE(SameRect(client, PixelRect(dialog, {0, 0, 450, 286}))) << "client area";
 
         // Children in creation order; the preview's own window comes last.
         HWND child = GetWindow(dialog, GW_CHILD);
