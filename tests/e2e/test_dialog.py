@@ -9,9 +9,10 @@ Two gaps of Wine 8 on the bench are closed here, not in the program:
   * Without a window manager the owner of a window is only visible as the X property
     WM_TRANSIENT_FOR, which Wine sets from the window's owner.
 
-The keyboard order is the dialog's tab order: density, speed, glyph set, colour, "Custom…" (skipped
-unless the colour is Custom), the eight check boxes (Fog .. HDR highlights), glow intensity
-(skipped while disabled), the link, Monitors, Reset to Defaults, Cancel, Save. The focus starts on
+The keyboard order is the dialog's tab order, the left column first: density, speed, glyph size,
+glow intensity (skipped while disabled), then glyph set, colour, "Custom…" (skipped unless the
+colour is Custom), the eight check boxes (Fog .. HDR highlights), frame rate, the power saver on
+battery, Monitors, and below them Reset to Defaults, the link, Cancel, Save. The focus starts on
 the density slider."""
 
 import os
@@ -34,6 +35,7 @@ DEFAULTS = {
     "panning": 0, "textured": 1, "wireframe": 0, "showFPS": 0, "bloom": 1, "hdr": 1,
     "monitors": 0,
     "palette": 0, "customColor": 0x0019FF42,
+    "glyphSize": 0.5, "frameRate": 0, "powerSaverOnBattery": 1,
 }
 DOUBLES = tuple(name for name, regtype in gfbench.SETTINGS_VALUES.items()
                 if regtype == "REG_BINARY")
@@ -45,6 +47,7 @@ STORED = {
     "waves": 0, "panning": 1, "textured": 0, "wireframe": 1, "showFPS": 0, "bloom": 0, "hdr": 1,
     "monitors": 2,
     "palette": 1, "customColor": 0x00123456,
+    "glyphSize": 0.25, "frameRate": 1, "powerSaverOnBattery": 0,
 }
 
 # Palettes by their place in the colour list.
@@ -143,19 +146,19 @@ class Dialog:
         """A point of the dialog's client area given in dialog units, as pixels in its X window.
         The preview (280 x 118 units) gives the dialog's base units; Wine's frame is as wide on
         the left, right and bottom, and the caption takes the rest at the top. Without a preview
-        (DXVK) the client area (300 x 360 units) gives them: base units are whole pixels, and
-        the frame adds less than 75 pixels across and 45 down."""
+        (DXVK) the client area (450 x 286 units) gives them: base units are whole pixels, and
+        the frame adds less than 112 pixels across and 35 down."""
         _, _, width, height = self.geometry()
         if self.preview_size:
             preview_width, preview_height = self.preview_size
             base_x = round(preview_width * 4 / 280)
             base_y = round(preview_height * 8 / 118)
         else:
-            base_x = width // 75
-        border = (width - mul_div(300, base_x, 4)) // 2
+            base_x = width // 112
+        border = (width - mul_div(450, base_x, 4)) // 2
         if not self.preview_size:
-            base_y = (height - border) // 45
-        client_top = height - border - mul_div(360, base_y, 8)
+            base_y = (height - border) * 8 // 286
+        client_top = height - border - mul_div(286, base_y, 8)
         return border + mul_div(x_units, base_x, 4), client_top + mul_div(y_units, base_y, 8)
 
     def wait_for_end(self):
@@ -218,7 +221,7 @@ class DialogTest(gfbench.BenchTestCase):
         self.assertLess(lit_fraction(second), 0.5, "rain on a dark background")
 
         # Textured off draws every glyph as a full cell: the next frames are much brighter.
-        dialog.keys(*tabs(7), "space")
+        dialog.keys(*tabs(9), "space")
         time.sleep(0.5)
         solid = dialog.preview_picture(self.path("solid.png"))
         self.assertGreater(lit_fraction(solid), 2 * lit_fraction(second))
@@ -261,9 +264,9 @@ class DialogTest(gfbench.BenchTestCase):
                         check=False)
 
         dialog = Dialog(self)
-        dialog.keys(*tabs(13), "Return")                 # the focused link: NM_RETURN
+        dialog.keys(*tabs(18), "Return")                 # the focused link: NM_RETURN
         self.wait_for_lines(opened, 1)
-        dialog.click_in_window(*dialog.point(30, 327))   # the link's text: NM_CLICK
+        dialog.click_in_window(*dialog.point(130, 272))  # the link's text: NM_CLICK
         self.assertEqual(self.wait_for_lines(opened, 2), [PROJECT_PAGE] * 2)
         dialog.keys("Escape")
         self.assert_closed(dialog, 2, 0)
@@ -281,7 +284,7 @@ class DialogTest(gfbench.BenchTestCase):
 
     # ---- saving --------------------------------------------------------------------------------
 
-    def test_save_without_changes_writes_all_fifteen_values(self):
+    def test_save_without_changes_writes_every_value(self):
         self.store(STORED)
         dialog = Dialog(self, wait_for_preview=False)
         dialog.keys("Return")
@@ -296,18 +299,23 @@ class DialogTest(gfbench.BenchTestCase):
         preview = self.bench.d3d != "dxvk"
         if preview:
             self.assertEqual(self.atlas_glyph_counts(), [GLYPHS[5]])
-        dialog.keys("Right", "Tab", "End", "Tab", "Up")
+        # The glow slider is skipped: bloom is off.
+        dialog.keys("Right", "Tab", "End", "Tab", "End", "Tab", "Up")
         # The preview's atlas is rebuilt for the new glyph set at once.
         if preview:
             self.bench.wait_for_log(f"  {GLYPHS[4]} glyphs  (16x1 cells)", timeout=30)
         dialog.keys("Tab", "Down")                      # Amber to Blue
-        # Every switch flips; Bloom glow comes on, so the glow slider takes the focus after HDR.
-        dialog.keys(*[key for _ in range(8) for key in ("Tab", "space")], "Tab", "Home", "Return")
+        # Every switch flips; the display's refresh rate to up to 60; the power saver comes on.
+        dialog.keys(*[key for _ in range(8) for key in ("Tab", "space")])
+        dialog.keys("Tab", "Home", "Tab", "space")
+        # Bloom glow came on: back over the right column to the glow slider, now enabled.
+        dialog.keys(*["shift+Tab"] * 12, "Home", "Return")
         self.assert_closed(dialog, 1, 1)
         expected = {
             "density": 0.421, "speed": 1.0, "bloomIntensity": 0.0, "encoding": 4, "fog": 0,
             "waves": 1, "panning": 0, "textured": 1, "wireframe": 0, "showFPS": 1, "bloom": 1,
             "hdr": 0, "monitors": 2, "palette": BLUE, "customColor": STORED["customColor"],
+            "glyphSize": 1.0, "frameRate": 0, "powerSaverOnBattery": 1,
         }
         self.assertEqual(self.stored(), expected)
 
@@ -321,23 +329,23 @@ class DialogTest(gfbench.BenchTestCase):
     def test_reset_to_defaults_then_save_stores_the_defaults(self):
         self.store(STORED)
         dialog = Dialog(self, wait_for_preview=False)
-        # Back from the first control: Save, Cancel, Reset to Defaults; then on to Save.
-        dialog.keys("shift+Tab", "shift+Tab", "shift+Tab", "space", "Tab", "Tab", "space")
+        # Back from the first control: Save, Cancel, the link, Reset to Defaults; then on to Save.
+        dialog.keys(*["shift+Tab"] * 4, "space", *tabs(3), "space")
         self.assert_closed(dialog, 1, 1)
         self.assertEqual(self.stored(), DEFAULTS)
 
     def test_turning_bloom_off_keeps_the_glow_intensity(self):
         self.store(dict(STORED, bloom=1))
         dialog = Dialog(self, wait_for_preview=False)
-        dialog.keys(*tabs(10), "space", "Return")
+        dialog.keys(*tabs(12), "space", "Return")
         self.assert_closed(dialog, 1, 1)
         self.assertEqual(self.stored(), dict(STORED, speed=0.421, fog=1, bloom=0))
 
     def test_monitors_choice_is_saved_and_the_next_saver_follows_it(self):
         self.store(DEFAULTS)
         dialog = Dialog(self, wait_for_preview=False)
-        # Back from the first control: Save, Cancel, Reset to Defaults, Monitors.
-        dialog.keys(*["shift+Tab"] * 4, "End", "Return")
+        # Back from the first control: Save, Cancel, the link, Reset to Defaults, Monitors.
+        dialog.keys(*["shift+Tab"] * 5, "End", "Return")
         self.assert_closed(dialog, 1, 1)
         self.assertEqual(self.stored(), dict(DEFAULTS, monitors=2))
 
@@ -367,8 +375,7 @@ class DialogTest(gfbench.BenchTestCase):
                 self.bench.clear_log()
                 dialog = Dialog(self, wait_for_preview=False)
                 # Colour, Fog and the density change; the focus ends on the density slider.
-                dialog.keys("Tab", "Tab", "Tab", "Down", "Tab", "space", *["shift+Tab"] * 4,
-                            "End")
+                dialog.keys(*tabs(4), "Down", "Tab", "space", *["shift+Tab"] * 5, "End")
                 close(dialog)
                 self.assert_closed(dialog, 2, 0)
                 self.assertEqual(self.bench.reg_query(), before)
@@ -394,7 +401,7 @@ class DialogTest(gfbench.BenchTestCase):
         self.assertGreater(green[1], 2 * max(green[0], green[2]), "the default rain is green")
 
         dialog = Dialog(self, wait_for_preview=False)
-        dialog.keys("Tab", "Tab", "Tab", "Down", "Down", "Down", "Return")
+        dialog.keys(*tabs(5), "Down", "Down", "Down", "Return")
         self.assert_closed(dialog, 1, 1)
         stored = self.stored()
         self.assertEqual((stored["palette"], stored["customColor"]), (RED, DEFAULTS["customColor"]))
@@ -406,7 +413,7 @@ class DialogTest(gfbench.BenchTestCase):
         self.store({"speed": 1.0, "customColor": 0x004060FF})
         dialog = Dialog(self, wait_for_preview=False)
         # Custom (the last entry), then "Custom…", enabled now, opens the system's colour dialog.
-        dialog.keys("Tab", "Tab", "Tab", "End", "Tab", "space")
+        dialog.keys(*tabs(5), "End", "Tab", "space")
         self.bench.wait_for_window("^Colou?r$", timeout=60)
         # The picker has the focus and starts at the stored colour; Enter is its OK.
         dialog.keys("Return")

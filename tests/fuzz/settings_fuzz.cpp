@@ -1,11 +1,11 @@
 // settings_fuzz.cpp - the decoding of stored settings from arbitrary registry contents.
 //
-// The input is a set of values, each a name (one of the twelve in any letter case, or another),
+// The input is a set of values, each a name (one of the table's in any letter case, or another),
 // a registry type, a size and its bytes, queried the way the registry answers RegQueryValueExW
 // into a fixed buffer (names compare without case; a value longer than the buffer fails with its
 // type and size reported). Invariants, besides no undefined behaviour:
 //   - every field lies within its clamp: the doubles in [0, 1] and never NaN, encoding and palette
-//     0 .. 5, monitors 0 .. 2, customColor 0x00RRGGBB;
+//     0 .. 5, monitors and frameRate 0 .. 2, customColor 0x00RRGGBB;
 //   - a valid stored value comes out exactly as stored;
 //   - what the decoding gives, stored the way the program saves it, decodes to itself.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -109,22 +109,23 @@ uint32_t AnyType(FuzzedDataProvider& in)
 
 bool SameBits(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
 
-// Field by field (the record's padding holds nothing).
-// Whether `value`, stored for `field`, is one the rules keep as it is: the glyph set, the palette and
-// the monitors choice within their ranges, a colour with no bits above 0x00RRGGBB, any switch.
-bool KeptAsStored(int32_t Settings::*field, int32_t value)
+// Whether `value`, stored for `field`, is one the rules keep as it is: a choice within its range,
+// a colour with no bits above 0x00RRGGBB, any switch.
+bool KeptAsStored(const SettingsField& field, int32_t value)
 {
-    if (field == &Settings::encoding)
-        return value >= 0 && value < GF_ENCODING_COUNT;
-    if (field == &Settings::palette)
-        return value >= 0 && value < GF_PALETTE_COUNT;
-    if (field == &Settings::monitors)
-        return value >= 0 && value < kMonitorChoiceCount;
-    if (field == &Settings::customColor)
+    switch (field.range) {
+    case FieldRange::Choice:
+        return value >= 0 && value < field.choiceCount;
+    case FieldRange::Rgb:
         return (static_cast<uint32_t>(value) & 0xFF000000u) == 0;
+    case FieldRange::Any:
+    case FieldRange::Unit:
+        break;
+    }
     return true;
 }
 
+// Field by field (the record's padding holds nothing).
 bool SameSettings(const Settings& a, const Settings& b)
 {
     for (const SettingsField& field : kSettingsFields)
@@ -169,17 +170,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         Broken("palette within 0 .. 5", L"palette");
     if (settings.monitors < 0 || settings.monitors >= kMonitorChoiceCount)
         Broken("monitors within 0 .. 2", L"monitors");
+    if (settings.frameRate < 0 || settings.frameRate >= GF_FRAME_RATE_COUNT)
+        Broken("frameRate within 0 .. 2", L"frameRate");
     if ((static_cast<uint32_t>(settings.customColor) & 0xFF000000u) != 0)
         Broken("customColor within 0x00RRGGBB", L"customColor");
     for (const SettingsField& entry : kSettingsFields) {
         if (entry.kind != FieldKind::Int32)
             continue;
         const int32_t field = settings.*entry.integer;
+        if (!KeptAsStored(entry, field))
+            Broken("integer within its range", entry.name);
         const RegistryValue* stored = Find(key, entry.name);
         if (stored && stored->type == kStoredDwordType && stored->bytes.size() == sizeof(int32_t)) {
             int32_t value;
             std::memcpy(&value, stored->bytes.data(), sizeof value);
-            if (KeptAsStored(entry.integer, value) && value != field)
+            if (KeptAsStored(entry, value) && value != field)
                 Broken("a valid stored integer comes out as stored", entry.name);
         }
     }

@@ -44,6 +44,11 @@ constexpr const wchar_t* kMonitorChoiceNames[kMonitorChoiceCount] = {
     L"Each monitor its own rain", L"Main monitor only", L"One rain across all monitors",
 };
 
+// Indexed by Settings::frameRate.
+constexpr const wchar_t* kFrameRateNames[GF_FRAME_RATE_COUNT] = {
+    L"Up to 60 frames a second", L"The display's refresh rate", L"30 frames a second (saves power)",
+};
+
 // Indexed by Settings::palette.
 constexpr const wchar_t* kPaletteNames[GF_PALETTE_COUNT] = {
     L"Green", L"Amber", L"Blue", L"Red", L"White", L"Custom",
@@ -141,7 +146,7 @@ void ControlsChanged(HWND dialog)
 {
     const Settings shown = ShownSettings(dialog);
     UpdateEnabledControls(dialog, shown);
-    ShowInLivePreview(StateOf(dialog).livePreview, shown);
+    ShowInLivePreview(StateOf(dialog).livePreview, dialog, shown);
 }
 
 // The closed combo box is narrower than its longest entry; the opened list is made wide enough
@@ -181,6 +186,9 @@ void InitDialog(HWND dialog, ConfigDialogState& state)
     FitDroppedWidth(dialog, IDC_MONITORS);
     for (const wchar_t* name : kPaletteNames)
         SendDlgItemMessageW(dialog, IDC_PALETTE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    for (const wchar_t* name : kFrameRateNames)
+        SendDlgItemMessageW(dialog, IDC_FRAME_RATE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    FitDroppedWidth(dialog, IDC_FRAME_RATE);
 
     SettingsToControls(dialog, *state.settings);
     UpdateEnabledControls(dialog, ShownSettings(dialog));

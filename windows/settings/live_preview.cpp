@@ -28,6 +28,13 @@ ATOM RegisterLivePreviewClass(HINSTANCE instance)
     return RegisterClassExW(&wc);
 }
 
+// Sets (or sets again: the same id replaces the timer) the dialog's timer at the pace of `settings`.
+void PaceLivePreview(LivePreview& preview, HWND dialog, const Settings& settings)
+{
+    preview.pace = LivePreviewPaceFor(settings.frameRate);
+    SetTimer(dialog, kLivePreviewTimerId, preview.pace.timerPeriodMs, nullptr);
+}
+
 } // namespace
 
 LivePreview::LivePreview() = default;
@@ -62,7 +69,7 @@ void CreateLivePreview(LivePreview& preview, HWND dialog, HINSTANCE instance, co
 
     preview.renderer = std::make_unique<Renderer>();
     if (start(*preview.renderer, preview.window, settings)) {
-        SetTimer(dialog, kLivePreviewTimerId, kLivePreviewTimerPeriodMs, nullptr);
+        PaceLivePreview(preview, dialog, settings);
         return;
     }
 
@@ -85,15 +92,20 @@ void DestroyLivePreview(LivePreview& preview, HWND dialog)
     }
 }
 
-void ShowInLivePreview(LivePreview& preview, const Settings& settings)
+void ShowInLivePreview(LivePreview& preview, HWND dialog, const Settings& settings)
 {
-    if (preview.renderer)
-        preview.renderer->ApplySettings(settings);
+    if (!preview.renderer)
+        return;
+    preview.renderer->ApplySettings(settings);
+    // Only a new pace sets the timer again: doing it on every slider step would restart its count
+    // each time, and a drag would hold the preview still.
+    if (LivePreviewPaceFor(settings.frameRate).timerPeriodMs != preview.pace.timerPeriodMs)
+        PaceLivePreview(preview, dialog, settings);
 }
 
 void StepLivePreview(LivePreview& preview, HWND dialog)
 {
     // A lost device just stops the preview.
     if (preview.renderer && !IsIconic(dialog) && !preview.renderer->IsOccluded())
-        preview.renderer->Frame(kLivePreviewFrameStep);
+        preview.renderer->Frame(preview.pace.frameStep);
 }

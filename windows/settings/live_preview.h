@@ -1,6 +1,6 @@
 // live_preview.h - the settings dialog's live preview: a child window laid exactly over the dialog's
-// black placeholder control, with its own Renderer, driven by a 16 ms timer of the dialog. (The
-// shell's "/p" preview inside the display settings is another thing.)
+// black placeholder control, with its own Renderer, driven by a timer of the dialog at the frame
+// rate the dialog shows. (The shell's "/p" preview inside the display settings is another thing.)
 //
 // The dialog owns one LivePreview for as long as it is open. When the preview cannot be made (no
 // placeholder, no child window, a renderer that does not start) the dialog simply has none: the
@@ -17,14 +17,28 @@ class Renderer;
 
 // The dialog's timer that steps the preview; its WM_TIMER messages go to the dialog procedure.
 constexpr UINT_PTR kLivePreviewTimerId = 1;
-constexpr UINT kLivePreviewTimerPeriodMs = 16;
-// Every preview frame advances the rain by 1/60 s, whatever time has really passed.
-constexpr float kLivePreviewFrameStep = 1.0f / 60.0f;
+
+// The timer's period and how far every preview frame advances the rain, whatever time has really
+// passed: a fixed step keeps the rain's speed the same however late the timer comes.
+struct LivePreviewPace {
+    UINT timerPeriodMs;
+    float frameStep;
+};
+constexpr LivePreviewPace kLivePreviewPace60 = {16, 1.0f / 60.0f};
+constexpr LivePreviewPace kLivePreviewPace30 = {33, 1.0f / 30.0f};
+
+// The pace for Settings::frameRate: 30 frames a second when that is chosen, else 60. A timer
+// cannot follow the display's refresh, so "the display's refresh rate" previews as 60.
+constexpr LivePreviewPace LivePreviewPaceFor(int32_t frameRate)
+{
+    return frameRate == GF_FRAME_RATE_30 ? kLivePreviewPace30 : kLivePreviewPace60;
+}
 
 // The running preview: both null when there is none.
 struct LivePreview {
     HWND window = nullptr;              // the child window of the dialog
     std::unique_ptr<Renderer> renderer; // started on `window`
+    LivePreviewPace pace = kLivePreviewPace60; // the timer's, while there is a renderer
 
     LivePreview();
     ~LivePreview(); // where Renderer is complete
@@ -44,8 +58,9 @@ void CreateLivePreview(LivePreview& preview, HWND dialog, HINSTANCE instance, co
 // Stops the timer and frees the renderer and the child window. Harmless any number of times.
 void DestroyLivePreview(LivePreview& preview, HWND dialog);
 
-// The dialog's controls changed: the preview shows `settings` from its next frame on.
-void ShowInLivePreview(LivePreview& preview, const Settings& settings);
+// The dialog's controls changed: the preview shows `settings` from its next frame on, at the pace
+// of its frame rate (the dialog's timer is set again when the pace changes).
+void ShowInLivePreview(LivePreview& preview, HWND dialog, const Settings& settings);
 // One tick of the dialog's timer. Nothing is drawn while the dialog is minimised or the preview is
 // occluded; the rain waits and goes on from there.
 void StepLivePreview(LivePreview& preview, HWND dialog);

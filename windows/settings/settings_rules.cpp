@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-// An unknown choice falls back to the first: the Matrix glyphs, green, each monitor its own rain.
-static_assert(GF_ENCODING_MATRIX == 0 && GF_PALETTE_GREEN == 0 && kMonitorsEachOwnRain == 0,
+// An unknown choice falls back to the first: the Matrix glyphs, green, each monitor its own rain,
+// up to 60 frames a second.
+static_assert(GF_ENCODING_MATRIX == 0 && GF_PALETTE_GREEN == 0 && kMonitorsEachOwnRain == 0 &&
+                  GF_FRAME_RATE_UP_TO_60 == 0,
               "the first choice of every combo box is value 0");
 
 void ApplyStoredDouble(const StoredValue& stored, double& field)

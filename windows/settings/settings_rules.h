@@ -64,7 +64,7 @@ using StoredValueQuery = std::function<StoredValue(const wchar_t* name, uint32_t
 // from its stored value through the two Apply rules above, starting from the defaults, then clamped.
 Settings DecodeStoredSettings(const StoredValueQuery& query);
 
-// The ranges after loading, by each field's FieldRange: the three doubles into [0, 1], encoding and
-// palette 0..5 and monitors 0..2 (anything else becomes 0), customColor keeps only its 0x00RRGGBB
-// bits. The switches keep whatever integer was stored.
+// The ranges after loading, by each field's FieldRange: the four doubles into [0, 1], encoding and
+// palette 0..5, monitors and frameRate 0..2 (anything else becomes 0), customColor keeps only its
+// 0x00RRGGBB bits. The switches keep whatever integer was stored.
 Settings ClampSettings(Settings settings);

@@ -1,5 +1,5 @@
-// settings_store.h - Settings in the registry: HKCU\Software\Orrindale\Glimmerfall, fifteen values
-// named like the fields (doubles as 8-byte REG_BINARY, the rest as REG_DWORD).
+// settings_store.h - Settings in the registry: HKCU\Software\Orrindale\Glimmerfall, one value
+// per row of kSettingsFields, named like its field (doubles as 8-byte REG_BINARY, the rest as REG_DWORD).
 #pragma once
 
 #include "core/settings.h"
@@ -8,7 +8,7 @@
 // field's default, and the result is clamped to the valid ranges.
 Settings LoadSettings();
 
-// Creates the key path if needed and writes all fifteen values unchanged. Every write is attempted;
+// Creates the key path if needed and writes every value unchanged. Every write is attempted;
 // returns false when the key cannot be created or opened for writing or any value cannot be
 // written, after logging the registry call that failed. GetLastError() then holds its error code.
 bool SaveSettings(const Settings& settings);

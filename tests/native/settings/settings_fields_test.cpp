@@ -34,6 +34,8 @@ TEST(SettingsFields, AreTheStoredValuesInOrderWithTheirTypesAndDefaults)
         {L"showFPS", kStoredDwordType, 0},      {L"bloom", kStoredDwordType, 1},
         {L"hdr", kStoredDwordType, 1},          {L"monitors", kStoredDwordType, 0},
         {L"palette", kStoredDwordType, 0},      {L"customColor", kStoredDwordType, 0x0019FF42},
+        {L"glyphSize", kStoredBinaryType, 0.5}, {L"frameRate", kStoredDwordType, 0},
+        {L"powerSaverOnBattery", kStoredDwordType, 1},
     };
     ASSERT_EQ(std::size(kSettingsFields), std::size(shipped));
     const Settings defaults;

@@ -111,15 +111,17 @@ TEST(SettingsRules, ClampBringsDoublesIntoRange)
     } doubles[] = {{1.7, 1.0}, {-0.3, 0.0}, {0.0, 0.0}, {1.0, 1.0}, {0.5, 0.5}, {inf, 1.0}, {-inf, 0.0}};
     for (const auto& c : doubles) {
         Settings s;
-        s.density = s.speed = s.bloomIntensity = c.stored;
+        s.density = s.speed = s.bloomIntensity = s.glyphSize = c.stored;
         const Settings clamped = ClampSettings(s);
         EXPECT_EQ(clamped.density, c.loaded) << c.stored;
         EXPECT_EQ(clamped.speed, c.loaded) << c.stored;
         EXPECT_EQ(clamped.bloomIntensity, c.loaded) << c.stored;
+        EXPECT_EQ(clamped.glyphSize, c.loaded) << c.stored;
     }
 }
 
-// The glyph set, the monitors choice and the palette keep a known value; anything else becomes 0.
+// The glyph set, the monitors choice, the palette and the frame rate keep a known value; anything
+// else becomes 0.
 TEST(SettingsRules, ClampTakesOnlyTheKnownChoices)
 {
     EXPECT_EQ(Settings().monitors, 0) << "each monitor its own rain is the default";
@@ -141,6 +143,10 @@ TEST(SettingsRules, ClampTakesOnlyTheKnownChoices)
         {"palette", &Settings::palette, 5, 5},           {"palette", &Settings::palette, 6, 0},
         {"palette", &Settings::palette, -1, 0},          {"palette", &Settings::palette, INT32_MIN, 0},
         {"palette", &Settings::palette, INT32_MAX, 0},
+        {"frameRate", &Settings::frameRate, 0, 0},       {"frameRate", &Settings::frameRate, 1, 1},
+        {"frameRate", &Settings::frameRate, 2, 2},       {"frameRate", &Settings::frameRate, 3, 0},
+        {"frameRate", &Settings::frameRate, -1, 0},      {"frameRate", &Settings::frameRate, INT32_MIN, 0},
+        {"frameRate", &Settings::frameRate, INT32_MAX, 0},
     };
     for (const auto& c : cases) {
         Settings s;
@@ -170,11 +176,13 @@ TEST(SettingsRules, ClampLeavesSwitchesAsStored)
     s.waves = -1;
     s.panning = 0;
     s.hdr = INT32_MIN;
+    s.powerSaverOnBattery = 2;
     const Settings clamped = ClampSettings(s);
     EXPECT_EQ(clamped.fog, 7);
     EXPECT_EQ(clamped.waves, -1);
     EXPECT_EQ(clamped.panning, 0);
     EXPECT_EQ(clamped.hdr, INT32_MIN);
+    EXPECT_EQ(clamped.powerSaverOnBattery, 2);
 }
 
 } // namespace

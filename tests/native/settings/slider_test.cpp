@@ -17,7 +17,7 @@ TEST(Slider, RoundsValuesHalfUpToTheNearestThousandth)
     };
     const Case cases[] = {
         // the ends and the defaults
-        {0.0, 0}, {1.0, 1000}, {0.42, 420}, {0.08, 80}, {0.53, 530},
+        {0.0, 0}, {1.0, 1000}, {0.42, 420}, {0.08, 80}, {0.53, 530}, {0.5, 500},
         // halfway between two thousandths goes up
         {0.0005, 1}, {0.4205, 421}, {0.9995, 1000},
         // just below halfway goes down, just above a thousandth stays on it

@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "settings/config_dialog.h"
 #include "settings/live_preview.h"
@@ -26,6 +27,7 @@
 #include "settings_match.h"
 #include "private_current_user.h"
 #include "render/renderer.h"
+#include "render/renderer_test_access.h"
 #include "resources/resource.h"
 #include "settings/settings_fields.h"
 #include "settings/settings_store.h"
@@ -242,6 +244,9 @@ Settings StoredSettings()
     s.hdr = 0;
     s.palette = 2; // Blue
     s.customColor = 0x00336699;
+    s.glyphSize = 0.875;
+    s.frameRate = GF_FRAME_RATE_30;
+    s.powerSaverOnBattery = 0;
     return s;
 }
 
@@ -299,29 +304,37 @@ const ControlSpec kControls[] = {
     {-1, L"Static", SS_LEFT, L"Slow", {10, 177, 26, 9}, false, true},
     {IDC_SPEED, TRACKBAR_CLASSW, TBS_HORZ, L"", {38, 174, 208, 18}, true, false},
     {-1, L"Static", SS_RIGHT, L"Fast", {250, 177, 40, 9}, false, true},
-    {-1, L"Static", SS_LEFT, L"Matrix encoding", {10, 196, 120, 9}, false, true},
-    {IDC_ENCODING, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {10, 207, 150, 90}, true, false},
-    {-1, L"Static", SS_LEFT, L"Colour", {165, 196, 70, 9}, false, true},
-    {IDC_PALETTE, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {165, 207, 70, 90}, true, false},
-    {IDC_CUSTOM_COLOUR, L"Button", BS_PUSHBUTTON, L"Custom\u2026", {240, 206, 50, 14}, true, false},
-    {IDC_FOG, L"Button", BS_AUTOCHECKBOX, L"Fog", {10, 228, 130, 10}, true, false},
-    {IDC_WAVES, L"Button", BS_AUTOCHECKBOX, L"Waves", {155, 228, 130, 10}, true, false},
-    {IDC_PANNING, L"Button", BS_AUTOCHECKBOX, L"Panning", {10, 242, 130, 10}, true, false},
-    {IDC_TEXTURED, L"Button", BS_AUTOCHECKBOX, L"Textured", {155, 242, 130, 10}, true, false},
-    {IDC_WIREFRAME, L"Button", BS_AUTOCHECKBOX, L"Wireframe", {10, 256, 130, 10}, true, false},
-    {IDC_SHOWFPS, L"Button", BS_AUTOCHECKBOX, L"Show frame rate", {155, 256, 130, 10}, true, false},
-    {IDC_BLOOM, L"Button", BS_AUTOCHECKBOX, L"Bloom glow", {10, 270, 130, 10}, true, false},
-    {IDC_HDR, L"Button", BS_AUTOCHECKBOX, L"HDR highlights", {155, 270, 130, 10}, true, false},
-    {-1, L"Static", SS_LEFT, L"Glow intensity", {10, 288, 120, 9}, false, true},
-    {-1, L"Static", SS_LEFT, L"Subtle", {10, 301, 26, 9}, false, true},
-    {IDC_BLOOM_INTENSITY, TRACKBAR_CLASSW, TBS_HORZ, L"", {38, 298, 208, 18}, true, false},
-    {-1, L"Static", SS_RIGHT, L"Intense", {250, 301, 40, 9}, false, true},
-    {IDC_PROJECT_LINK, WC_LINK, 0, nullptr, {10, 322, 135, 10}, true, false},
-    {-1, L"Static", SS_LEFT, L"Monitors", {150, 322, 30, 9}, false, true},
-    {IDC_MONITORS, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {182, 319, 108, 60}, true, false},
-    {IDC_RESET, L"Button", BS_PUSHBUTTON, L"Reset to Defaults", {10, 338, 90, 14}, true, false},
-    {IDCANCEL, L"Button", BS_PUSHBUTTON, L"Cancel", {196, 338, 44, 14}, true, false},
-    {IDOK, L"Button", BS_DEFPUSHBUTTON, L"Save", {246, 338, 44, 14}, true, false},
+    {-1, L"Static", SS_LEFT, L"Glyph size", {10, 196, 120, 9}, false, true},
+    {-1, L"Static", SS_LEFT, L"Small", {10, 209, 26, 9}, false, true},
+    {IDC_GLYPH_SIZE, TRACKBAR_CLASSW, TBS_HORZ, L"", {38, 206, 208, 18}, true, false},
+    {-1, L"Static", SS_RIGHT, L"Large", {250, 209, 40, 9}, false, true},
+    {-1, L"Static", SS_LEFT, L"Glow intensity", {10, 228, 120, 9}, false, true},
+    {-1, L"Static", SS_LEFT, L"Subtle", {10, 241, 26, 9}, false, true},
+    {IDC_BLOOM_INTENSITY, TRACKBAR_CLASSW, TBS_HORZ, L"", {38, 238, 208, 18}, true, false},
+    {-1, L"Static", SS_RIGHT, L"Intense", {250, 241, 40, 9}, false, true},
+    {-1, L"Static", SS_LEFT, L"Matrix encoding", {305, 7, 135, 9}, false, true},
+    {IDC_ENCODING, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {305, 18, 135, 90}, true, false},
+    {-1, L"Static", SS_LEFT, L"Colour", {305, 37, 80, 9}, false, true},
+    {IDC_PALETTE, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {305, 48, 80, 90}, true, false},
+    {IDC_CUSTOM_COLOUR, L"Button", BS_PUSHBUTTON, L"Custom\u2026", {390, 47, 50, 14}, true, false},
+    {IDC_FOG, L"Button", BS_AUTOCHECKBOX, L"Fog", {305, 69, 135, 10}, true, false},
+    {IDC_WAVES, L"Button", BS_AUTOCHECKBOX, L"Waves", {305, 82, 135, 10}, true, false},
+    {IDC_PANNING, L"Button", BS_AUTOCHECKBOX, L"Panning", {305, 95, 135, 10}, true, false},
+    {IDC_TEXTURED, L"Button", BS_AUTOCHECKBOX, L"Textured", {305, 108, 135, 10}, true, false},
+    {IDC_WIREFRAME, L"Button", BS_AUTOCHECKBOX, L"Wireframe", {305, 121, 135, 10}, true, false},
+    {IDC_SHOWFPS, L"Button", BS_AUTOCHECKBOX, L"Show frame rate", {305, 134, 135, 10}, true, false},
+    {IDC_BLOOM, L"Button", BS_AUTOCHECKBOX, L"Bloom glow", {305, 147, 135, 10}, true, false},
+    {IDC_HDR, L"Button", BS_AUTOCHECKBOX, L"HDR highlights", {305, 160, 135, 10}, true, false},
+    {-1, L"Static", SS_LEFT, L"Frame rate", {305, 178, 135, 9}, false, true},
+    {IDC_FRAME_RATE, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {305, 189, 135, 60}, true, false},
+    {IDC_POWER_SAVER, L"Button", BS_AUTOCHECKBOX, L"At most 30 frames a second on battery",
+     {305, 206, 135, 18}, true, false},
+    {-1, L"Static", SS_LEFT, L"Monitors", {305, 228, 135, 9}, false, true},
+    {IDC_MONITORS, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {305, 239, 135, 60}, true, false},
+    {IDC_RESET, L"Button", BS_PUSHBUTTON, L"Reset to Defaults", {10, 265, 90, 14}, true, false},
+    {IDC_PROJECT_LINK, WC_LINK, 0, nullptr, {110, 267, 100, 10}, true, false},
+    {IDCANCEL, L"Button", BS_PUSHBUTTON, L"Cancel", {346, 265, 44, 14}, true, false},
+    {IDOK, L"Button", BS_DEFPUSHBUTTON, L"Save", {396, 265, 44, 14}, true, false},
 };
 
 std::wstring ClassOf(HWND window)
@@ -389,7 +402,7 @@ TEST_F(ConfigDialog, BuildsEveryControlOfTheLayoutInTabOrder)
                   0);
         RECT client;
         GetClientRect(dialog, &client);
-        EXPECT_TRUE(SameRect(client, PixelRect(dialog, {0, 0, 300, 360}))) << "client area";
+        EXPECT_TRUE(SameRect(client, PixelRect(dialog, {0, 0, 450, 286}))) << "client area";
 
         // Children in creation order; the preview's own window comes last.
         HWND child = GetWindow(dialog, GW_CHILD);
@@ -417,23 +430,26 @@ TEST_F(ConfigDialog, BuildsEveryControlOfTheLayoutInTabOrder)
         EXPECT_EQ(child, PreviewWindow(dialog));
 
 
-        const wchar_t* names[] = {L"Matrix", L"Binary", L"Hexadecimal", L"Decimal", L"DNA",
-                                  L"Unicode katakana"};
-        ASSERT_EQ(SendDlgItemMessageW(dialog, IDC_ENCODING, CB_GETCOUNT, 0, 0), 6);
-        for (int i = 0; i < 6; ++i) {
-            wchar_t name[64] = {};
-            SendDlgItemMessageW(dialog, IDC_ENCODING, CB_GETLBTEXT, i,
-                                reinterpret_cast<LPARAM>(name));
-            EXPECT_STREQ(name, names[i]);
-        }
-
-        const wchar_t* palettes[] = {L"Green", L"Amber", L"Blue", L"Red", L"White", L"Custom"};
-        ASSERT_EQ(SendDlgItemMessageW(dialog, IDC_PALETTE, CB_GETCOUNT, 0, 0), 6);
-        for (int i = 0; i < 6; ++i) {
-            wchar_t name[64] = {};
-            SendDlgItemMessageW(dialog, IDC_PALETTE, CB_GETLBTEXT, i,
-                                reinterpret_cast<LPARAM>(name));
-            EXPECT_STREQ(name, palettes[i]);
+        // Every list's entries, in the order of the values they stand for.
+        const struct {
+            int id;
+            std::vector<std::wstring> entries;
+        } lists[] = {
+            {IDC_ENCODING, {L"Matrix", L"Binary", L"Hexadecimal", L"Decimal", L"DNA", L"Unicode katakana"}},
+            {IDC_PALETTE, {L"Green", L"Amber", L"Blue", L"Red", L"White", L"Custom"}},
+            {IDC_FRAME_RATE,
+             {L"Up to 60 frames a second", L"The display's refresh rate", L"30 frames a second (saves power)"}},
+            {IDC_MONITORS, {L"Each monitor its own rain", L"Main monitor only", L"One rain across all monitors"}},
+        };
+        for (const auto& list : lists) {
+            SCOPED_TRACE(testing::Message() << "list " << list.id);
+            ASSERT_EQ(SendDlgItemMessageW(dialog, list.id, CB_GETCOUNT, 0, 0),
+                      static_cast<LRESULT>(list.entries.size()));
+            for (std::size_t i = 0; i < list.entries.size(); ++i) {
+                wchar_t name[64] = {};
+                SendDlgItemMessageW(dialog, list.id, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(name));
+                EXPECT_EQ(std::wstring(name), list.entries[i]);
+            }
         }
 
         LITEM link = {};
@@ -471,23 +487,29 @@ TEST_F(ConfigDialog, ShowsTheRecordInTheControls)
     struct Case {
         const char* what;
         Settings settings;
-        int density, speed, glow;
+        int density, speed, glow, size;
         const wchar_t* encoding;
+        int frameRate; // the entry selected
     };
     Settings defaults;
     Settings stored = StoredSettings();
     Settings unknownHigh = stored, unknownLow = stored, dna = stored, glowOff = stored;
     unknownHigh.encoding = 6;
+    unknownHigh.frameRate = 3;
     unknownLow.encoding = -1;
+    unknownLow.frameRate = -1;
     dna.encoding = 4;
+    dna.frameRate = GF_FRAME_RATE_DISPLAY;
+    dna.glyphSize = 0.0;
     glowOff.bloom = 0;
+    glowOff.glyphSize = 1.0;
     const Case cases[] = {
-        {"defaults", defaults, 420, 80, 530, L"Matrix"},
-        {"stored", stored, 420, 421, 750, L"Unicode katakana"},
-        {"encoding 4", dna, 420, 421, 750, L"DNA"},
-        {"encoding 6", unknownHigh, 420, 421, 750, L"Matrix"},
-        {"encoding -1", unknownLow, 420, 421, 750, L"Matrix"},
-        {"bloom off", glowOff, 420, 421, 750, L"Unicode katakana"},
+        {"defaults", defaults, 420, 80, 530, 500, L"Matrix", 0},
+        {"stored", stored, 420, 421, 750, 875, L"Unicode katakana", 2},
+        {"encoding 4", dna, 420, 421, 750, 0, L"DNA", 1},
+        {"encoding 6, frame rate 3", unknownHigh, 420, 421, 750, 875, L"Matrix", 0},
+        {"encoding -1, frame rate -1", unknownLow, 420, 421, 750, 875, L"Matrix", 0},
+        {"bloom off", glowOff, 420, 421, 750, 1000, L"Unicode katakana", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -496,15 +518,18 @@ TEST_F(ConfigDialog, ShowsTheRecordInTheControls)
             EXPECT_EQ(Position(dialog, IDC_DENSITY), c.density);
             EXPECT_EQ(Position(dialog, IDC_SPEED), c.speed);
             EXPECT_EQ(Position(dialog, IDC_BLOOM_INTENSITY), c.glow);
-            for (int id : {IDC_DENSITY, IDC_SPEED, IDC_BLOOM_INTENSITY})
+            EXPECT_EQ(Position(dialog, IDC_GLYPH_SIZE), c.size);
+            for (int id : {IDC_DENSITY, IDC_SPEED, IDC_BLOOM_INTENSITY, IDC_GLYPH_SIZE})
                 EXPECT_EQ(SendDlgItemMessageW(dialog, id, TBM_GETRANGEMAX, 0, 0), 1000);
             EXPECT_EQ(SelectedEncodingName(dialog), c.encoding);
+            EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_FRAME_RATE, CB_GETCURSEL, 0, 0), c.frameRate);
             const int32_t switches[] = {c.settings.fog,       c.settings.waves,
                                         c.settings.panning,   c.settings.textured,
                                         c.settings.wireframe, c.settings.showFPS,
                                         c.settings.bloom,     c.settings.hdr};
             for (int i = 0; i < 8; ++i)
                 EXPECT_EQ(Checked(dialog, IDC_FOG + i), switches[i] != 0) << "check box " << i;
+            EXPECT_EQ(Checked(dialog, IDC_POWER_SAVER), c.settings.powerSaverOnBattery != 0);
             EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDC_BLOOM_INTENSITY)) != FALSE,
                       c.settings.bloom != 0);
         });
@@ -516,9 +541,11 @@ TEST_F(ConfigDialog, SaveWithoutChangesStoresWhatWasShown)
     WithoutPreview();
     Settings settings = StoredSettings();
     settings.encoding = 6; // shown, and so saved, as "Matrix"
+    settings.frameRate = 3; // likewise as "Up to 60 frames a second"
     Settings expected = StoredSettings();
     expected.speed = 0.421;
     expected.encoding = 0;
+    expected.frameRate = GF_FRAME_RATE_UP_TO_60;
     expected.waves = 1;
 
     for (Close close : {Close::SaveButton, Close::EnterKey}) {
@@ -648,6 +675,8 @@ TEST_F(ConfigDialog, EveryChangeReachesThePreviewAtOnce)
          [](const Settings& s) { return s.speed == 0.0; }},
         {"glow slider", [](HWND d) { KeyOn(d, IDC_BLOOM_INTENSITY, VK_END); },
          [](const Settings& s) { return s.bloomIntensity == 1.0; }},
+        {"glyph size slider", [](HWND d) { KeyOn(d, IDC_GLYPH_SIZE, VK_LEFT); },
+         [](const Settings& s) { return s.glyphSize == 0.499; }},
         {"glyph set", [](HWND d) { KeyOn(d, IDC_ENCODING, VK_DOWN); },
          [](const Settings& s) { return s.encoding == 1; }},
         {"Fog", [](HWND d) { Click(d, IDC_FOG); }, [](const Settings& s) { return s.fog == 0; }},
@@ -671,6 +700,10 @@ TEST_F(ConfigDialog, EveryChangeReachesThePreviewAtOnce)
          [](const Settings& s) { return s.palette == GF_PALETTE_CUSTOM; }},
         {"Custom colour", [](HWND d) { Click(d, IDC_CUSTOM_COLOUR); },
          [](const Settings& s) { return s.customColor == kPickedColour; }},
+        {"frame rate", [](HWND d) { KeyOn(d, IDC_FRAME_RATE, VK_END); },
+         [](const Settings& s) { return s.frameRate == GF_FRAME_RATE_30; }},
+        {"power saver on battery", [](HWND d) { Click(d, IDC_POWER_SAVER); },
+         [](const Settings& s) { return s.powerSaverOnBattery == 0; }},
         {"Reset to Defaults", [](HWND d) { Click(d, IDC_RESET); },
          [](const Settings& s) { return SameSettings(s, Settings{}); }},
     };
@@ -705,6 +738,42 @@ TEST_F(ConfigDialog, PreviewSkipsItsFramesWhileTheDialogIsMinimised)
         ShowWindow(dialog, SW_RESTORE);
         tick();
         EXPECT_EQ(PreviewRenderer(dialog)->FramesDrawn(), shown + 1);
+    });
+}
+
+// The preview runs at the frame rate the dialog shows, from the record's on: the timer's period and
+// the rain's step per tick follow the list, and the display's refresh rate previews as 60.
+TEST_F(ConfigDialog, PreviewPacesItselfByTheFrameRateShown)
+{
+    struct Step {
+        const char* what;
+        std::function<void(HWND)> act;
+        UINT periodMs;
+        float frameStep;
+    };
+    const Step steps[] = {
+        {"30 frames a second, as stored", [](HWND) {}, 33, 1.0f / 30.0f},
+        {"up to 60", [](HWND d) { KeyOn(d, IDC_FRAME_RATE, VK_HOME); }, 16, 1.0f / 60.0f},
+        {"30 again", [](HWND d) { KeyOn(d, IDC_FRAME_RATE, VK_END); }, 33, 1.0f / 30.0f},
+        {"the display's refresh rate", [](HWND d) { KeyOn(d, IDC_FRAME_RATE, VK_UP); }, 16, 1.0f / 60.0f},
+        {"30, then Reset to Defaults",
+         [](HWND d) {
+             KeyOn(d, IDC_FRAME_RATE, VK_END);
+             Click(d, IDC_RESET);
+         },
+         16, 1.0f / 60.0f},
+    };
+    Settings settings = StoredSettings();
+    RunDialog(settings, Close::CancelButton, [&steps](HWND dialog) {
+        ASSERT_NE(PreviewRenderer(dialog), nullptr);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.act(dialog);
+            EXPECT_EQ(LivePreviewOf(dialog).pace.timerPeriodMs, step.periodMs);
+            const float before = RendererTestAccess::CameraTime(*PreviewRenderer(dialog));
+            SendMessageW(dialog, WM_TIMER, kLivePreviewTimerId, 0);
+            EXPECT_NEAR(RendererTestAccess::CameraTime(*PreviewRenderer(dialog)) - before, step.frameStep, 1e-6);
+        }
     });
 }
 
@@ -751,6 +820,9 @@ TEST_F(ConfigDialog, WorksWithoutPreviewWhenItsRendererCannotStart)
         KeyOn(dialog, IDC_DENSITY, VK_END);
         KeyOn(dialog, IDC_ENCODING, VK_HOME);
         Click(dialog, IDC_FOG);
+        KeyOn(dialog, IDC_GLYPH_SIZE, VK_HOME);
+        KeyOn(dialog, IDC_FRAME_RATE, VK_UP);
+        Click(dialog, IDC_POWER_SAVER);
     }));
     Settings expected = StoredSettings();
     expected.speed = 0.421;
@@ -759,7 +831,11 @@ TEST_F(ConfigDialog, WorksWithoutPreviewWhenItsRendererCannotStart)
     expected.density = 1.0;
     expected.encoding = 0;
     expected.fog = 1;
+    expected.glyphSize = 0.0;
+    expected.frameRate = GF_FRAME_RATE_DISPLAY;
+    expected.powerSaverOnBattery = 1;
     EXPECT_SETTINGS(settings, expected);
+    EXPECT_SETTINGS(LoadSettings(), expected) << "the next run reads them";
 }
 
 // ---- a Save the registry refuses ---------------------------------------------------------------
@@ -903,6 +979,7 @@ TEST_F(ConfigDialog, CancelledPickerKeepsTheColourAndResetRestoresGreen)
     }));
     EXPECT_EQ(settings.palette, GF_PALETTE_GREEN);
     EXPECT_EQ(settings.customColor, Settings().customColor);
+    EXPECT_SETTINGS(settings, Settings{}) << "every control, the glyph size and frame rate too";
 }
 
 // The system's own colour dialog, loaded from System32: the user types a colour and presses OK.

@@ -106,7 +106,7 @@ TEST_F(SettingsStore, EmptyKeyGivesTheDefaults)
     ExpectDefaults(LoadSettings());
 }
 
-TEST_F(SettingsStore, SaveCreatesThePathAndWritesFifteenTypedValues)
+TEST_F(SettingsStore, SaveCreatesThePathAndWritesEveryValueTyped)
 {
     Settings saved;
     saved.density = std::nextafter(0.3, 1.0); // not a short decimal: any rounding would show
@@ -124,6 +124,9 @@ TEST_F(SettingsStore, SaveCreatesThePathAndWritesFifteenTypedValues)
     saved.monitors = 2;
     saved.palette = 5;
     saved.customColor = 0x00A0B1C2;
+    saved.glyphSize = std::nextafter(0.5, 0.0);
+    saved.frameRate = GF_FRAME_RATE_30;
+    saved.powerSaverOnBattery = 0;
     EXPECT_TRUE(SaveSettings(saved));
 
     // The names, types and sizes as another reader of the registry sees them.
@@ -149,6 +152,8 @@ TEST_F(SettingsStore, SaveWritesOutOfRangeValuesUnchangedAndLoadClampsThem)
     saved.density = 1.0;
     saved.encoding = 6;
     saved.monitors = 3;
+    saved.glyphSize = 2.5;
+    saved.frameRate = 3;
     EXPECT_TRUE(SaveSettings(saved));
 
     const RawValue speed = Read(L"speed");
@@ -161,33 +166,49 @@ TEST_F(SettingsStore, SaveWritesOutOfRangeValuesUnchangedAndLoadClampsThem)
     EXPECT_EQ(loaded.density, 1.0);
     EXPECT_EQ(loaded.encoding, 0);
     EXPECT_EQ(loaded.monitors, 0);
+    EXPECT_EQ(loaded.glyphSize, 1.0);
+    EXPECT_EQ(loaded.frameRate, 0);
 }
 
 TEST_F(SettingsStore, StoredValuesAreClampedOrKept)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // A slider's value (density, glyph size), a choice (encoding, frame rate), a switch (fog, the
+    // power saver).
     const struct {
         const char* label;
         double density;
         int32_t encoding;
         int32_t fog;
+        double glyphSize;
+        int32_t frameRate;
         double loadedDensity;
         int32_t loadedEncoding;
+        double loadedGlyphSize;
+        int32_t loadedFrameRate;
     } cases[] = {
-        {"in range", 0.25, 3, 0, 0.25, 3},
-        {"above range", 1.7, 6, 7, 1.0, 0},
-        {"below range", -0.3, -1, -1, 0.0, 0},
-        {"edges", 0.0, 5, 1, 0.0, 5},
-        {"NaN keeps the default", nan, 0, 1, 0.42, 0},
+        {"in range", 0.25, 3, 0, 0.75, 1, 0.25, 3, 0.75, 1},
+        {"above range", 1.7, 6, 7, 1.7, 3, 1.0, 0, 1.0, 0},
+        {"below range", -0.3, -1, -1, -0.3, -1, 0.0, 0, 0.0, 0},
+        {"edges", 0.0, 5, 1, 1.0, 2, 0.0, 5, 1.0, 2},
+        {"far outside", 0.5, INT32_MAX, 0, -inf, INT32_MIN, 0.5, 0, 0.0, 0},
+        {"NaN keeps the default", nan, 0, 1, nan, 0, 0.42, 0, 0.5, 0},
     };
     for (const auto& c : cases) {
         WriteDouble(L"density", c.density);
         WriteDword(L"encoding", c.encoding);
         WriteDword(L"fog", c.fog);
+        WriteDouble(L"glyphSize", c.glyphSize);
+        WriteDword(L"frameRate", c.frameRate);
+        WriteDword(L"powerSaverOnBattery", c.fog);
         const Settings loaded = LoadSettings();
         EXPECT_TRUE(SameBits(loaded.density, c.loadedDensity)) << c.label << ": " << loaded.density;
         EXPECT_EQ(loaded.encoding, c.loadedEncoding) << c.label;
         EXPECT_EQ(loaded.fog, c.fog) << c.label << ": switches keep the stored integer";
+        EXPECT_TRUE(SameBits(loaded.glyphSize, c.loadedGlyphSize)) << c.label << ": " << loaded.glyphSize;
+        EXPECT_EQ(loaded.frameRate, c.loadedFrameRate) << c.label;
+        EXPECT_EQ(loaded.powerSaverOnBattery, c.fog) << c.label;
     }
 }
 
@@ -222,6 +243,12 @@ TEST_F(SettingsStore, MalformedValueKeepsItsDefaultAndOthersAreStillRead)
         {"palette as REG_QWORD", L"palette", REG_QWORD, &qword, 8},
         {"customColor as REG_SZ", L"customColor", REG_SZ, text, sizeof text},
         {"customColor as REG_BINARY of 4 bytes", L"customColor", REG_BINARY, &dword, 4},
+        {"glyphSize as REG_DWORD", L"glyphSize", REG_DWORD, &dword, 4},
+        {"glyphSize as REG_BINARY of 16 bytes", L"glyphSize", REG_BINARY, sixteen, 16},
+        {"frameRate as REG_SZ", L"frameRate", REG_SZ, text, sizeof text},
+        {"frameRate as REG_DWORD of 2 bytes", L"frameRate", REG_DWORD, &shortDword, 2},
+        {"powerSaverOnBattery as REG_BINARY of 4 bytes", L"powerSaverOnBattery", REG_BINARY, &dword, 4},
+        {"powerSaverOnBattery as REG_QWORD", L"powerSaverOnBattery", REG_QWORD, &qword, 8},
     };
     for (const auto& c : cases) {
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orrindale");
@@ -239,7 +266,35 @@ TEST_F(SettingsStore, MalformedValueKeepsItsDefaultAndOthersAreStillRead)
         EXPECT_EQ(loaded.bloom, 0) << c.label;
         EXPECT_EQ(loaded.palette, 0) << c.label;
         EXPECT_EQ(loaded.customColor, 0x0019FF42) << c.label;
+        EXPECT_EQ(loaded.glyphSize, 0.5) << c.label;
+        EXPECT_EQ(loaded.frameRate, 0) << c.label;
+        EXPECT_EQ(loaded.powerSaverOnBattery, 1) << c.label;
     }
+}
+
+// Settings saved before the glyph size and the frame rate existed have none of their three values:
+// every other value loads as saved, and the three as their defaults.
+TEST_F(SettingsStore, OlderSettingsWithoutGlyphSizeOrFrameRateLoadTheirDefaults)
+{
+    Settings older;
+    older.density = 0.9;
+    older.encoding = 3;
+    older.palette = GF_PALETTE_RED;
+    older.glyphSize = 0.1; // not stored below
+    older.frameRate = GF_FRAME_RATE_DISPLAY;
+    older.powerSaverOnBattery = 0;
+    ASSERT_TRUE(SaveSettings(older));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    for (const wchar_t* name : {L"glyphSize", L"frameRate", L"powerSaverOnBattery"})
+        EXPECT_EQ(RegDeleteValueW(key, name), ERROR_SUCCESS) << "deleting a value";
+    RegCloseKey(key);
+
+    Settings expected = older;
+    expected.glyphSize = Settings().glyphSize;
+    expected.frameRate = Settings().frameRate;
+    expected.powerSaverOnBattery = Settings().powerSaverOnBattery;
+    EXPECT_SETTINGS(LoadSettings(), expected);
 }
 
 // Settings saved before palettes existed have neither value: they load as the green rain.
