@@ -257,6 +257,15 @@ void Renderer::ApplyPalette()
 
 void Renderer::Shutdown()
 {
+    if (sim_ && !headless_) {
+        LARGE_INTEGER now, frequency;
+        QueryPerformanceCounter(&now);
+        QueryPerformanceFrequency(&frequency);
+        const double seconds = framesDrawn_ > 0 ? static_cast<double>(now.QuadPart - firstPresentTicks_) /
+                                                      static_cast<double>(frequency.QuadPart)
+                                                : 0.0;
+        Log("frames: %llu in %.1f s", static_cast<unsigned long long>(framesDrawn_), seconds);
+    }
     if (sim_) {
         gf_sim_destroy(sim_);
         sim_ = nullptr;

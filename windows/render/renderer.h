@@ -52,8 +52,12 @@ public:
     void Resize(uint32_t width, uint32_t height);
     // New settings while running: a new encoding rebuilds the atlas; the rest apply next frame.
     void ApplySettings(const Settings& settings);
-    // Releases the simulation; the renderer is no longer ready. Harmless twice.
+    // Releases the simulation; the renderer is no longer ready. Harmless twice. A renderer that drew
+    // into a window logs "frames: N in S s" (S from its first frame to now) the first time.
     void Shutdown();
+    // Present waits for this many vertical blanks (1 to 4; frame_pacing.h picks it per monitor).
+    void SetSyncInterval(uint32_t interval);
+    uint32_t SyncInterval() const { return syncInterval_; }
     // Headless only: reads the finished picture back and writes it as PNG.
     bool SaveScreenshot(const wchar_t* path);
 
@@ -175,4 +179,6 @@ private:
     bool deviceLost_ = false; // set by Present; no resize makes the renderer ready again
     bool occluded_ = false;   // the last Present answered DXGI_STATUS_OCCLUDED
     uint64_t framesDrawn_ = 0;
+    uint32_t syncInterval_ = 1;
+    int64_t firstPresentTicks_ = 0; // performance counter at the first Present into the window
 };

@@ -5,6 +5,8 @@
 // when headless).
 #include "renderer.h"
 
+#include <algorithm>
+
 #include "camera.h"
 #include "frame_rate.h"
 #include "log/log.h"
@@ -42,7 +44,12 @@ bool Renderer::Frame(float dt)
     // Only a lost device ends the frame loop. An occluded window (minimised, covered, its display
     // off) returns at once without waiting for the display; the owner stops drawing until
     // IsOccluded says it can be seen again.
-    HRESULT hr = swap_->Present(1, 0);
+    HRESULT hr = swap_->Present(syncInterval_, 0);
+    if (framesDrawn_ == 1) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        firstPresentTicks_ = now.QuadPart;
+    }
     if (hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET) {
         LogHr("Present: device lost", hr);
         deviceLost_ = true;
@@ -51,6 +58,11 @@ bool Renderer::Frame(float dt)
     }
     occluded_ = hr == DXGI_STATUS_OCCLUDED;
     return true;
+}
+
+void Renderer::SetSyncInterval(uint32_t interval)
+{
+    syncInterval_ = std::clamp(interval, 1u, 4u);
 }
 
 bool Renderer::IsOccluded()

@@ -1,5 +1,6 @@
 // display_power.h - whether the console display is on, as the system reports it to a window
-// registered for GUID_CONSOLE_DISPLAY_STATE. While it is off nothing is drawn.
+// registered for GUID_CONSOLE_DISPLAY_STATE (while it is off nothing is drawn), and the registration
+// for changes of the power source and of battery saver (the frame rate follows them).
 //
 // The program never asks the system to keep the display or the machine awake: the power plan's
 // display-off and sleep timers run as usual while the saver runs. GUI thread only.
@@ -24,3 +25,19 @@ void StopWatchingConsoleDisplay(ConsoleDisplayWatch& watch);
 // WM_POWERBROADCAST: a PBT_POWERSETTINGCHANGE for GUID_CONSOLE_DISPLAY_STATE updates
 // watch.displayOff and logs the change. Other events are left alone.
 void OnPowerBroadcast(ConsoleDisplayWatch& watch, WPARAM event, LPARAM data);
+
+// One run's registrations for GUID_ACDC_POWER_SOURCE and GUID_POWER_SAVING_STATUS.
+struct PowerSourceWatch {
+    HPOWERNOTIFY source = nullptr;
+    HPOWERNOTIFY saving = nullptr;
+    HWND window = nullptr;
+};
+
+// Registers `window` for both settings, as WatchConsoleDisplay does (in every mode). A failure is
+// logged; the system still sends PBT_APMPOWERSTATUSCHANGE.
+void WatchPowerSource(PowerSourceWatch& watch, HWND window);
+void StopWatchingPowerSource(PowerSourceWatch& watch);
+
+// Whether a WM_POWERBROADCAST may mean another power source or battery saver state: the status
+// change every window hears, or a notification for one of the two settings.
+bool IsPowerSourceBroadcast(WPARAM event, LPARAM data);

@@ -1,11 +1,13 @@
-// frame_loop.cpp - drive every renderer of the run that can be seen, wait while none can, and tear
-// down on the quit message.
+// frame_loop.cpp - drive every renderer of the run that can be seen at the run's frame rate, wait
+// while none can, and tear down on the quit message.
 #include "frame_loop.h"
 
 #include <algorithm>
 
+#include "frame_pacer.h"
 #include "log/log.h"
 #include "looping_run.h"
+#include "render/frame_pacing.h"
 #include "render/renderer.h"
 #include "saver_windows.h"
 #include "shell_seams.h"
@@ -14,6 +16,9 @@
 namespace {
 
 constexpr float kMaxFrameStep = 0.1f;
+// A deadline this close counts as reached: a timer may wake a little early by the loop's clock, and
+// waiting again for a sliver of time would only cost a pass.
+constexpr int64_t kDeadlineSlackTicks = kPacingTicksPerSecond / 2000; // 0.5 ms
 
 // Whether the picture of a window of the run can be seen. A renderer that is not ready is always
 // "drawn": its Frame returns false at once and ends the run, hidden or not.
@@ -32,6 +37,47 @@ int EndForLostMonitors(LoopingRun& run)
     return 1;
 }
 
+// Dispatches every queued message. On WM_QUIT tears the run down, stores the quit code in `code`
+// and returns true.
+bool DrainMessages(LoopingRun& run, int& code)
+{
+    MSG msg = {};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            DestroyAll(run);
+            if (run.mode == RunMode::Saver)
+                ShowCursor(TRUE); // undoes the hiding of CreateSaverWindows
+            code = static_cast<int>(msg.wParam);
+            return true;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return false;
+}
+
+// Every renderer draws even after one has failed; the quit is taken on the next drain. A hidden
+// renderer's rain waits; back in view its first step is the loop's, capped. True when one drew.
+bool DrawVisibleWindows(LoopingRun& run, float step)
+{
+    bool drew = false;
+    for (const RainWindow& entry : run.rainWindows) {
+        if (!CanBeSeen(run, entry))
+            continue;
+        drew = true;
+        if (!g_shellSeams.drawFrame(*entry.renderer, step))
+            RequestQuit(run);
+    }
+    return drew;
+}
+
+// The first window hears of power changes; after a monitor change it may be a new one.
+void WatchPowerFromFirstWindow(LoopingRun& run)
+{
+    if (!run.rainWindows.empty())
+        WatchPowerSource(run.power, run.rainWindows.front().window);
+}
+
 } // namespace
 
 float FrameStepSeconds(int64_t elapsedTicks, int64_t ticksPerSecond)
@@ -42,44 +88,36 @@ float FrameStepSeconds(int64_t elapsedTicks, int64_t ticksPerSecond)
 
 int RunFrameLoop(LoopingRun& run)
 {
-    LARGE_INTEGER frequency, previous;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&previous);
-
-    MSG msg = {};
+    UpdatePowerSource(run);
+    WatchPowerFromFirstWindow(run);
+    int64_t previous = g_shellSeams.readClock();
+    int64_t deadline = previous;
     for (;;) {
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                DestroyAll(run);
-                if (run.mode == RunMode::Saver)
-                    ShowCursor(TRUE); // undoes the hiding of CreateSaverWindows
-                return static_cast<int>(msg.wParam);
-            }
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        int code = 0;
+        if (DrainMessages(run, code))
+            return code;
         if (run.monitorsChanged) {
             run.monitorsChanged = false;
             if (!FollowMonitors(run))
                 return EndForLostMonitors(run);
+            WatchPowerFromFirstWindow(run);
         }
+        if (run.pacingChanged)
+            RetargetPacing(run);
 
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        const float step = FrameStepSeconds(now.QuadPart - previous.QuadPart, frequency.QuadPart);
+        // Not yet time for the next frame: wait for it, or for input, which the next pass serves.
+        const int64_t now = g_shellSeams.readClock();
+        if (deadline - now > kDeadlineSlackTicks) {
+            g_shellSeams.waitForDeadline(deadline - now);
+            continue;
+        }
+        // The rain moves by the time measured, whatever the rate.
+        const float step = FrameStepSeconds(now - previous, kPacingTicksPerSecond);
         previous = now;
-
-        // Every renderer draws even after one has failed; the quit is taken on the next drain.
-        // A hidden renderer's rain waits; back in view its first step is the loop's, capped.
-        bool drew = false;
-        for (const RainWindow& entry : run.rainWindows) {
-            if (!CanBeSeen(run, entry))
-                continue;
-            drew = true;
-            if (!g_shellSeams.drawFrame(*entry.renderer, step))
-                RequestQuit(run);
-        }
-        if (!drew)
+        if (!DrawVisibleWindows(run, step)) {
             g_shellSeams.waitForMessages(kHiddenWaitMs);
+            continue;
+        }
+        deadline = NextFrameDeadline(deadline, g_shellSeams.readClock(), FramePeriodTicks(run.targetFps));
     }
 }

@@ -1,5 +1,6 @@
-// frame_loop.h - the frame loop of a looping run: it drives every renderer that can be seen, waits
-// while none can, follows the monitors in the saver and tears the run down on the quit message.
+// frame_loop.h - the frame loop of a looping run: it drives every renderer that can be seen at the
+// run's frame rate, waits while none can, follows the monitors in the saver and tears the run down
+// on the quit message.
 #pragma once
 
 #include <windows.h>
@@ -12,8 +13,10 @@ struct LoopingRun;
 // and returns the quit message's code. A renderer whose picture cannot be seen (its window hidden
 // or minimised, Present reporting it occluded, the console display off) is not drawn and its rain
 // stands still; when no renderer can draw, the loop waits for messages, looking again every
-// kHiddenWaitMs. Presentation paces it otherwise. In the saver it follows WM_DISPLAYCHANGE
-// (FollowMonitors); when that leaves no renderer the run ends with 1, as a failed start does.
+// kHiddenWaitMs. Otherwise, after each frame it waits for the next frame's deadline (1 / the run's
+// target rate after the last one, frame_pacer.h), serving any input at once; Present's sync interval
+// paces it too. In the saver it follows WM_DISPLAYCHANGE (FollowMonitors); when that leaves no
+// renderer the run ends with 1, as a failed start does.
 int RunFrameLoop(LoopingRun& run);
 
 constexpr DWORD kHiddenWaitMs = 100;

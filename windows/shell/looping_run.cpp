@@ -28,13 +28,15 @@ bool AttachRenderer(LoopingRun& run, HWND window)
     const uint64_t seed = NewRainSeed(static_cast<uint32_t>(run.rainWindows.size()));
     if (!g_shellSeams.initRenderer(*renderer, window, run.settings, seed))
         return false;
-    run.rainWindows.push_back({window, std::move(renderer)});
+    run.rainWindows.push_back({window, std::move(renderer), nullptr});
+    run.pacingChanged = true;
     return true;
 }
 
 void DestroyAll(LoopingRun& run)
 {
     StopWatchingConsoleDisplay(run.display);
+    StopWatchingPowerSource(run.power);
     // Renderers first: each swap chain is released while its window still exists.
     for (RainWindow& entry : run.rainWindows) {
         if (entry.renderer)

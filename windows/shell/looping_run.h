@@ -13,6 +13,7 @@
 
 #include "core/settings.h"
 #include "display_power.h"
+#include "render/frame_pacing.h"
 #include "run_mode.h"
 
 class Renderer;
@@ -21,6 +22,7 @@ class Renderer;
 struct RainWindow {
     HWND window = nullptr;
     std::unique_ptr<Renderer> renderer; // null only while the run tears down
+    HMONITOR monitor = nullptr;         // where the window was when its pacing was last set
 };
 
 struct LoopingRun {
@@ -45,6 +47,15 @@ struct LoopingRun {
     POINT mouseOrigin = {0, 0};
     bool monitorsChanged = false; // set by WM_DISPLAYCHANGE in the saver; the frame loop follows
     ConsoleDisplayWatch display;  // the saver's registration for the console display's state
+
+    // Frame pacing (frame_pacer.h): set when the frame rate may have to change (a new window, a
+    // display change, a window moved to another monitor, another power source); the frame loop
+    // then re-targets before its next frame.
+    bool pacingChanged = true;
+    uint32_t targetFps = 60;        // the loop's CPU deadline rate, shared by every window
+    bool powerStatusRead = false;   // powerSource holds a status read at least once
+    PowerSource powerSource = PowerSource::Mains;
+    PowerSourceWatch power;         // the run's registration for power source and battery saver
 };
 
 // Posts the quit message with exit code 0, the first time only.
@@ -56,7 +67,7 @@ void RequestQuit(LoopingRun& run);
 bool AttachRenderer(LoopingRun& run, HWND window);
 
 // Shuts down and destroys every renderer, then destroys every window still alive; empties the lists.
-// Also drops the console display registration.
+// Also drops the console display and power registrations.
 void DestroyAll(LoopingRun& run);
 
 // The renderer of `window`, or null for a window without one (or one not of the run).

@@ -1,6 +1,7 @@
 // shell_seams.h - the calls a test of the shell stands in for: a fixed monitor list (more monitors
-// than the display has), a renderer that fails on one monitor, and the frame loop's frames and
-// waits. The program never changes them; the defaults are the real calls.
+// than the display has), a renderer that fails on one monitor, the frame loop's frames, clock and
+// waits, the power status and the monitors' refresh rates. The program never changes them; the
+// defaults are the real calls.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "render/frame_pacing.h"
 #include "monitor_plan.h"
 
 class Renderer;
@@ -23,6 +25,16 @@ struct ShellSeams {
     bool (*drawFrame)(Renderer& renderer, float step);
     // Waits up to `timeoutMs` for a message to arrive.
     void (*waitForMessages)(DWORD timeoutMs);
+    // A steady clock in 100-ns units (kPacingTicksPerSecond).
+    int64_t (*readClock)();
+    // Waits `ticks` 100-ns units for the next frame's deadline, returning at once when a message
+    // arrives (FrameTimer).
+    void (*waitForDeadline)(int64_t ticks);
+    // The system's power status; false when it cannot be read.
+    bool (*readPowerStatus)(PowerStatusFields& status);
+    // The refresh rate Windows reports for the monitor holding `window` (0 or 1: the hardware's
+    // default; 0 also when it cannot be read).
+    uint32_t (*monitorRefreshRate)(HWND window);
 };
 extern ShellSeams g_shellSeams;
 extern const ShellSeams kRealShellSeams;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "frame_pacer.h"
 #include "looping_run.h"
 #include "render/renderer.h"
 
@@ -67,9 +68,15 @@ LRESULT OnRunMessage(LoopingRun& run, HWND window, UINT message, WPARAM wParam, 
         // Every top-level window hears it; the frame loop follows the monitors once.
         if (saver)
             run.monitorsChanged = true;
+        run.pacingChanged = true; // a refresh rate may have changed
         break;
+    case WM_WINDOWPOSCHANGED:
+        NoteWindowMoved(run, window);
+        break; // the default handling sends WM_SIZE and WM_MOVE
     case WM_POWERBROADCAST:
         OnPowerBroadcast(run.display, wParam, lParam);
+        if (IsPowerSourceBroadcast(wParam, lParam))
+            UpdatePowerSource(run);
         return TRUE;
     case WM_SETCURSOR:
         if (!saver)

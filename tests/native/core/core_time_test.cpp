@@ -1,5 +1,5 @@
-// core_time_test.cpp - the simulation's clock: fed every step, and brightness waves that still run
-// at 2.4 rad/s after a month of frames.
+// core_time_test.cpp - the simulation's clock: fed every step, brightness waves that still run at
+// 2.4 rad/s after a month of frames, and a fall measured in seconds whatever the frame rate.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -89,6 +89,35 @@ TEST(SimTime, WavesMoveAtTheirSpeedFromTheStartAndAfterThirtyDays)
     SimPtr late = StillStream();
     late->time = ClockAfterThirtyDays(GF_WAVE_PERIOD);
     EXPECT_NEAR(WaveSpeed(late.get()), 2.4, 0.024);
+}
+
+// The frame loop may run at 30 or 60 frames a second (or the display's rate): a second of rain is a
+// second of fall either way. The glyph changes draw per step, so only the heights are compared, and
+// only while no stream has been recycled (a respawn draws a new stream).
+TEST(SimTime, OneSecondFallsAsFarAtThirtyAndSixtyFramesASecond)
+{
+    const Settings settings = MakeSettings(1.0, 0.5);
+    SimPtr start(gf_sim_create(&settings, 66, 0x5eed));
+    SimPtr at30(gf_sim_create(&settings, 66, 0x5eed));
+    SimPtr at60(gf_sim_create(&settings, 66, 0x5eed));
+    for (int i = 0; i < 30; ++i)
+        gf_sim_step(at30.get(), 1.0f / 30);
+    for (int i = 0; i < 60; ++i)
+        gf_sim_step(at60.get(), 1.0f / 60);
+
+    ASSERT_EQ(at30->streamCount, start->streamCount);
+    ASSERT_EQ(at60->streamCount, start->streamCount);
+    const float fallPerSecond = (0.5f * 32.5f + 1.5f); // at speed factor 1
+    for (int32_t i = 0; i < start->streamCount; ++i) {
+        const RainStream& s0 = start->streams[i];
+        const RainStream& s30 = at30->streams[i];
+        const RainStream& s60 = at60->streams[i];
+        ASSERT_EQ(s30.speedFactor, s0.speedFactor) << "stream " << i << " was recycled";
+        ASSERT_EQ(s60.speedFactor, s0.speedFactor) << "stream " << i << " was recycled";
+        // 60 float subtractions of about 0.3 each from heights below 100: within 1e-3.
+        EXPECT_NEAR(s30.y, s60.y, 1e-3f) << "stream " << i;
+        EXPECT_NEAR(s0.y - s60.y, fallPerSecond * s0.speedFactor, 1e-3f) << "stream " << i;
+    }
 }
 
 } // namespace

@@ -1,16 +1,19 @@
 // saver_windows_test.cpp - the shell in process: saver windows per monitor (with monitors and
 // failing renderers stood in through ShellSeams), the input rules of ShellWindowProc, size changes,
-// the teardown and the frame loop's end. Runs under Wine on the test bench; the renderers that are
+// the teardown, the frame loop's end and its pacing (on a fake clock, with the power status and the
+// refresh rates stood in). Runs under Wine on the test bench; the renderers that are
 // real draw into small windows. Each test builds the LoopingRun it drives, as RunLoopingMode does.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +21,8 @@
 #include "log_file.h"
 #include "render/renderer.h"
 #include "shell/frame_loop.h"
+#include "shell/frame_pacer.h"
+#include "shell/frame_timer.h"
 #include "shell/looping_mode.h"
 #include "shell/looping_run.h"
 #include "shell/saver_window_sync.h"
@@ -1036,6 +1041,406 @@ TEST_F(ShellTest, PlainWindowsOfAPlanComeAndGoWithoutEndingTheRun)
     EXPECT_TRUE(run.blankWindows.empty());
     EXPECT_EQ(RainWindowsOf(run), std::vector<HWND>{rain});
     EXPECT_EQ(TakeQuitMessages(), 0);
+}
+
+// ---- frame pacing ----
+
+// A loop on a fake clock: each frame takes kFakeDrawTicks and each deadline wait returns when its
+// time is up, or (at the wait numbered g_inputAtWait) a third of the way, after g_inputAction posted
+// a message as input would. So the test sees exactly when frames were drawn and which waits were asked.
+constexpr int64_t kFakeDrawTicks = 20000; // 2 ms
+constexpr int64_t kFakeStart = 1000000000;
+int64_t g_fakeClock = 0;
+struct PacedPass {
+    bool frame;     // a frame, else a deadline wait
+    int64_t at;     // the fake clock when it began
+    int64_t ticks;  // the wait asked for
+    float step;     // the frame's step
+    uint32_t interval; // the frame's sync interval
+    bool afterInput;
+};
+std::vector<PacedPass> g_paced;
+size_t g_pacedFrames = 0;        // the loop ends after this many frames
+size_t g_inputAtWait = SIZE_MAX; // the wait cut short by input
+void (*g_inputAction)() = nullptr;
+bool g_inputDone = false;
+PowerStatusFields g_fakePower = {1, 1, 0};
+std::vector<uint32_t> g_fakeRefresh; // by the run's window order; 0 for other windows
+size_t g_refreshReads = 0;
+
+size_t CountPaced(bool frames)
+{
+    size_t n = 0;
+    for (const PacedPass& p : g_paced)
+        n += p.frame == frames ? 1 : 0;
+    return n;
+}
+
+void WatchPacedPasses()
+{
+    if (g_paced.size() == 1000)
+        PostQuitMessage(kWatchdogExitCode); // a loop that never waits or never ends
+}
+
+int64_t FakeClock() { return g_fakeClock; }
+
+bool FakeFrame(Renderer& renderer, float step)
+{
+    g_paced.push_back({true, g_fakeClock, 0, step, renderer.SyncInterval(), g_inputDone});
+    g_fakeClock += kFakeDrawTicks;
+    if (CountPaced(true) == g_pacedFrames)
+        RequestQuit(*g_run);
+    WatchPacedPasses();
+    return true;
+}
+
+void FakeDeadlineWait(int64_t ticks)
+{
+    const bool input = CountPaced(false) == g_inputAtWait;
+    g_paced.push_back({false, g_fakeClock, ticks, 0.0f, 0, g_inputDone});
+    if (input) {
+        g_inputAction();
+        g_inputDone = true;
+        g_fakeClock += ticks / 3;
+    } else {
+        g_fakeClock += std::max<int64_t>(ticks, 0);
+    }
+    WatchPacedPasses();
+}
+
+bool FakePowerStatus(PowerStatusFields& status)
+{
+    status = g_fakePower;
+    return true;
+}
+
+uint32_t FakeRefresh(HWND window)
+{
+    ++g_refreshReads;
+    for (size_t i = 0; g_run && i < g_run->rainWindows.size() && i < g_fakeRefresh.size(); ++i)
+        if (g_run->rainWindows[i].window == window)
+            return g_fakeRefresh[i];
+    return 0;
+}
+
+void UsePacingSeams()
+{
+    g_shellSeams.readPowerStatus = FakePowerStatus;
+    g_shellSeams.monitorRefreshRate = FakeRefresh;
+}
+
+// Runs the frame loop of `run` on the fake clock until `frames` frames were drawn.
+int RunPacedLoop(LoopingRun& run, size_t frames, bool (*draw)(Renderer&, float) = FakeFrame)
+{
+    g_paced.clear();
+    g_pacedFrames = frames;
+    g_fakeClock = kFakeStart;
+    g_inputDone = false;
+    g_refreshReads = 0;
+    UsePacingSeams();
+    g_shellSeams.readClock = FakeClock;
+    g_shellSeams.drawFrame = draw;
+    g_shellSeams.waitForDeadline = FakeDeadlineWait;
+    return RunFrameLoop(run);
+}
+
+Settings PacingSettings(int32_t frameRate, int32_t powerSaver)
+{
+    Settings settings;
+    settings.frameRate = frameRate;
+    settings.powerSaverOnBattery = powerSaver;
+    return settings;
+}
+
+// A window with a renderer that is never initialised (the fake frames draw nothing).
+void AttachPacedWindows(LoopingRun& run, size_t count, HWND (*make)(int index))
+{
+    g_shellSeams.initRenderer = NeverReadyInit;
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_TRUE(AttachRenderer(run, make(static_cast<int>(i))));
+}
+
+class PacingTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        g_fakePower = {1, 1, 0};
+        g_fakeRefresh = {60, 60, 60, 60};
+        g_inputAtWait = SIZE_MAX;
+        g_inputAction = nullptr;
+        self_ = this;
+    }
+    void TearDown() override
+    {
+        self_ = nullptr;
+        ShellTest::TearDown();
+    }
+    void AttachWindows(size_t count)
+    {
+        AttachPacedWindows(Run(), count, [](int i) { return self_->MakeWindow(WS_POPUP, 200 * i, 0, 40, 30); });
+    }
+    static PacingTest* self_;
+};
+PacingTest* PacingTest::self_ = nullptr;
+
+TEST_F(PacingTest, LoopWaitsForEachFramesDeadlineAtTheTargetRate)
+{
+    struct {
+        const char* name;
+        int32_t frameRate, powerSaver;
+        PowerStatusFields power;
+        int64_t period;
+    } const cases[] = {
+        {"the default on mains", GF_FRAME_RATE_UP_TO_60, 1, {1, 1, 0}, 166666},
+        {"the default on battery", GF_FRAME_RATE_UP_TO_60, 1, {0, 0, 0}, 333333},
+        {"the default with battery saver", GF_FRAME_RATE_UP_TO_60, 1, {1, 1, 1}, 333333},
+        {"on battery with the power saver off", GF_FRAME_RATE_UP_TO_60, 0, {0, 0, 0}, 166666},
+        {"30 a second on mains", GF_FRAME_RATE_30, 1, {1, 1, 0}, 333333},
+        {"the display's rate, 60 Hz", GF_FRAME_RATE_DISPLAY, 1, {1, 1, 0}, 166666},
+    };
+    constexpr size_t kFrames = 12;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewRun(RunMode::Windowed, PacingSettings(c.frameRate, c.powerSaver));
+        g_fakePower = c.power;
+        AttachWindows(1);
+        ASSERT_EQ(RunPacedLoop(Run(), kFrames), 0);
+
+        ASSERT_EQ(CountPaced(true), kFrames);
+        EXPECT_EQ(CountPaced(false), kFrames - 1) << "one wait between two frames, none repeated";
+        size_t frame = 0;
+        for (const PacedPass& p : g_paced) {
+            if (!p.frame) {
+                EXPECT_EQ(p.ticks, c.period - kFakeDrawTicks) << "the rest of the frame";
+                continue;
+            }
+            EXPECT_EQ(p.at, kFakeStart + static_cast<int64_t>(frame) * c.period) << "frame " << frame;
+            if (frame > 0) { // the rain moves by the time that passed
+                EXPECT_NEAR(p.step, c.period / 1e7, 1e-6) << "frame " << frame;
+            }
+            ++frame;
+        }
+    }
+}
+
+TEST_F(PacingTest, SlowFramesAreNotFollowedByWaits)
+{
+    NewRun(RunMode::Windowed);
+    AttachWindows(1);
+    // Frames of 20 ms at a 60 fps target: always late, so never a wait, not even a zero-length one.
+    const auto slowFrame = [](Renderer& r, float step) {
+        const bool ok = FakeFrame(r, step);
+        g_fakeClock += 200000 - kFakeDrawTicks;
+        return ok;
+    };
+    ASSERT_EQ(RunPacedLoop(Run(), 10, slowFrame), 0);
+    EXPECT_EQ(CountPaced(true), 10u);
+    EXPECT_EQ(CountPaced(false), 0u);
+}
+
+// Input that arrives while the loop waits for a deadline is handled before anything else.
+TEST_F(PacingTest, InputDuringAWaitIsHandledAtOnce)
+{
+    const int64_t period = 166666;
+
+    // A key that ends the run: no frame and no wait after it.
+    NewRun(RunMode::Windowed);
+    AttachWindows(1);
+    g_inputAtWait = 2;
+    g_inputAction = [] { PostMessageW(g_run->rainWindows[0].window, WM_KEYDOWN, VK_ESCAPE, 0); };
+    EXPECT_EQ(RunPacedLoop(Run(), 100), 0);
+    EXPECT_EQ(CountPaced(true), 3u);
+    for (const PacedPass& p : g_paced)
+        EXPECT_FALSE(p.afterInput) << (p.frame ? "a frame" : "a wait") << " after the key that ended the run";
+
+    // A display change: served at once (the refresh rate is read again and the interval follows),
+    // then the loop waits out the rest of the frame and draws on time.
+    NewRun(RunMode::Windowed);
+    AttachWindows(1);
+    g_inputAtWait = 1;
+    g_inputAction = [] {
+        g_fakeRefresh[0] = 120;
+        PostMessageW(g_run->rainWindows[0].window, WM_DISPLAYCHANGE, 32, MAKELPARAM(640, 480));
+    };
+    EXPECT_EQ(RunPacedLoop(Run(), 4), 0);
+    EXPECT_EQ(g_refreshReads, 2u) << "at the start and after the display change";
+    ASSERT_EQ(g_paced.size(), 8u);
+    EXPECT_EQ(g_paced[0].interval, 1u) << "60 Hz";
+    const int64_t waited = period - kFakeDrawTicks;
+    EXPECT_FALSE(g_paced[3].frame);
+    EXPECT_EQ(g_paced[3].ticks, waited) << "the wait cut short";
+    EXPECT_FALSE(g_paced[4].frame);
+    EXPECT_EQ(g_paced[4].ticks, waited - waited / 3) << "the rest of it, no more";
+    EXPECT_TRUE(g_paced[5].frame);
+    EXPECT_EQ(g_paced[5].at, kFakeStart + 2 * period) << "drawn at its deadline";
+    EXPECT_EQ(g_paced[5].interval, 2u) << "120 Hz";
+}
+
+TEST_F(PacingTest, EachWindowPresentsAtItsMonitorsIntervalAndTheLoopAtTheFastestTarget)
+{
+    struct {
+        const char* name;
+        int32_t frameRate;
+        PowerStatusFields power;
+        uint32_t intervals[4]; // on monitors of 60, 144, 240 Hz and the hardware default (0)
+        uint32_t targetFps;
+    } const cases[] = {
+        {"up to 60", GF_FRAME_RATE_UP_TO_60, {1, 1, 0}, {1, 2, 4, 1}, 60},
+        {"the display's rate", GF_FRAME_RATE_DISPLAY, {1, 1, 0}, {1, 1, 1, 1}, 240},
+        {"30 a second", GF_FRAME_RATE_30, {1, 1, 0}, {2, 4, 4, 2}, 30},
+        {"up to 60 on battery", GF_FRAME_RATE_UP_TO_60, {0, 0, 0}, {2, 4, 4, 2}, 30},
+        {"the display's rate with battery saver", GF_FRAME_RATE_DISPLAY, {1, 1, 1}, {2, 4, 4, 2}, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewRun(RunMode::Windowed, PacingSettings(c.frameRate, 1));
+        AttachWindows(4);
+        UsePacingSeams();
+        g_fakeRefresh = {60, 144, 240, 0};
+        g_fakePower = c.power;
+        UpdatePowerSource(Run());
+        ASSERT_TRUE(Run().pacingChanged);
+        RetargetPacing(Run());
+        EXPECT_FALSE(Run().pacingChanged);
+        EXPECT_EQ(Run().targetFps, c.targetFps);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(Run().rainWindows[i].renderer->SyncInterval(), c.intervals[i]) << "window " << i;
+    }
+}
+
+// What the system sends for a power setting: the setting's GUID and a DWORD.
+void SendPowerSetting(HWND window, const GUID& setting, DWORD value)
+{
+    DisplayStateMessage message = {setting, sizeof(DWORD), value};
+    SendMessageW(window, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(&message));
+}
+
+// The "power:" lines of a log text.
+std::vector<std::string> PowerLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t at = text.find("power: "); at != std::string::npos; at = text.find("power: ", at + 1))
+        lines.push_back(text.substr(at, text.find_first_of("\r\n", at) - at));
+    return lines;
+}
+
+TEST_F(PacingTest, PowerChangesReachThePacingWithOneLogLineEach)
+{
+    const GUID acDcPowerSource = {0x5d3e9a59, 0xe9d5, 0x4b00, {0xa6, 0xbd, 0xff, 0x34, 0xff, 0x51, 0x65, 0x48}};
+    const GUID powerSavingStatus = {0xe00958c0, 0xc213, 0x4ace, {0xac, 0x77, 0xfe, 0xcc, 0xed, 0x2e, 0xee, 0xa5}};
+    const GUID monitorPowerOn = {0x02731015, 0x4510, 0x4526, {0x99, 0xe6, 0xe5, 0xa1, 0x7e, 0xbd, 0x1a, 0xea}};
+    enum Send { StatusChange, Setting, Resume };
+    struct {
+        const char* name;
+        Send send;
+        const GUID* setting;
+        PowerStatusFields power;
+        const char* line; // the one line logged, or null
+        uint32_t targetFps;
+    } const steps[] = {
+        {"unplugged", StatusChange, nullptr, {0, 0, 0}, "power: on battery, at most 30 frames a second", 30},
+        {"the same status again", StatusChange, nullptr, {0, 0, 0}, nullptr, 30},
+        {"another setting", Setting, &monitorPowerOn, {1, 1, 0}, nullptr, 30},
+        {"a wake-up", Resume, nullptr, {1, 1, 0}, nullptr, 30},
+        {"plugged in", Setting, &acDcPowerSource, {1, 1, 0}, "power: on mains", 60},
+        {"battery saver on", Setting, &powerSavingStatus, {1, 1, 1}, "power: battery saver on, at most 30 frames a second", 30},
+        {"unplugged with battery saver", StatusChange, nullptr, {0, 0, 1}, "power: on battery, at most 30 frames a second", 30},
+        {"the line unknown, no battery", Setting, &acDcPowerSource, {255, 128, 0}, "power: on mains", 60},
+    };
+    NewRun(RunMode::Windowed);
+    AttachWindows(1);
+    UsePacingSeams();
+    UpdatePowerSource(Run());
+    RetargetPacing(Run());
+    const HWND window = Run().rainWindows[0].window;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        g_fakePower = step.power;
+        const LogTail log;
+        if (step.send == Setting)
+            SendPowerSetting(window, *step.setting, 0);
+        else
+            SendMessageW(window, WM_POWERBROADCAST, step.send == StatusChange ? PBT_APMPOWERSTATUSCHANGE
+                                                                              : PBT_APMRESUMEAUTOMATIC, 0);
+        const std::vector<std::string> lines = PowerLines(log.Text());
+        if (step.line)
+            EXPECT_EQ(lines, std::vector<std::string>{step.line});
+        else
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        EXPECT_EQ(Run().pacingChanged, step.line != nullptr);
+        if (Run().pacingChanged)
+            RetargetPacing(Run());
+        EXPECT_EQ(Run().targetFps, step.targetFps);
+    }
+
+    // With the power saver off the battery is noted and changes nothing.
+    NewRun(RunMode::Windowed, PacingSettings(GF_FRAME_RATE_UP_TO_60, 0));
+    AttachWindows(1);
+    g_fakePower = {0, 0, 0};
+    const LogTail log;
+    UpdatePowerSource(Run());
+    RetargetPacing(Run());
+    EXPECT_EQ(PowerLines(log.Text()), std::vector<std::string>{"power: on battery, the power saver is off"});
+    EXPECT_EQ(Run().targetFps, 60u);
+}
+
+// Every window renderer says at its end how many frames it drew over how long; a headless one not.
+TEST_F(PacingTest, WindowRendererLogsItsFramesAtTheEnd)
+{
+    LoopingRun& run = NewRun(RunMode::Windowed);
+    g_loopWindow = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 160, 120);
+    ASSERT_TRUE(AttachRenderer(run, g_loopWindow));
+    const LogTail log;
+    EXPECT_EQ(RunLoopWithUser(run, [] {}, 1, 6), 0);
+    g_loopWindow = nullptr;
+    const std::string text = log.Text();
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(text, found, std::regex("frames: (\\d+) in (\\d+\\.\\d) s\r?\n"))) << text;
+    EXPECT_EQ(std::stoull(found[1].str()), g_loopFrames.size());
+    EXPECT_LT(std::stod(found[2].str()), 30.0);
+    EXPECT_EQ(text.find("frames: ", static_cast<size_t>(found.position(0)) + 1), std::string::npos)
+        << "one line per renderer";
+
+    Renderer headless;
+    ASSERT_TRUE(headless.InitHeadless(32, 24, Settings(), 1));
+    ASSERT_TRUE(headless.Frame(1.0f / 60));
+    const LogTail headlessLog;
+    headless.Shutdown();
+    EXPECT_EQ(headlessLog.Text().find("frames: "), std::string::npos);
+}
+
+// The real deadline wait: it ends when its time is up or at once for a message, and never waits
+// for nothing. A thread timer 10 s away bounds every case, so a wait that never ends fails the test
+// instead of hanging it; the bounds below are that generous.
+TEST(FrameTimer, EndsAtItsTimeOrAtTheFirstMessage)
+{
+    struct {
+        const char* name;
+        int64_t ticks;
+        bool messageFirst;
+    } const cases[] = {
+        {"2 ms, nothing queued", 20000, false},
+        {"20 s, a message queued", 200000000, true},
+        {"nothing to wait for", 0, false},
+        {"a deadline passed", -5000, false},
+    };
+    FrameTimer timer;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TakeQuitMessages();
+        const UINT_PTR watchdog = SetTimer(nullptr, 0, 10000, nullptr);
+        if (c.messageFirst)
+            PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
+        const ULONGLONG started = GetTickCount64();
+        timer.WaitOrInput(c.ticks);
+        const ULONGLONG took = GetTickCount64() - started;
+        KillTimer(nullptr, watchdog);
+        EXPECT_LT(took, 5000u) << "woken only by the watchdog";
+        MSG msg;
+        EXPECT_EQ(PeekMessageW(&msg, nullptr, WM_APP, WM_APP, PM_REMOVE) != FALSE, c.messageFirst)
+            << "the message stays for the loop to serve";
+    }
 }
 
 TEST(FrameStep, IsTheCounterTimeCappedAtATenthOfASecond)
