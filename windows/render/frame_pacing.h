@@ -29,7 +29,7 @@ uint32_t UsableRefreshRate(uint32_t reportedHz);
 uint32_t TargetFrameRate(const Settings& settings, uint32_t refreshHz, bool powerWantsSaving);
 
 // The sync interval n in [1, 4] whose period n/refresh comes closest to 1/target without being
-// shorter: floor(refresh / target), clamped.
+// longer (the CPU deadline then holds the rate to the target): floor(refresh / target), clamped.
 uint32_t SyncIntervalFor(uint32_t refreshHz, uint32_t targetFps);
 
 // The clock the deadlines are kept on: 100-ns units, as a waitable timer counts.
