@@ -6,9 +6,9 @@ double DrawingAspect(uint32_t width, uint32_t height)
     return static_cast<double>(width) / static_cast<double>(height > 0 ? height : 1u);
 }
 
-// Measured on the default rain with fog on: by distance alone the outermost 1/24 of a 32:9
-// picture came to about a tenth of the middle's brightness and of 48:9 to a twentieth or less.
-// Depth takes over fully from breadth 2 (32:9) on.
+// Measured on the default rain with fog on (tests/windows/render/rain_fill_test.cpp): by distance
+// alone the outermost 1/24 of a 32:9 picture came to about a fifth of the middle's brightness and
+// of 48:9 to a fortieth, against about a third at 16:9. Depth takes over fully from breadth 2 on.
 float FogDepthWeight(float breadth)
 {
     const float weight = breadth - 1.0f;

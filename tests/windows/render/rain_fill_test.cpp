@@ -112,9 +112,9 @@ TEST(RainFill, EveryStripOfEveryPictureHoldsRain)
 // With the default settings the fog reckons by distance from the eye; a wide picture's edges look
 // through the rain from much farther away, so there it reckons by view depth instead. The mean
 // brightness of the outermost strip on each side, summed over single pictures 10 s apart, against
-// the middle's: by distance alone 0.13 and 0.09 at 32:9, 0.05 and 0.01 at 48:9. Today's 16:9
-// picture, given for comparison, shows about a quarter (only the front of the box reaches its
-// ends); the wide pictures must not fall far below that.
+// the middle's: by distance alone 0.17 and 0.21 at 32:9, 0.02 and 0.03 at 48:9; by depth 0.38 and
+// 0.45, 0.25 and 0.38. Today's 16:9 picture, given for comparison, shows 0.28 and 0.36 (only the
+// front of the box reaches its ends); the wide pictures must not fall far below that.
 TEST(RainFill, OuterStripsOfWidePicturesAreNotLostInTheFog)
 {
     const struct {
