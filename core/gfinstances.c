@@ -67,9 +67,9 @@ typedef struct Span {
 } Span;
 
 /* Streams per block, and the wave arguments a block can hold: every stream shows at most
- * GF_ROW_COUNT rows, and arguments are written in groups of four that may run three past. */
+ * GF_MAX_ROW_COUNT rows, and arguments are written in groups of four that may run three past. */
 #define BLOCK_STREAMS 16
-#define BLOCK_ROWS (BLOCK_STREAMS * GF_ROW_COUNT + 3)
+#define BLOCK_ROWS (BLOCK_STREAMS * GF_MAX_ROW_COUNT + 3)
 
 typedef struct Block {
     int32_t spanCount;
@@ -84,7 +84,7 @@ static int32_t add_span(Block* block, const RainSim* sim, int32_t s)
     const RainStream* stream = &sim->streams[s];
     const int32_t head = gf_stream_head_row(&sim->volume, stream);
     int32_t first, last;
-    gf_stream_visible_rows(head, stream->trailLength, &first, &last);
+    gf_stream_visible_rows(head, stream->trailLength, sim->volume.rowCount, &first, &last);
     const int32_t faintest = head - farthest_drawn_distance(stream->trailLength);
     if (first < faintest)
         first = faintest;
@@ -99,7 +99,7 @@ static int32_t add_span(Block* block, const RainSim* sim, int32_t s)
     span->trailLength = (float)stream->trailLength;
     span->rowTop = sim->volume.top - stream->jitter;
     span->rowSpacing = sim->volume.rowSpacing;
-    span->cells = sim->cells + (int64_t)s * GF_ROW_COUNT;
+    span->cells = sim->cells + (int64_t)s * sim->volume.rowCount;
     span->sines = NULL;
     span->trail = (GFRunStyle){stream->x, stream->z, sim->trailColour[0], sim->trailColour[1],
                                sim->trailColour[2]};

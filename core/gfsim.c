@@ -8,28 +8,8 @@
 #include "gfheap.h"
 #include "gfsim_internal.h"
 
-static const RainVolume kVolume = {
-    38.0f,  /* halfWidth */
-    28.0f,  /* top */
-    1.55f,  /* rowSpacing */
-    10.0f,  /* zNear */
-    -42.0f  /* zFar */
-};
-
 /* Recycled streams re-enter within this many rows above the top. */
 static const float kRecycleRows = 8.0f;
-
-int32_t gf_sim_stream_count(double density)
-{
-    float count = (float)density * 840.0f + 60.0f + 0.5f;
-    /* Keep the conversion defined for densities far outside [0, 1]. */
-    if (!(count > -2147483520.0f)) /* also NaN */
-        count = 0.0f;
-    /* Above density 1 the count stays at density 1's: a huge density must not ask for gigabytes. */
-    if (count > (float)GF_MAX_STREAM_COUNT)
-        count = (float)GF_MAX_STREAM_COUNT;
-    return (int32_t)count;
-}
 
 void gf_sim_spawn_stream(RainSim* sim, int32_t index, int full)
 {
@@ -40,26 +20,29 @@ void gf_sim_spawn_stream(RainSim* sim, int32_t index, int full)
     stream->x = gf_rng_range(rng, -volume->halfWidth, volume->halfWidth);
     stream->z = gf_rng_range(rng, volume->zFar, volume->zNear);
     stream->speedFactor = gf_rng_range(rng, 0.7f, 1.35f);
-    const int32_t longest = GF_ROW_COUNT > 10 ? GF_ROW_COUNT : 10;
-    stream->trailLength = gf_rng_below(rng, longest - 8) + 9;
-    int32_t* cells = sim->cells + (int64_t)index * GF_ROW_COUNT;
-    for (int32_t row = 0; row < GF_ROW_COUNT; ++row)
+    stream->trailLength = gf_rng_below(rng, GF_TRAIL_LONGEST - 8) + 9;
+    int32_t* cells = sim->cells + (int64_t)index * volume->rowCount;
+    for (int32_t row = 0; row < volume->rowCount; ++row)
         cells[row] = gf_sim_draw_cell(sim);
     stream->phase = gf_rng_range(rng, 0.0f, 6.2831855f);
     stream->jitter = gf_rng_range(rng, 0.0f, volume->rowSpacing);
-    const float rowsAbove = full ? (float)GF_ROW_COUNT : kRecycleRows;
+    const float rowsAbove = full ? (float)volume->rowCount : kRecycleRows;
     stream->y = (gf_rng_uniform(rng) * rowsAbove) * volume->rowSpacing + volume->top;
 }
 
-int gf_sim_alloc_streams(RainSim* sim, int32_t count)
+int gf_sim_lay_out(RainSim* sim, int32_t count, const RainVolume* volume)
 {
     if (count < 0)
         count = 0;
-    if (count > sim->streamCapacity) {
-        /* Allocate before freeing, so a failure leaves the old arrays and streams in place. */
-        RainStream* streams = (RainStream*)gf_heap_alloc((size_t)count, sizeof(RainStream));
-        const size_t cellCount = (size_t)count * GF_ROW_COUNT + GF_CELL_PADDING;
-        int32_t* cells = streams ? (int32_t*)gf_heap_alloc(cellCount, sizeof(int32_t)) : NULL;
+    const int64_t cellCount = (int64_t)count * volume->rowCount;
+    if (count > sim->streamCapacity || cellCount > sim->cellCapacity) {
+        /* Allocate before freeing, so a failure leaves the old arrays and streams in place. The
+         * larger of old and new on each axis: a layout never needs more than ever before. */
+        const int32_t streamSlots = count > sim->streamCapacity ? count : sim->streamCapacity;
+        const int64_t cellSlots = cellCount > sim->cellCapacity ? cellCount : sim->cellCapacity;
+        RainStream* streams = (RainStream*)gf_heap_alloc((size_t)streamSlots, sizeof(RainStream));
+        int32_t* cells = streams ? (int32_t*)gf_heap_alloc((size_t)cellSlots + GF_CELL_PADDING, sizeof(int32_t))
+                                 : NULL;
         if (!cells) {
             gf_heap_free(streams);
             return 0;
@@ -68,8 +51,10 @@ int gf_sim_alloc_streams(RainSim* sim, int32_t count)
         gf_heap_free(sim->cells);
         sim->streams = streams;
         sim->cells = cells;
-        sim->streamCapacity = count;
+        sim->streamCapacity = streamSlots;
+        sim->cellCapacity = cellSlots;
     }
+    sim->volume = *volume;
     sim->streamCount = count;
     for (int32_t i = 0; i < count; ++i)
         gf_sim_spawn_stream(sim, i, 1);
@@ -83,15 +68,18 @@ RainSim* gf_sim_create(const Settings* settings, int32_t glyphCount, uint64_t se
         return NULL;
     sim->settings = *settings;
     sim->glyphCount = glyphCount > 1 ? glyphCount : 1;
-    sim->volume = kVolume;
+    sim->breadth = 1.0f;
     gf_clock_reset(&sim->time);
     gf_sim_set_colours(sim, NULL, NULL);
     sim->streamCount = 0;
     sim->streamCapacity = 0;
+    sim->cellCapacity = 0;
     sim->streams = NULL;
     sim->cells = NULL;
     sim->rngState = seed ? seed : GF_RNG_DEFAULT_SEED;
-    if (!gf_sim_alloc_streams(sim, gf_sim_stream_count(settings->density))) {
+    const RainVolume volume = gf_sim_volume(sim->breadth, settings);
+    const float scale = gf_glyph_scale(settings->glyphSize);
+    if (!gf_sim_lay_out(sim, gf_sim_stream_count(settings->density, sim->breadth, scale), &volume)) {
         gf_sim_destroy(sim);
         return NULL;
     }
@@ -101,30 +89,60 @@ RainSim* gf_sim_create(const Settings* settings, int32_t glyphCount, uint64_t se
 /* Draws every cell of every live stream again, streams in order, rows ascending. */
 static void redraw_cells(RainSim* sim)
 {
-    const int64_t cellCount = (int64_t)sim->streamCount * GF_ROW_COUNT;
+    const int64_t cellCount = (int64_t)sim->streamCount * sim->volume.rowCount;
     for (int64_t i = 0; i < cellCount; ++i)
         sim->cells[i] = gf_sim_draw_cell(sim);
 }
 
+static int same_volume(const RainVolume* a, const RainVolume* b)
+{
+    return a->halfWidth == b->halfWidth && a->rowSpacing == b->rowSpacing && a->rowCount == b->rowCount;
+}
+
+/* The layout of sim->settings at `breadth`, respawning every stream when it differs from the
+ * current one. Returns -1 when the arrays could not grow (nothing changed), 1 after a respawn,
+ * 0 when the layout was already this one. */
+static int follow_layout(RainSim* sim, float breadth)
+{
+    const RainVolume volume = gf_sim_volume(breadth, &sim->settings);
+    int32_t count = gf_sim_stream_count(sim->settings.density, breadth, gf_glyph_scale(sim->settings.glyphSize));
+    if (count < 0)
+        count = 0;
+    if (count == sim->streamCount && same_volume(&volume, &sim->volume))
+        return 0;
+    return gf_sim_lay_out(sim, count, &volume) ? 1 : -1;
+}
+
 void gf_sim_reconfigure(RainSim* sim, const Settings* settings, int32_t glyphCount)
 {
-    const int32_t newCount = gf_sim_stream_count(settings->density);
-    const int32_t oldCount = gf_sim_stream_count(sim->settings.density);
-    const double oldDensity = sim->settings.density;
+    const Settings old = sim->settings;
     const int32_t oldGlyphCount = sim->glyphCount;
 
     sim->settings = *settings;
     sim->glyphCount = glyphCount > 1 ? glyphCount : 1;
 
-    if (newCount != oldCount) {
-        if (gf_sim_alloc_streams(sim, newCount))
-            return;
-        /* The arrays could not grow: keep the old streams, and the density that describes them so
-         * that the next reconfiguration tries again. Their cells must still fit the glyph set. */
-        sim->settings.density = oldDensity;
+    const int laidOut = follow_layout(sim, sim->breadth);
+    if (laidOut > 0)
+        return;
+    if (laidOut < 0) {
+        /* The arrays could not grow: keep the old streams, and the density and glyph size that
+         * describe them so that the next reconfiguration tries again. Their cells must still fit
+         * the glyph set. */
+        sim->settings.density = old.density;
+        sim->settings.glyphSize = old.glyphSize;
     }
     if (sim->glyphCount != oldGlyphCount)
         redraw_cells(sim);
+}
+
+void gf_sim_set_aspect(RainSim* sim, double aspect)
+{
+    const float breadth = gf_breadth(aspect);
+    if (breadth == sim->breadth)
+        return;
+    /* When the arrays cannot grow the old breadth stays, and the next call tries again. */
+    if (follow_layout(sim, breadth) >= 0)
+        sim->breadth = breadth;
 }
 
 /* NaN fails both comparisons and becomes 0. */

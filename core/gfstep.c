@@ -24,23 +24,24 @@ void gf_sim_step(RainSim* sim, float dt)
         fall = 0.0f;
     const float rate = (speed * 5.5f + 1.5f) * dt;  /* chance of a glyph change in this step */
 
+    const int32_t rowCount = sim->volume.rowCount;
     for (int32_t i = 0; i < sim->streamCount; ++i) {
         RainStream* stream = &sim->streams[i];
         stream->y -= (fall * stream->speedFactor) * dt;
         const int32_t head = gf_stream_head_row(&sim->volume, stream);
-        if (head - stream->trailLength > GF_ROW_COUNT) {
+        if (head - stream->trailLength > rowCount) {
             gf_sim_spawn_stream(sim, i, 0);
             continue;
         }
         if (!(rate > gf_rng_uniform(&sim->rngState)))
             continue;
         int32_t first, last;
-        gf_stream_visible_rows(head, stream->trailLength, &first, &last);
+        gf_stream_visible_rows(head, stream->trailLength, rowCount, &first, &last);
         if (last < first)
             continue;
         int32_t row = first;
         if (last > first)
             row += gf_rng_below(&sim->rngState, last - first + 1);
-        sim->cells[(int64_t)i * GF_ROW_COUNT + row] = gf_sim_draw_cell(sim);
+        sim->cells[(int64_t)i * rowCount + row] = gf_sim_draw_cell(sim);
     }
 }

@@ -31,7 +31,7 @@ cbuffer Uniforms : REGISTER(b, CBUFFER_SLOT_UNIFORMS)
     float glyphHalf;             // half the quad's edge, world units
     float atlasCols;
     float atlasRows;
-    float pad0;                  // keeps the fog's scalars where the host writes them
+    float fogDepthWeight;        // 0: fog by distance from the eye, 1: by view depth
     float fogEnabled;            // switches are 1.0 or 0.0, on above 0.5
     float fogStartDist;
     float fogEndDist;
@@ -97,8 +97,12 @@ VSOut glyph_vertex(uint vertexId : SV_VertexID, uint instanceId : SV_InstanceID)
     float row = floor(g.cell / atlasCols);
     o.uv = (float2(column, row) + o.local) / float2(atlasCols, atlasRows);
 
-    // Fog by the distance of the glyph's centre, the same for all four corners.
+    // Fog by the distance of the glyph's centre, the same for all four corners. A wide picture's
+    // edges look through the rain from much farther away than its middle: there the fog reckons
+    // partly by view depth (forward = up x right), so the edges are not lost in it.
     float dist = length(centre - float3(camX, camY, camZ));
+    if (fogDepthWeight > 0.0)
+        dist = lerp(dist, dot(centre - float3(camX, camY, camZ), cross(up, right)), fogDepthWeight);
     o.fog = (fogEnabled > 0.5) ? 1.0 - smoothstep(fogStartDist, fogEndDist, dist) : 1.0;
 
     o.colour = float3(g.cr, g.cg, g.cb); // per vertex: the same for the whole quad

@@ -1,13 +1,13 @@
 // core_fuzz.cpp - the rain core driven by arbitrary call sequences.
 //
-// The input decodes into create, step, reconfigure, colour and fill calls with any arguments: seeds,
-// glyph counts 0, negative and huge, time steps 0, negative, NaN, infinite and huge, settings and
-// colours with NaN, infinities, negative and above-1 values, null colours, fill capacities 0,
-// negative, tiny and exact. Each fill's
+// The input decodes into create, step, reconfigure, aspect, colour and fill calls with any
+// arguments: seeds, glyph counts 0, negative and huge, time steps 0, negative, NaN, infinite and
+// huge, settings (glyph size too), aspects and colours with NaN, infinities, negative and above-1
+// values, null colours, fill capacities 0, negative, tiny and exact. Each fill's
 // output ends exactly where its allocation ends, so AddressSanitizer sees any write past the
 // capacity. Invariants, besides no undefined behaviour:
-//   - a fill returns at most its capacity, and every record is finite with its cell an integral
-//     value in [0, glyph count) and its colour channels in [0, 1];
+//   - a fill returns at most its capacity and at most gf_sim_instance_bound, and every record is
+//     finite with its cell an integral value in [0, glyph count) and its colour channels in [0, 1];
 //   - the rain never dies: after any sequence, ordinary settings at density 1 and a minute of
 //     1/60 s steps show glyphs again.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -87,6 +87,7 @@ Settings HostileSettings(FuzzedDataProvider& in)
     settings.bloomIntensity = HostileDouble(in);
     settings.encoding = in.ConsumeIntegral<int32_t>();
     settings.waves = in.ConsumeIntegral<int32_t>();
+    settings.glyphSize = HostileDouble(in);
     return settings;
 }
 
@@ -98,8 +99,10 @@ const char* const kRecordFieldNames[8] = {
 // The glyph count the records must stay below, as the caller passed it.
 int64_t GlyphLimit(int32_t glyphCount) { return glyphCount > 1 ? glyphCount : 1; }
 
-// More than any fill can write (GF_MAX_STREAM_COUNT streams of GF_ROW_COUNT rows).
-constexpr int32_t kAllRecords = 40000;
+// The largest capacity the hostile menu asks for; a full fill asks for the simulation's bound.
+constexpr int32_t kManyRecords = 40000;
+// The largest bound there is: 14,400 streams (density 1, 64:9, glyph size 0) of 38 glyphs.
+constexpr int32_t kAllRecords = 14400 * 38;
 
 // Fills into an allocation of exactly `capacity` records (none for capacity <= 0) and checks the
 // records. Returns how many were written.
@@ -114,6 +117,10 @@ int32_t CheckedFill(const RainSim* sim, int32_t capacity, int32_t glyphCount)
     const int32_t written = gf_sim_fill_instances(sim, out, capacity);
     if (written < 0 || static_cast<std::size_t>(written) > slots)
         Broken("fill count within [0, capacity]", written);
+    if (written > gf_sim_instance_bound(sim))
+        Broken("fill count within the instance bound", written);
+    if (gf_sim_instance_bound(sim) > kAllRecords)
+        Broken("instance bound within the largest layout's", gf_sim_instance_bound(sim));
     const int64_t limit = GlyphLimit(glyphCount);
     for (int32_t i = 0; i < written; ++i) {
         const GFGlyphInstance& r = out[i];
@@ -144,7 +151,7 @@ int32_t HostileCapacity(FuzzedDataProvider& in, const RainSim* sim, int32_t glyp
     case 2:
         return in.ConsumeIntegralInRange<int32_t>(1, 8);
     case 3:
-        return in.ConsumeIntegralInRange<int32_t>(1, kAllRecords);
+        return in.ConsumeIntegralInRange<int32_t>(1, kManyRecords);
     default: {
         const int32_t all = CheckedFill(sim, kAllRecords, glyphCount);
         return all - in.ConsumeIntegralInRange<int32_t>(0, 1);
@@ -186,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     int stepBudget = 96;
     for (int call = 0; call < 24 && in.remaining_bytes() > 0; ++call) {
-        switch (in.ConsumeIntegralInRange<int>(0, 6)) {
+        switch (in.ConsumeIntegralInRange<int>(0, 7)) {
         case 0:
             gf_sim_step(owner.sim, HostileStep(in));
             break;
@@ -211,6 +218,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             gf_sim_set_colours(owner.sim, trailColour, HostileColour(in, head));
             break;
         }
+        case 6:
+            gf_sim_set_aspect(owner.sim, HostileDouble(in));
+            break;
         default:
             gf_sim_destroy(owner.sim);
             owner.sim = nullptr;

@@ -78,7 +78,7 @@ Mat4 PerspectiveFovRH(float fovAngleY, float aspectRatio, float nearZ, float far
     }};
 }
 
-CameraPose CameraAt(float cameraTime, bool panning)
+CameraPose CameraAt(float cameraTime, bool panning, float breadth)
 {
     if (!panning)
         return kFixedCamera;
@@ -92,5 +92,9 @@ CameraPose CameraAt(float cameraTime, bool panning)
     if (i < 0)
         i += kViewpointCount;
     int j = (i + 1) % kViewpointCount;
-    return {Lerp(kViewpoints[i].eye, kViewpoints[j].eye, s), Lerp(kViewpoints[i].target, kViewpoints[j].target, s)};
+    CameraPose pose = {Lerp(kViewpoints[i].eye, kViewpoints[j].eye, s),
+                       Lerp(kViewpoints[i].target, kViewpoints[j].target, s)};
+    pose.eye.x /= breadth;
+    pose.target.x /= breadth;
+    return pose;
 }

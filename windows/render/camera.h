@@ -33,5 +33,8 @@ struct CameraPose {
     Vec3 eye, target;
 };
 
-// Fixed camera, or with `panning` the tour position at `cameraTime` seconds.
-CameraPose CameraAt(float cameraTime, bool panning);
+// Fixed camera, or with `panning` the tour position at `cameraTime` seconds. The tour's sideways
+// offsets of eye and target are divided by the rain's breadth (gf_breadth), so that a wide view,
+// whose edges reach far out to the sides, never swings past the ends of the rain; breadth 1 is the
+// tour as it always was.
+CameraPose CameraAt(float cameraTime, bool panning, float breadth = 1.0f);

@@ -1,4 +1,4 @@
-// glyph_instances.h - the glyph instance buffer: how many records it holds, and the core's record
+// glyph_instances.h - the glyph instance buffer: how many records it holds at least, and the core's record
 // (GFGlyphInstance) checked against the shader's GlyphInstance, which reads it from a structured
 // buffer of stride 32.
 #pragma once
@@ -8,8 +8,9 @@
 
 #include "core/gfcore.h"
 
-// The most glyph instances one frame can draw: the instance buffer's length in records.
-constexpr int32_t kInstanceCapacity = 65536;
+// The instance buffer's length in records at the least; the renderer makes it longer when the
+// simulation's bound (gf_sim_instance_bound) asks for more, never per frame and never shorter.
+constexpr int32_t kMinInstanceCapacity = 65536;
 
 static_assert(sizeof(GFGlyphInstance) == 32, "GFGlyphInstance is the shader's 32-byte GlyphInstance");
 static_assert(offsetof(GFGlyphInstance, px) == 0 && offsetof(GFGlyphInstance, py) == 4 &&

@@ -16,6 +16,7 @@
 #include "log/log.h"
 #include "palette.h"
 #include "render_targets.h"
+#include "scene_constants.h"
 #include "shader_text.h"
 #include "system_libraries.h"
 
@@ -87,6 +88,7 @@ bool Renderer::InitCommon(const char* shaderText, size_t shaderTextLength)
         Log("gf_sim_create failed");
         return false;
     }
+    FollowAspect();
     ApplyPalette();
 
     ready_ = true;
@@ -229,8 +231,8 @@ bool Renderer::CreateHeadlessTargets()
     return true;
 }
 
-// The frame reads settings_ every time, so only the glyph set and the palette need work here; hdr
-// waits for the next initialisation.
+// The frame reads settings_ every time, so only the glyph set, the rain's layout (density and glyph
+// size) and the palette need work here; hdr waits for the next initialisation.
 void Renderer::ApplySettings(const Settings& settings)
 {
     if (!ready_) {
@@ -244,7 +246,15 @@ void Renderer::ApplySettings(const Settings& settings)
         atlas_.Build(device_.Get(), ctx_.Get(), settings.encoding, kAtlasCellSize, kAtlasColumns);
     settings_ = settings;
     gf_sim_reconfigure(sim_, &settings_, atlas_.glyphCount);
+    GrowInstanceBuffer();
     ApplyPalette();
+}
+
+// A new breadth respawns the rain (like a new density); the same breadth changes nothing.
+void Renderer::FollowAspect()
+{
+    gf_sim_set_aspect(sim_, DrawingAspect(width_, height_));
+    GrowInstanceBuffer();
 }
 
 void Renderer::ApplyPalette()

@@ -90,7 +90,12 @@ private:
     bool CompileShaders(const char* shaderText, size_t shaderTextLength);
     bool CreateShaders(const ShaderBytecode& bytecode);
     bool CreateBuffersAndStates();
-    bool CreateInstanceBuffer();
+    // A buffer of `records` glyph instances and its view; on failure the old ones stay.
+    bool CreateInstanceBuffer(int32_t records);
+    // Tells the simulation the drawing's aspect and grows the instance buffer to its bound.
+    void FollowAspect();
+    // Grows the instance buffer to what the simulation can fill, keeping the old one on failure.
+    void GrowInstanceBuffer();
     bool CreateConstantBuffer(UINT bytes, D3D11_USAGE usage, ComPtr<ID3D11Buffer>& buffer);
     bool CreateConstantBuffers();
     bool CreateBlendStates();
@@ -153,6 +158,7 @@ private:
     PipelineShaders shaders_;
     ComPtr<ID3D11Buffer> instanceBuf_;
     ComPtr<ID3D11ShaderResourceView> instanceSRV_;
+    int32_t instanceCapacity_ = 0; // records instanceBuf_ holds
     ComPtr<ID3D11Buffer> uniformCB_, postCB_;
     ComPtr<ID3D11Buffer> outputCB_;  // final pass, pixel stage slot 1: the output encoding
     ComPtr<ID3D11BlendState> blendPremul_, blendOpaque_;

@@ -86,7 +86,7 @@ void Renderer::FillInstances()
     D3D11_MAPPED_SUBRESOURCE ms = {};
     if (!SUCCEEDED_OR_LOG(ctx_->Map(instanceBuf_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)))
         return;
-    instanceCount_ = gf_sim_fill_instances(sim_, static_cast<GFGlyphInstance*>(ms.pData), kInstanceCapacity);
+    instanceCount_ = gf_sim_fill_instances(sim_, static_cast<GFGlyphInstance*>(ms.pData), instanceCapacity_);
     ctx_->Unmap(instanceBuf_.Get(), 0);
 }
 

@@ -38,32 +38,47 @@ bool Renderer::CreateShaders(const ShaderBytecode& bytecode)
 
 bool Renderer::CreateBuffersAndStates()
 {
-    return CreateInstanceBuffer() && CreateConstantBuffers() && CreateBlendStates() && CreateSampler() &&
-           CreateRasterizer();
+    return CreateInstanceBuffer(kMinInstanceCapacity) && CreateConstantBuffers() && CreateBlendStates() &&
+           CreateSampler() && CreateRasterizer();
 }
 
 // Glyph instances: refilled every frame by a discard map, read by instance index.
-bool Renderer::CreateInstanceBuffer()
+bool Renderer::CreateInstanceBuffer(int32_t records)
 {
     D3D11_BUFFER_DESC bd = {};
-    bd.ByteWidth = static_cast<UINT>(kInstanceCapacity * sizeof(GFGlyphInstance));
+    bd.ByteWidth = static_cast<UINT>(records) * static_cast<UINT>(sizeof(GFGlyphInstance));
     bd.Usage = D3D11_USAGE_DYNAMIC;
     bd.BindFlags = D3D11_BIND_SHADER_RESOURCE;
     bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
     bd.MiscFlags = D3D11_RESOURCE_MISC_BUFFER_STRUCTURED;
     bd.StructureByteStride = sizeof(GFGlyphInstance);
-    instanceBuf_.Reset();
-    CHECK_HR(device_->CreateBuffer(&bd, nullptr, &instanceBuf_));
+    ComPtr<ID3D11Buffer> buffer;
+    CHECK_HR(device_->CreateBuffer(&bd, nullptr, &buffer));
 
     D3D11_SHADER_RESOURCE_VIEW_DESC sd = {};
     sd.Format = DXGI_FORMAT_UNKNOWN;
     sd.ViewDimension = D3D11_SRV_DIMENSION_BUFFEREX;
     sd.BufferEx.FirstElement = 0;
-    sd.BufferEx.NumElements = static_cast<UINT>(kInstanceCapacity);
+    sd.BufferEx.NumElements = static_cast<UINT>(records);
     sd.BufferEx.Flags = 0;
-    instanceSRV_.Reset();
-    CHECK_HR(device_->CreateShaderResourceView(instanceBuf_.Get(), &sd, &instanceSRV_));
+    ComPtr<ID3D11ShaderResourceView> view;
+    CHECK_HR(device_->CreateShaderResourceView(buffer.Get(), &sd, &view));
+    instanceBuf_ = buffer;
+    instanceSRV_ = view;
+    instanceCapacity_ = records;
     return true;
+}
+
+// Only settings and aspects that need more records than ever before come here; a frame never does.
+void Renderer::GrowInstanceBuffer()
+{
+    const int32_t bound = gf_sim_instance_bound(sim_);
+    if (bound <= instanceCapacity_)
+        return;
+    if (CreateInstanceBuffer(bound))
+        Log("instance buffer: %d records", bound);
+    else
+        Log("instance buffer: %d records unavailable, drawing at most %d", bound, instanceCapacity_);
 }
 
 // A dynamic buffer is mapped and rewritten by the CPU; a default one is updated in place.

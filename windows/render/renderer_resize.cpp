@@ -1,5 +1,6 @@
 // renderer_resize.cpp - following the window's size: the swap chain's buffers are resized in
-// place and the back-buffer view and the scene and bloom targets are made again at the new size.
+// place, the back-buffer view and the scene and bloom targets are made again at the new size, and
+// the rain learns the new aspect.
 //
 // A lost device is found only by Present (renderer_frame.cpp) and nothing is rebuilt after it:
 // the renderer stays not ready and the frame loop ends the saver.
@@ -30,6 +31,8 @@ void Renderer::Resize(uint32_t width, uint32_t height)
     if (CreateBackBufferView() && CreateBloomTargets(width_, height_)) {
         // Ready again only with a simulation and a device: not after Shutdown or a device loss.
         ready_ = sim_ != nullptr && !deviceLost_;
+        if (sim_)
+            FollowAspect();
     } else {
         Log("Resize: render-target recreation failed");
         ready_ = false;

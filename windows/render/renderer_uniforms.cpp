@@ -20,6 +20,7 @@ void Renderer::UpdateUniforms()
     scene.atlasHasView = atlas_.view != nullptr;
     scene.atlasCols = atlas_.cols;
     scene.atlasRows = atlas_.rows;
+    scene.glyphSize = settings_.glyphSize;
     Uniforms u = BuildUniforms(scene);
 
     // A failed map keeps last frame's constants.

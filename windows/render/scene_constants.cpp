@@ -1,10 +1,25 @@
 // scene_constants.cpp - the Uniforms record of a frame (see scene_constants.h).
 #include "scene_constants.h"
 
+double DrawingAspect(uint32_t width, uint32_t height)
+{
+    return static_cast<double>(width) / static_cast<double>(height > 0 ? height : 1u);
+}
+
+// Measured on the default rain with fog on (tests/windows/render/rain_fill_test.cpp): by distance
+// alone the outermost 1/24 of a 32:9 picture came to about a fifth of the middle's brightness and
+// of 48:9 to a fortieth, against about a third at 16:9. Depth takes over fully from breadth 2 on.
+float FogDepthWeight(float breadth)
+{
+    const float weight = breadth - 1.0f;
+    return weight < 0.0f ? 0.0f : weight > 1.0f ? 1.0f : weight;
+}
+
 Uniforms BuildUniforms(const SceneState& scene)
 {
     float aspect = static_cast<float>(scene.width) / static_cast<float>(scene.height > 0 ? scene.height : 1u);
-    CameraPose pose = CameraAt(scene.cameraTime, scene.panning);
+    const float breadth = gf_breadth(DrawingAspect(scene.width, scene.height));
+    CameraPose pose = CameraAt(scene.cameraTime, scene.panning, breadth);
 
     Mat4 view = LookAtRH(pose.eye, pose.target, kWorldUp);
     Mat4 proj = PerspectiveFovRH(kFovAngleY, aspect, kNearZ, kFarZ);
@@ -27,10 +42,10 @@ Uniforms BuildUniforms(const SceneState& scene)
     u.camUX = up.x;
     u.camUY = up.y;
     u.camUZ = up.z;
-    u.glyphHalf = kGlyphHalf;
+    u.glyphHalf = kGlyphHalf * gf_glyph_scale(scene.glyphSize);
     u.atlasCols = static_cast<float>(scene.atlasCols);
     u.atlasRows = static_cast<float>(scene.atlasRows);
-    u.pad0 = 0.0f;
+    u.fogDepthWeight = FogDepthWeight(breadth);
     u.fogEnabled = scene.fog ? 1.0f : 0.0f;
     u.fogStartDist = kFogStartDist;
     u.fogEndDist = kFogEndDist;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "camera.h"
+#include "core/gfcore.h"
 #include "uniforms.h"
 
 constexpr float kFovAngleY = 0.80285144f; // 46 degrees
@@ -22,6 +23,15 @@ struct SceneState {
     bool fog, panning, textured, wireframe; // the settings' switches
     bool atlasHasView;                      // without a view the glyphs are drawn untextured
     int32_t atlasCols, atlasRows;
+    double glyphSize = 0.5;                 // the setting; quads scale by gf_glyph_scale of it
 };
+
+// Width over height of a drawing (a height of 0 counts as 1): what the simulation's breadth and
+// the camera's projection are made from.
+double DrawingAspect(uint32_t width, uint32_t height);
+
+// How far the fog reckons by view depth instead of distance from the eye, for the rain's breadth:
+// 0 at breadth 1 (the fog as it always was).
+float FogDepthWeight(float breadth);
 
 Uniforms BuildUniforms(const SceneState& scene);

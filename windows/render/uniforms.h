@@ -15,7 +15,7 @@ struct Uniforms {
     float glyphHalf;
     float atlasCols;
     float atlasRows;
-    float pad0;                // keeps the fog's scalars where the shader reads them
+    float fogDepthWeight;      // 0: fog by distance from the eye, 1: by view depth
     float fogEnabled;
     float fogStartDist;
     float fogEndDist;
@@ -42,7 +42,7 @@ static_assert(offsetof(Uniforms, camUX) == 88, "Uniforms layout");
 static_assert(offsetof(Uniforms, glyphHalf) == 100, "Uniforms layout");
 static_assert(offsetof(Uniforms, atlasCols) == 104, "Uniforms layout");
 static_assert(offsetof(Uniforms, atlasRows) == 108, "Uniforms layout");
-static_assert(offsetof(Uniforms, pad0) == 112, "Uniforms layout");
+static_assert(offsetof(Uniforms, fogDepthWeight) == 112, "Uniforms layout");
 static_assert(offsetof(Uniforms, fogEnabled) == 116, "Uniforms layout");
 static_assert(offsetof(Uniforms, fogStartDist) == 120, "Uniforms layout");
 static_assert(offsetof(Uniforms, fogEndDist) == 124, "Uniforms layout");

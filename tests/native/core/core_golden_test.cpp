@@ -103,7 +103,7 @@ void ExpectSimMatchesModel(const RainSim* sim, const Model& model, int step)
         const float wantFloats[] = {want.x, want.z, want.y, want.speedFactor, want.phase, want.jitter};
         ASSERT_EQ(std::memcmp(gotFloats, wantFloats, sizeof gotFloats), 0) << "stream " << i << " step " << step;
         ASSERT_EQ(got.trailLength, want.trailLength);
-        ASSERT_EQ(std::memcmp(sim->cells + i * GF_ROW_COUNT, want.cells, sizeof want.cells), 0)
+        ASSERT_EQ(std::memcmp(sim->cells + i * GF_DEFAULT_ROW_COUNT, want.cells, sizeof want.cells), 0)
             << "cells of stream " << i << " step " << step;
     }
 }

@@ -31,7 +31,7 @@ SimPtr CreateFallen(double speed = 0.08)
 // The records of a full fill, each checked finite with a glyph in range.
 std::vector<GFGlyphInstance> CheckedFill(const RainSim* sim)
 {
-    std::vector<GFGlyphInstance> out(GF_MAX_STREAM_COUNT * GF_ROW_COUNT);
+    std::vector<GFGlyphInstance> out(static_cast<size_t>(gf_sim_instance_bound(sim)));
     out.resize(static_cast<size_t>(gf_sim_fill_instances(sim, out.data(), static_cast<int32_t>(out.size()))));
     for (const GFGlyphInstance& r : out) {
         for (float v : {r.px, r.py, r.pz, r.cell, r.bright, r.cr, r.cg, r.cb})

@@ -37,14 +37,18 @@ SimPtr OneStream(int32_t trailLength, int32_t head, bool waves, float phase = 0.
     s->phase = phase;
     s->trailLength = trailLength;
     s->y = (28.0f - 0.25f) - (static_cast<float>(head) + 0.5f) * 1.55f;
-    for (int32_t r = 0; r < GF_ROW_COUNT; ++r)
+    for (int32_t r = 0; r < GF_DEFAULT_ROW_COUNT; ++r)
         sim->cells[r] = 10 + r;
     return sim;
 }
 
-std::vector<GFGlyphInstance> Fill(const RainSim* sim, int32_t capacity = 65536)
+// Fills at most `capacity` records (by default room for all) and checks that none lies past them.
+std::vector<GFGlyphInstance> Fill(const RainSim* sim, int32_t capacity = -1)
 {
-    std::vector<GFGlyphInstance> out(65536 + 1, kUntouched);
+    const int32_t room = std::max(65536, gf_sim_instance_bound(sim));
+    std::vector<GFGlyphInstance> out(static_cast<size_t>(room) + 1, kUntouched);
+    if (capacity == -1)
+        capacity = room;
     const int32_t count = gf_sim_fill_instances(sim, out.data(), capacity);
     for (size_t i = static_cast<size_t>(count); i < out.size(); ++i)
         EXPECT_TRUE(SameRecord(out[i], kUntouched)) << "record " << i << " past the count was written";
@@ -112,7 +116,7 @@ TEST(Instances, HeadPastTheLastRowLeavesOnlyTrail)
 TEST(Instances, FaintestTrailRowsAreCulledWithoutWaves)
 {
     // Head on row 37 so that every row of the trail is inside the volume.
-    for (int32_t trail = 9; trail <= GF_ROW_COUNT; ++trail) {
+    for (int32_t trail = 9; trail <= GF_DEFAULT_ROW_COUNT; ++trail) {
         const int32_t culled = trail <= 10 ? 0 : trail <= 21 ? 1 : trail <= 32 ? 2 : 3;
         SimPtr sim = OneStream(trail, 37, false);
         const std::vector<GFGlyphInstance> out = Fill(sim.get());
@@ -197,11 +201,13 @@ std::vector<GFGlyphInstance> ReferenceFill(const RainSim* sim)
 {
     std::vector<GFGlyphInstance> out;
     const float t = sim->time.seconds;
+    const float spacing = sim->volume.rowSpacing;
+    const int32_t rows = sim->volume.rowCount;
     for (int32_t s = 0; s < sim->streamCount; ++s) {
         const RainStream& st = sim->streams[s];
-        const int32_t h = static_cast<int32_t>(((28.0f - st.jitter) - st.y) / 1.55f);
+        const int32_t h = static_cast<int32_t>(((28.0f - st.jitter) - st.y) / spacing);
         const int32_t first = std::max(0, h - st.trailLength + 1);
-        const int32_t last = std::min(GF_ROW_COUNT - 1, h);
+        const int32_t last = std::min(rows - 1, h);
         for (int32_t r = first; r <= last; ++r) {
             const int32_t d = h - r;
             float b = 1.55f;
@@ -212,8 +218,8 @@ std::vector<GFGlyphInstance> ReferenceFill(const RainSim* sim)
             if (sim->settings.waves)
                 b = b * (gf_sinf((static_cast<float>(r) * 0.5f + st.phase) - t * 2.4f) * 0.45f + 0.55f);
             if (b > 0.01f)
-                out.push_back({st.x, (28.0f - st.jitter) - static_cast<float>(r) * 1.55f, st.z,
-                               static_cast<float>(sim->cells[s * GF_ROW_COUNT + r]), b, d == 0 ? 0.78f : 0.1f,
+                out.push_back({st.x, (28.0f - st.jitter) - static_cast<float>(r) * spacing, st.z,
+                               static_cast<float>(sim->cells[s * rows + r]), b, d == 0 ? 0.78f : 0.1f,
                                1.0f, d == 0 ? 0.82f : 0.26f});
         }
     }
@@ -227,17 +233,22 @@ TEST(Instances, MatchTheRowByRowFormulaOnWholeRains)
         bool waves;
         float startTime;   // late clocks give large wave arguments
         bool oddTrails;    // trail lengths 1 to 60, beyond what a spawn makes
+        double glyphSize = 0.5, aspect = 16.0 / 9; // 76 rows at size 0, 19 at size 1
     } cases[] = {
         {0.0, true, 0.0f, false},  {0.42, true, 0.0f, false},   {1.0, true, 0.0f, false},
         {1.0, false, 0.0f, false}, {1.0, true, 4000.0f, false}, {0.42, true, 2.5f, false},
         {0.42, false, 0.0f, true}, {0.42, true, 0.0f, true},
+        {0.42, true, 0.0f, false, 0.0, 48.0 / 9}, {0.42, false, 0.0f, true, 0.0},
+        {0.42, true, 0.0f, true, 1.0},
     };
     for (const auto& c : cases) {
         Settings settings;
         settings.density = c.density;
         settings.speed = 0.6;
         settings.waves = c.waves ? 1 : 0;
+        settings.glyphSize = c.glyphSize;
         SimPtr sim(gf_sim_create(&settings, 66, 7));
+        gf_sim_set_aspect(sim.get(), c.aspect);
         sim->time.seconds = c.startTime;
         if (c.oddTrails) {
             for (int32_t s = 0; s < sim->streamCount; ++s)
@@ -249,9 +260,10 @@ TEST(Instances, MatchTheRowByRowFormulaOnWholeRains)
                 continue;
             const std::vector<GFGlyphInstance> out = Fill(sim.get());
             const std::vector<GFGlyphInstance> expected = ReferenceFill(sim.get());
-            ASSERT_EQ(out.size(), expected.size()) << "density " << c.density << " frame " << frame;
+            ASSERT_EQ(out.size(), expected.size())
+                << "density " << c.density << " glyph size " << c.glyphSize << " frame " << frame;
             ASSERT_EQ(std::memcmp(out.data(), expected.data(), out.size() * sizeof(GFGlyphInstance)), 0)
-                << "density " << c.density << " frame " << frame;
+                << "density " << c.density << " glyph size " << c.glyphSize << " frame " << frame;
         }
     }
 }

@@ -22,7 +22,7 @@ std::vector<RainStream> Streams(const RainSim* sim)
 
 std::vector<int32_t> Cells(const RainSim* sim)
 {
-    return std::vector<int32_t>(sim->cells, sim->cells + sim->streamCount * GF_ROW_COUNT);
+    return std::vector<int32_t>(sim->cells, sim->cells + sim->streamCount * GF_DEFAULT_ROW_COUNT);
 }
 
 bool SameStreams(const std::vector<RainStream>& a, const std::vector<RainStream>& b)
@@ -55,7 +55,7 @@ TEST(Sim, StreamCountFollowsDensity)
         {std::numeric_limits<double>::infinity(), 900, 900},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(gf_sim_stream_count(c.density), c.count) << "density " << c.density;
+        EXPECT_EQ(gf_sim_stream_count(c.density, 1.0f, 1.0f), c.count) << "density " << c.density;
         SimPtr sim = Create(c.density);
         ASSERT_TRUE(sim);
         EXPECT_EQ(sim->streamCount, c.streams) << "density " << c.density;
@@ -73,26 +73,26 @@ TEST(Sim, StreamCountOfNonFiniteAndHugeDensities)
         {std::numeric_limits<double>::quiet_NaN(), 0},
         {-std::numeric_limits<double>::infinity(), 0},
         {-1.0e30, 0},
-        {std::numeric_limits<double>::infinity(), gf_sim_stream_count(1.0)},
-        {1.0e30, gf_sim_stream_count(1.0)},
+        {std::numeric_limits<double>::infinity(), gf_sim_stream_count(1.0, 1.0f, 1.0f)},
+        {1.0e30, gf_sim_stream_count(1.0, 1.0f, 1.0f)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(gf_sim_stream_count(c.density), c.count) << "density " << c.density;
+        EXPECT_EQ(gf_sim_stream_count(c.density, 1.0f, 1.0f), c.count) << "density " << c.density;
 }
 
 TEST(Sim, CreationSetsTheVolumeAndSeed)
 {
     SimPtr sim = Create(0.42, 66, 0);
     ASSERT_TRUE(sim);
-    EXPECT_EQ(GF_ROW_COUNT, 38);
+    EXPECT_EQ(GF_DEFAULT_ROW_COUNT, 38);
     EXPECT_EQ(sim->volume.halfWidth, 38.0f);
     EXPECT_EQ(sim->volume.top, 28.0f);
     EXPECT_EQ(sim->volume.rowSpacing, 1.55f);
     EXPECT_EQ(sim->volume.zNear, 10.0f);
     EXPECT_EQ(sim->volume.zFar, -42.0f);
     EXPECT_EQ(sim->time.seconds, 0.0f);
-    // Seed 0 selects the default seed; every one of the 413 spawns made 7 + GF_ROW_COUNT draws.
-    EXPECT_EQ(sim->rngState, Advance(0x9E3779B97F4A7C15ull, 413 * (7 + GF_ROW_COUNT)));
+    // Seed 0 selects the default seed; every one of the 413 spawns made 7 + GF_DEFAULT_ROW_COUNT draws.
+    EXPECT_EQ(sim->rngState, Advance(0x9E3779B97F4A7C15ull, 413 * (7 + GF_DEFAULT_ROW_COUNT)));
     EXPECT_EQ(sim->streamCapacity, 413);
 
     for (const RainStream& s : Streams(sim.get())) {
@@ -103,7 +103,7 @@ TEST(Sim, CreationSetsTheVolumeAndSeed)
         EXPECT_GE(s.speedFactor, 0.7f);
         EXPECT_LT(s.speedFactor, 1.35f);
         EXPECT_GE(s.trailLength, 9);
-        EXPECT_LE(s.trailLength, GF_ROW_COUNT);
+        EXPECT_LE(s.trailLength, GF_DEFAULT_ROW_COUNT);
         EXPECT_GE(s.jitter, 0.0f);
         EXPECT_LT(s.jitter, 1.55f);
         EXPECT_GE(s.y, 28.0f);
@@ -121,7 +121,7 @@ TEST(Sim, GlyphCountBelowTwoMakesNoCellDraws)
         int32_t given, stored;
         int64_t drawsPerSpawn;
     } cases[] = {
-        {1, 1, 7}, {0, 1, 7}, {-7, 1, 7}, {2, 2, 7 + GF_ROW_COUNT},
+        {1, 1, 7}, {0, 1, 7}, {-7, 1, 7}, {2, 2, 7 + GF_DEFAULT_ROW_COUNT},
     };
     for (const auto& c : cases) {
         SimPtr sim = Create(0.0, c.given);
@@ -183,11 +183,11 @@ TEST(Sim, ZeroStepMovesNothingButDrawsOncePerStream)
 
 TEST(Sim, StreamIsRecycledOnlyOnceTwoRowsPastTheVolume)
 {
-    // head - trailLength == GF_ROW_COUNT stays; one more is recycled with a head just above the top.
+    // head - trailLength == GF_DEFAULT_ROW_COUNT stays; one more is recycled with a head just above the top.
     const struct {
         int32_t headMinusTrail;
         bool recycled;
-    } cases[] = {{GF_ROW_COUNT, false}, {GF_ROW_COUNT + 1, true}};
+    } cases[] = {{GF_DEFAULT_ROW_COUNT, false}, {GF_DEFAULT_ROW_COUNT + 1, true}};
     for (const auto& c : cases) {
         SimPtr sim = Create(0.0);
         ASSERT_TRUE(sim);
@@ -200,7 +200,7 @@ TEST(Sim, StreamIsRecycledOnlyOnceTwoRowsPastTheVolume)
         gf_sim_step(sim.get(), 0.0f);
 
         if (c.recycled) {
-            EXPECT_EQ(sim->rngState, Advance(state, 7 + GF_ROW_COUNT));
+            EXPECT_EQ(sim->rngState, Advance(state, 7 + GF_DEFAULT_ROW_COUNT));
             EXPECT_NE(stream->x, before.x);
             EXPECT_GE(stream->y, 28.0f);
             EXPECT_LT(stream->y, 40.4f);
@@ -227,9 +227,9 @@ TEST(Sim, StepChangesOnlyVisibleCells)
                 continue; // recycled: all cells new
             int32_t first, last;
             gf_stream_visible_rows(gf_stream_head_row(&sim->volume, &sim->streams[s]),
-                                   sim->streams[s].trailLength, &first, &last);
-            for (int32_t r = 0; r < GF_ROW_COUNT; ++r) {
-                if (sim->cells[s * GF_ROW_COUNT + r] != cells[s * GF_ROW_COUNT + r]) {
+                                   sim->streams[s].trailLength, sim->volume.rowCount, &first, &last);
+            for (int32_t r = 0; r < GF_DEFAULT_ROW_COUNT; ++r) {
+                if (sim->cells[s * GF_DEFAULT_ROW_COUNT + r] != cells[s * GF_DEFAULT_ROW_COUNT + r]) {
                     ++changes;
                     ASSERT_GE(r, first);
                     ASSERT_LE(r, last);
@@ -279,7 +279,7 @@ TEST(Sim, ReconfigureWithNewGlyphCountRedrawsCellsOnly)
         gf_sim_reconfigure(sim.get(), &same, c.glyphCount);
 
         EXPECT_TRUE(SameStreams(Streams(sim.get()), streams)) << c.glyphCount;
-        EXPECT_EQ(sim->rngState, Advance(state, 413 * GF_ROW_COUNT * c.draws));
+        EXPECT_EQ(sim->rngState, Advance(state, 413 * GF_DEFAULT_ROW_COUNT * c.draws));
         EXPECT_EQ(sim->time.seconds, time);
         const int32_t stored = c.glyphCount > 1 ? c.glyphCount : 1;
         EXPECT_EQ(sim->glyphCount, stored);
@@ -308,7 +308,7 @@ TEST(Sim, ReconfigureWithNewCountRespawnsEveryStreamAndKeepsCapacity)
     EXPECT_EQ(sim->streamCount, 60);
     EXPECT_EQ(sim->streamCapacity, 900);
     EXPECT_EQ(sim->time.seconds, time);
-    EXPECT_EQ(sim->rngState, Advance(state, 60 * (7 + GF_ROW_COUNT)));
+    EXPECT_EQ(sim->rngState, Advance(state, 60 * (7 + GF_DEFAULT_ROW_COUNT)));
     for (const RainStream& s : Streams(sim.get())) {
         EXPECT_GE(s.y, 28.0f); // all above the volume again
         EXPECT_LE(gf_stream_head_row(&sim->volume, &s), 0);

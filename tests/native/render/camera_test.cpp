@@ -117,3 +117,24 @@ TEST(Camera, TourCarriesOnAcrossClockFolds)
     }
     EXPECT_EQ(seen, 0x3F);
 }
+
+// The breadth divides the tour's sideways offsets and nothing else; breadth 1 is the tour, bit for
+// bit, and the fixed camera looks straight ahead at every breadth.
+TEST(Camera, BreadthNarrowsTheTourSideways)
+{
+    for (float time = 0.0f; time < 54.0f; time += 0.75f) {
+        const CameraPose tour = CameraAt(time, true);
+        for (float breadth : {1.0f, 1.375f, 2.0f, 4.0f}) {
+            const CameraPose pose = CameraAt(time, true, breadth);
+            EXPECT_EQ(pose.eye.x, tour.eye.x / breadth) << time;
+            EXPECT_EQ(pose.target.x, tour.target.x / breadth) << time;
+            EXPECT_EQ(pose.eye.y, tour.eye.y);
+            EXPECT_EQ(pose.eye.z, tour.eye.z);
+            EXPECT_EQ(pose.target.y, tour.target.y);
+            EXPECT_EQ(pose.target.z, tour.target.z);
+            const CameraPose fixed = CameraAt(time, false, breadth);
+            ExpectVec(fixed.eye, {0, 0, 48}, 0.0f, "fixed eye");
+            ExpectVec(fixed.target, {0, 0, -8}, 0.0f, "fixed target");
+        }
+    }
+}

@@ -13,7 +13,7 @@ static_assert(sizeof(Uniforms) == 144, "Uniforms is 144 bytes");
 static_assert(offsetof(Uniforms, viewProj) == 0 && offsetof(Uniforms, camX) == 64 &&
                   offsetof(Uniforms, camRX) == 76 && offsetof(Uniforms, camUX) == 88 &&
                   offsetof(Uniforms, glyphHalf) == 100 && offsetof(Uniforms, atlasCols) == 104 &&
-                  offsetof(Uniforms, atlasRows) == 108 && offsetof(Uniforms, pad0) == 112 &&
+                  offsetof(Uniforms, atlasRows) == 108 && offsetof(Uniforms, fogDepthWeight) == 112 &&
                   offsetof(Uniforms, fogEnabled) == 116 && offsetof(Uniforms, fogStartDist) == 120 &&
                   offsetof(Uniforms, fogEndDist) == 124 && offsetof(Uniforms, textured) == 128 &&
                   offsetof(Uniforms, wireframe) == 132 && offsetof(Uniforms, pad1) == 136 &&
@@ -42,7 +42,7 @@ TEST(UniformsLayout, FilledRecordReadsAsThirtySixFloatsInShaderOrder)
     EXPECT_FLOAT_EQ(f[25], 0.7f);       // glyphHalf
     EXPECT_FLOAT_EQ(f[26], 16.0f);      // atlasCols
     EXPECT_FLOAT_EQ(f[27], 5.0f);       // atlasRows
-    EXPECT_EQ(f[28], 0.0f);             // pad0
+    EXPECT_EQ(f[28], 0.0f);             // fogDepthWeight (16:9)
     EXPECT_FLOAT_EQ(f[29], 1.0f);       // fogEnabled
     EXPECT_FLOAT_EQ(f[30], 46.0f);      // fogStartDist
     EXPECT_FLOAT_EQ(f[31], 112.0f);     // fogEndDist

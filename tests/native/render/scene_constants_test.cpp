@@ -118,8 +118,73 @@ TEST(SceneConstants, SwitchesAndConstants)
         EXPECT_EQ(u.fogEndDist, 112.0f);
         EXPECT_EQ(u.atlasCols, 16.0f);
         EXPECT_EQ(u.atlasRows, 10.0f);
-        EXPECT_EQ(u.pad0, 0.0f);
+        EXPECT_EQ(u.fogDepthWeight, 0.0f);
         EXPECT_EQ(u.pad1, 0.0f);
         EXPECT_EQ(u.pad2, 0.0f);
+    }
+}
+
+namespace {
+
+// Where the ray through the picture's left (edge -1) or right (+1) edge, at mid height, meets the
+// rain's near face z = 10: solves (X, Y, 10, 1) * viewProj = clip with clip.x = edge * clip.w and
+// clip.y = 0. False when that point lies behind the eye.
+bool EdgeOnNearFace(const Uniforms& u, double edge, double& x)
+{
+    const float* m = u.viewProj;
+    auto at = [m](int row, int col) { return static_cast<double>(m[row * 4 + col]); };
+    const double zNear = 10.0;
+    const double a1 = at(0, 0) - edge * at(0, 3), b1 = at(1, 0) - edge * at(1, 3);
+    const double c1 = zNear * (at(2, 0) - edge * at(2, 3)) + at(3, 0) - edge * at(3, 3);
+    const double a2 = at(0, 1), b2 = at(1, 1), c2 = zNear * at(2, 1) + at(3, 1);
+    const double det = a1 * b2 - a2 * b1;
+    x = (-c1 * b2 + c2 * b1) / det;
+    const double y = (-a1 * c2 + a2 * c1) / det;
+    const double w = x * at(0, 3) + y * at(1, 3) + zNear * at(2, 3) + at(3, 3);
+    return w > 0.0;
+}
+
+} // namespace
+
+// Wherever the tour takes the camera, at every aspect up to 64:9, the picture's left and right
+// edges look into the rain: on the near face they lie inside its half width 38 * breadth. Today's
+// 16:9 tour passes the same check (viewpoints 1 and 3 come within 2 units of the ends).
+TEST(SceneConstants, TourKeepsThePictureInsideTheRain)
+{
+    const struct {
+        uint32_t width, height;
+    } sizes[] = {{1080, 1920}, {1920, 1080}, {1366, 768}, {2560, 1080}, {3440, 1440},
+                 {3840, 1080}, {5760, 1080}, {7680, 1080}, {4000, 1080}};
+    for (const auto& size : sizes) {
+        const double halfWidth = 38.0 * gf_breadth(DrawingAspect(size.width, size.height));
+        double widest = 0.0;
+        for (int step = 0; step < 54 * 8; ++step) {
+            const Uniforms u = BuildUniforms(Scene(size.width, size.height, static_cast<float>(step) * 0.125f, true));
+            for (double edge : {-1.0, 1.0}) {
+                double x = 0.0;
+                ASSERT_TRUE(EdgeOnNearFace(u, edge, x)) << size.width << "x" << size.height;
+                widest = std::fmax(widest, std::fabs(x));
+                ASSERT_LT(std::fabs(x), halfWidth) << size.width << "x" << size.height << " at " << static_cast<float>(step) * 0.125f
+                                                   << " s, edge " << edge;
+            }
+        }
+        // Landscape views come close to the ends (16:9 within 2 units): the check looks where it matters.
+        if (size.width > size.height) {
+            EXPECT_GT(widest, halfWidth * 0.85) << size.width << "x" << size.height;
+        }
+    }
+}
+
+// Glyph size 0.5 keeps the quad and the fog exactly; 0 halves and 1 doubles the quad.
+TEST(SceneConstants, GlyphSizeScalesTheQuad)
+{
+    const struct {
+        double glyphSize;
+        float glyphHalf;
+    } cases[] = {{0.5, 0.7f}, {0.0, 0.35f}, {1.0, 1.4f}, {0.25, 0.7f * 0.70710677f}, {-1.0, 0.35f}};
+    for (const auto& c : cases) {
+        SceneState scene = Scene(1920, 1080, 0.0f, false);
+        scene.glyphSize = c.glyphSize;
+        EXPECT_EQ(BuildUniforms(scene).glyphHalf, c.glyphHalf) << c.glyphSize;
     }
 }

@@ -201,6 +201,9 @@ float4 former_blur(float4 position : SV_Position, float2 uv : TEXCOORD0) : SV_Ta
     static double Fps(const Renderer& r) { return r.fps_; }
     static float CameraTime(const Renderer& r) { return r.cameraTime_.seconds; }
     static int32_t InstanceCount(const Renderer& r) { return r.instanceCount_; }
+    static int32_t InstanceCapacity(const Renderer& r) { return r.instanceCapacity_; }
+    // The most records the running rain can fill (gf_sim_instance_bound).
+    static int32_t InstanceBound(const Renderer& r) { return gf_sim_instance_bound(r.sim_); }
     // Runs the rain on without drawing, to reach a full screen quickly.
     static void StepRain(Renderer& r, int steps, float dt)
     {
