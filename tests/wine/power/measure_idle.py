@@ -5,7 +5,9 @@ What Glimmerfall costs while nothing can be seen, under Wine: the process's CPU 
 (default 10) of wall time for the development window "/w" visible, minimised with its caption's
 minimise button, and restored; then "/w" visible at each frame-rate setting (the registry value
 frameRate, put back to the default afterwards), its frames a second (from the log's
-"frames: N in S s") and CPU time, side by side; and, when SHELL_TEST_EXE (saver_windows_test.exe of
+"frames: N in S s") and CPU time, side by side, for the default picture in "/w" at 1280x800 and
+for the lightest one (density 0, no bloom) in the "/p" preview at 320x200 (host_window.exe, next
+to SCR in the cross build; wined3d only, as Wine gives a child window no Vulkan surface); and, when SHELL_TEST_EXE (saver_windows_test.exe of
 the cross build) is given, the in-process count of frames drawn while the display is reported off
 (its display-off case prints it). Not a test: it prints numbers to compare.
 
@@ -27,6 +29,27 @@ from test_saver import (CAPTION_BUTTON_Y, DEV_TITLE, MINIMIZE_BUTTON_FROM_RIGHT,
 FRAME_RATES = ((0, "up to 60 a second"), (1, "the display's rate"), (2, "30 a second"))
 
 
+# wined3d's command-stream thread polls without sleeping while a query is outstanding, whether or not
+# the program waits; the program's own CPU time leaves it out (DXVK has no such thread).
+POLLING_THREADS = ("wined3d_cs",)
+
+
+def own_cpu_seconds(pid):
+    """CPU seconds so far of the process's threads, leaving out POLLING_THREADS."""
+    total = 0.0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as comm:
+                if comm.read().strip() in POLLING_THREADS:
+                    continue
+            with open(f"/proc/{pid}/task/{tid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except FileNotFoundError:   # the thread has ended
+            continue
+        total += (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return total
+
+
 def frames_per_second(log):
     """Frames a second from the log's last "frames: N in S s" line, or None."""
     found = re.findall(r"frames: (\d+) in (\d+\.\d) s", log)
@@ -35,22 +58,43 @@ def frames_per_second(log):
     return int(found[-1][0]) / float(found[-1][1])
 
 
-def measure_frame_rates(bench, measure, size=None):
-    """/w visible at each frameRate, at its own size or resized to `size` (width, height) as soon as
-    it appears: (setting, text, frames a second, CPU seconds per 10 s, log)."""
+def run_window(bench, host_exe, size):
+    """Starts the rain: "/w" at its own size, or with `size` (width, height) the "/p" preview in a
+    host window of that client size (Wine does not pass an outside resize of "/w" on to the
+    program). Returns (the rain's process, a function that ends it the way a user would)."""
+    if not size:
+        process = bench.start_scr(["/w"])
+        window = bench.wait_for_window(DEV_TITLE, timeout=90)[0]
+        return process, lambda: bench.xdotool("key", "--window", window, "Escape")
+    host = subprocess.Popen(["wine", host_exe, str(size[0]), str(size[1])], env=bench.env, text=True,
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    hwnd = re.search(r"hwnd=(\d+)", host.stdout.readline()).group(1)
+    process = bench.start_scr(["/p", hwnd])
+
+    def close():   # the preview ends with its host, as when the display settings close
+        host.stdin.write("close\n")
+        host.stdin.flush()
+        host.wait(30)
+    return process, close
+
+
+def measure_frame_rates(bench, measure, host_exe, size=None, lightest=False):
+    """The rain at each frameRate ("/w", or the "/p" preview at `size`), with the default picture or,
+    with `lightest`, the cheapest one (density 0, no bloom): (setting, text, frames a second, CPU
+    seconds per 10 s, log)."""
     rows = []
     try:
+        if lightest:
+            bench.reg_set("density", "REG_BINARY", 0.0)
+            bench.reg_set("bloom", "REG_DWORD", 0)
         for value, text in FRAME_RATES:
             bench.reg_set("frameRate", "REG_DWORD", value)
             bench.clear_log()
-            process = bench.start_scr(["/w"])
+            process, close = run_window(bench, host_exe, size)
             try:
-                window = bench.wait_for_window(DEV_TITLE, timeout=90)[0]
-                if size:
-                    bench.xdotool("windowsize", window, str(size[0]), str(size[1]))
                 time.sleep(5)   # past the start
                 cpu = measure(process.pid)
-                bench.xdotool("key", "Escape")
+                close()
                 process.wait(30)
             finally:
                 gfbench.Bench.stop(process)
@@ -58,6 +102,8 @@ def measure_frame_rates(bench, measure, size=None):
             rows.append((value, text, frames_per_second(log), cpu, log))
     finally:
         bench.reg_set("frameRate", "REG_DWORD", 0)
+        bench.reg_set("density", "REG_BINARY", 0.42)
+        bench.reg_set("bloom", "REG_DWORD", 1)
     return rows
 
 
@@ -82,6 +128,13 @@ def main():
         time.sleep(seconds)
         return (cpu_seconds(pid) - before) * 10.0 / (time.monotonic() - started)
 
+    def measure_with_own(pid):
+        """(process, own threads) CPU seconds per 10 s, over the same stretch of time."""
+        before, own_before, started = cpu_seconds(pid), own_cpu_seconds(pid), time.monotonic()
+        time.sleep(seconds)
+        scale = 10.0 / (time.monotonic() - started)
+        return (cpu_seconds(pid) - before) * scale, (own_cpu_seconds(pid) - own_before) * scale
+
     process = bench.start_scr(["/w"])
     try:
         window = bench.wait_for_window(DEV_TITLE, timeout=90)[0]
@@ -102,9 +155,11 @@ def main():
     finally:
         gfbench.Bench.stop(process)
 
-    # At 1280x800 software rendering may not reach 30 frames a second; at 320x200 the rates show.
-    rates = {"1280x800": measure_frame_rates(bench, measure),
-             "320x200": measure_frame_rates(bench, measure, (320, 200))}
+    # Software rendering draws the default picture at 1280x800 at about 17 frames a second; the
+    # lightest picture in a small preview is fast enough to show the caps.
+    host_exe = os.path.join(os.path.dirname(os.path.abspath(sys.argv[2])), "host_window.exe")
+    rates = {"default": measure_frame_rates(bench, measure_with_own, host_exe),
+             "lightest": measure_frame_rates(bench, measure_with_own, host_exe, (320, 200), lightest=True)}
 
     print(f"machine: {os.popen('uptime').read().strip()}")
     print(f"CPU seconds per 10 s of wall time, /w 1280x800:")
@@ -112,15 +167,17 @@ def main():
     print(f"  minimised  {minimised:6.2f}   ({minimised / visible:.1%} of visible)")
     print(f"  restored   {restored:6.2f}")
 
-    print("/w visible, by frame-rate setting (frames a second from the log's frames line, over the run;")
-    print("CPU seconds of the process per 10 s of wall time):")
+    print("By frame-rate setting: frames a second (from the log's frames line, over the run), CPU seconds")
+    print("per 10 s of wall time of the process and of its own threads (all but wined3d's command-stream")
+    print("thread). default: /w 1280x800, default settings; lightest: the /p preview at 320x200,")
+    print("density 0, no bloom.")
     sizes = list(rates)
-    print(f"  {'frameRate':<26}" + "".join(f" {size + ' fps':>13} {size + ' CPU':>13}" for size in sizes))
+    print(f"  {'frameRate':<26}" + "".join(f" {size + ' fps':>14} {'CPU':>6} {'own':>6}" for size in sizes))
     for row, (value, text) in enumerate(FRAME_RATES):
         cells = ""
         for size in sizes:
-            fps, cpu = rates[size][row][2], rates[size][row][3]
-            cells += (f" {fps:13.1f}" if fps is not None else f" {'?':>13}") + f" {cpu:13.2f}"
+            fps, (cpu, own) = rates[size][row][2], rates[size][row][3]
+            cells += (f" {fps:14.1f}" if fps is not None else f" {'?':>14}") + f" {cpu:6.2f} {own:6.2f}"
         print(f"  {f'{value} ({text})':<26}{cells}")
     for line in sorted({line for size in sizes for *_, log in rates[size] for line in log.splitlines()
                         if line.startswith(("frame timer:", "pacing:", "power:"))}):
