@@ -26,7 +26,8 @@ bool CanBeSeen(const LoopingRun& run, const RainWindow& entry)
 {
     if (!entry.renderer->IsReady())
         return true;
-    return !run.display.displayOff && WindowCanBeSeen(entry.window) && !entry.renderer->IsOccluded();
+    return !run.display.displayOff && !SessionHidesDrawing(run.session) && WindowCanBeSeen(entry.window) &&
+           !entry.renderer->IsOccluded();
 }
 
 int EndForLostMonitors(LoopingRun& run)
@@ -71,11 +72,13 @@ bool DrawVisibleWindows(LoopingRun& run, float step)
     return drew;
 }
 
-// The first window hears of power changes; after a monitor change it may be a new one.
-void WatchPowerFromFirstWindow(LoopingRun& run)
+// The first window hears of power and session changes; after a monitor change it may be a new one.
+void WatchFromFirstWindow(LoopingRun& run)
 {
-    if (!run.rainWindows.empty())
-        WatchPowerSource(run.power, run.rainWindows.front().window);
+    if (run.rainWindows.empty())
+        return;
+    WatchPowerSource(run.power, run.rainWindows.front().window);
+    WatchSession(run.session, run.rainWindows.front().window);
 }
 
 } // namespace
@@ -89,7 +92,7 @@ float FrameStepSeconds(int64_t elapsedTicks, int64_t ticksPerSecond)
 int RunFrameLoop(LoopingRun& run)
 {
     UpdatePowerSource(run);
-    WatchPowerFromFirstWindow(run);
+    WatchFromFirstWindow(run);
     int64_t previous = g_shellSeams.readClock();
     int64_t deadline = previous;
     for (;;) {
@@ -100,7 +103,7 @@ int RunFrameLoop(LoopingRun& run)
             run.monitorsChanged = false;
             if (!FollowMonitors(run))
                 return EndForLostMonitors(run);
-            WatchPowerFromFirstWindow(run);
+            WatchFromFirstWindow(run);
         }
         if (run.pacingChanged)
             RetargetPacing(run);

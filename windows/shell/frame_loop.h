@@ -11,7 +11,8 @@ struct LoopingRun;
 
 // Draws frames until WM_QUIT, then tears everything down (showing the pointer again in the saver)
 // and returns the quit message's code. A renderer whose picture cannot be seen (its window hidden
-// or minimised, Present reporting it occluded, the console display off) is not drawn and its rain
+// or minimised, Present reporting it occluded, the console display off, the session locked or
+// disconnected) is not drawn and its rain
 // stands still; when no renderer can draw, the loop waits for messages, looking again every
 // kHiddenWaitMs. Otherwise, after each frame it waits for the next frame's deadline (1 / the run's
 // target rate after the last one, frame_pacer.h), serving any input at once; Present's sync interval

@@ -37,6 +37,7 @@ void DestroyAll(LoopingRun& run)
 {
     StopWatchingConsoleDisplay(run.display);
     StopWatchingPowerSource(run.power);
+    StopWatchingSession(run.session);
     // Renderers first: each swap chain is released while its window still exists.
     for (RainWindow& entry : run.rainWindows) {
         if (entry.renderer)

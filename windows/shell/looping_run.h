@@ -15,6 +15,7 @@
 #include "display_power.h"
 #include "render/frame_pacing.h"
 #include "run_mode.h"
+#include "session_watch.h"
 
 class Renderer;
 
@@ -47,6 +48,7 @@ struct LoopingRun {
     POINT mouseOrigin = {0, 0};
     bool monitorsChanged = false; // set by WM_DISPLAYCHANGE in the saver; the frame loop follows
     ConsoleDisplayWatch display;  // the saver's registration for the console display's state
+    SessionWatch session;         // the run's registration for the session's lock and connection
 
     // Frame pacing (frame_pacer.h): set when the frame rate may have to change (a new window, a
     // display change, a window moved to another monitor, another power source); the frame loop
@@ -67,7 +69,7 @@ void RequestQuit(LoopingRun& run);
 bool AttachRenderer(LoopingRun& run, HWND window);
 
 // Shuts down and destroys every renderer, then destroys every window still alive; empties the lists.
-// Also drops the console display and power registrations.
+// Also drops the console display, power and session registrations.
 void DestroyAll(LoopingRun& run);
 
 // The renderer of `window`, or null for a window without one (or one not of the run).

@@ -1,7 +1,10 @@
 // shell_seams.cpp - the real calls behind the shell's seams (see shell_seams.h).
 #include "shell_seams.h"
 
+#include <wtsapi32.h>
+
 #include "frame_timer.h"
+#include "log/log.h"
 #include "render/renderer.h"
 
 namespace {
@@ -78,9 +81,39 @@ uint32_t ReadMonitorRefreshRate(HWND window)
     return mode.dmDisplayFrequency;
 }
 
+// wtsapi32 is not a known DLL: a file of that name beside the program must never be loaded, so it
+// comes from System32 only, on first use, and stays for the life of the process.
+FARPROC SessionFunction(const char* name)
+{
+    static HMODULE library = LoadLibraryExW(L"wtsapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!library) {
+        Log("system: cannot load wtsapi32.dll (error %lu)", GetLastError());
+        return nullptr;
+    }
+    return GetProcAddress(library, name);
+}
+
+bool RegisterRealSession(HWND window)
+{
+    using Register = BOOL(WINAPI*)(HWND, DWORD);
+    static const auto function =
+        reinterpret_cast<Register>(reinterpret_cast<void (*)()>(SessionFunction("WTSRegisterSessionNotification")));
+    return function && function(window, NOTIFY_FOR_THIS_SESSION);
+}
+
+void UnregisterRealSession(HWND window)
+{
+    using Unregister = BOOL(WINAPI*)(HWND);
+    static const auto function = reinterpret_cast<Unregister>(
+        reinterpret_cast<void (*)()>(SessionFunction("WTSUnRegisterSessionNotification")));
+    if (function)
+        function(window);
+}
+
 } // namespace
 
-const ShellSeams kRealShellSeams = {CollectRealMonitors, InitRealRenderer,      DrawRealFrame,
-                                    WaitForMessages,     ReadPerformanceClock,  WaitForDeadline,
-                                    ReadSystemPowerStatus, ReadMonitorRefreshRate};
+const ShellSeams kRealShellSeams = {CollectRealMonitors,   InitRealRenderer,       DrawRealFrame,
+                                    WaitForMessages,       ReadPerformanceClock,   WaitForDeadline,
+                                    ReadSystemPowerStatus, ReadMonitorRefreshRate, RegisterRealSession,
+                                    UnregisterRealSession, DefWindowProcW};
 ShellSeams g_shellSeams = kRealShellSeams;

@@ -1,6 +1,7 @@
 // shell_seams.h - the calls a test of the shell stands in for: a fixed monitor list (more monitors
 // than the display has), a renderer that fails on one monitor, the frame loop's frames, clock and
-// waits, the power status and the monitors' refresh rates. The program never changes them; the
+// waits, the power status, the monitors' refresh rates, the session notifications' registration and
+// the window procedure's default handling. The program never changes them; the
 // defaults are the real calls.
 #pragma once
 
@@ -35,6 +36,13 @@ struct ShellSeams {
     // The refresh rate Windows reports for the monitor holding `window` (0 or 1: the hardware's
     // default; 0 also when it cannot be read).
     uint32_t (*monitorRefreshRate)(HWND window);
+    // WTSRegisterSessionNotification(window, NOTIFY_FOR_THIS_SESSION) and its undoing, from
+    // wtsapi32.dll in System32 (not a known DLL, so it is never imported); false, with the last
+    // error set, when the registration fails or the library cannot be had.
+    bool (*registerSession)(HWND window);
+    void (*unregisterSession)(HWND window);
+    // DefWindowProcW, for every message a window of a run passes on.
+    LRESULT (*defaultWindowProc)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 extern ShellSeams g_shellSeams;
 extern const ShellSeams kRealShellSeams;

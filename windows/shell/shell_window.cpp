@@ -8,6 +8,8 @@
 #include "frame_pacer.h"
 #include "looping_run.h"
 #include "render/renderer.h"
+#include "session_watch.h"
+#include "shell_seams.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ LRESULT OnRunMessage(LoopingRun& run, HWND window, UINT message, WPARAM wParam, 
         return 0;
     case WM_DESTROY:
         MarkMinimised(window, false);
+        ForgetSessionWindow(run.session, window);
         // Only a window of the run ends it: a saver window whose renderer failed is destroyed at
         // start, and the other monitors must go on.
         if (IsWindowOfRun(run, window))
@@ -78,6 +81,14 @@ LRESULT OnRunMessage(LoopingRun& run, HWND window, UINT message, WPARAM wParam, 
         if (IsPowerSourceBroadcast(wParam, lParam))
             UpdatePowerSource(run);
         return TRUE;
+    case WM_WTSSESSION_CHANGE:
+        OnSessionChange(run.session, wParam);
+        return 0;
+    case WM_SYSCOMMAND:
+        // The idle timeout must not start a second saver over one started by hand.
+        if (saver && (wParam & 0xFFF0) == SC_SCREENSAVE)
+            return 0;
+        break;
     case WM_SETCURSOR:
         if (!saver)
             break;
@@ -102,7 +113,7 @@ LRESULT OnRunMessage(LoopingRun& run, HWND window, UINT message, WPARAM wParam, 
     default:
         break;
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    return g_shellSeams.defaultWindowProc(window, message, wParam, lParam);
 }
 
 } // namespace

@@ -32,4 +32,5 @@ bool WindowCanBeSeen(HWND window);
 // The saver ends on any key, a main mouse button or a pointer move of more than 4 pixels from the
 // first position seen; the hosted preview and the development window end only on Escape or when
 // closed. Every end goes through RequestQuit, and the frame loop takes the quit message from there.
+// The saver swallows SC_SCREENSAVE; session changes reach the run's SessionWatch.
 LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -27,6 +27,7 @@
 #include "shell/looping_run.h"
 #include "shell/saver_window_sync.h"
 #include "shell/saver_windows.h"
+#include "shell/session_watch.h"
 #include "shell/shell_seams.h"
 #include "shell/shell_window.h"
 
@@ -526,6 +527,51 @@ TEST_F(ShellTest, InputThatEndsEachMode)
     }
 }
 
+// The window procedure's default handling, as the shell's seam hands it on.
+std::vector<UINT> g_passedOn;
+constexpr LRESULT kPassedOn = 0x5eed;
+LRESULT RecordingDefaultWindowProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    g_passedOn.push_back(message);
+    return kPassedOn;
+}
+
+// In the saver the idle timeout's SC_SCREENSAVE is swallowed (the low four bits are the system's
+// own), so no second saver starts over it; everything else, and every command of the other modes,
+// goes on to the default handling.
+TEST_F(ShellTest, SystemCommandsEachModeSwallowsOrPassesOn)
+{
+    struct {
+        const char* name;
+        RunMode mode;
+        WPARAM command;
+        bool passedOn;
+    } const cases[] = {
+        {"saver: screen saver", RunMode::Saver, SC_SCREENSAVE, false},
+        {"saver: screen saver, low bits set", RunMode::Saver, SC_SCREENSAVE | 0x2, false},
+        {"saver: monitor power", RunMode::Saver, SC_MONITORPOWER, true},
+        {"saver: close", RunMode::Saver, SC_CLOSE, true},
+        {"saver: task list", RunMode::Saver, SC_TASKLIST, true},
+        {"dev: screen saver", RunMode::Windowed, SC_SCREENSAVE, true},
+        {"dev: monitor power", RunMode::Windowed, SC_MONITORPOWER, true},
+        {"dev: minimise", RunMode::Windowed, SC_MINIMIZE, true},
+        {"preview: screen saver", RunMode::Preview, SC_SCREENSAVE, true},
+        {"preview: close", RunMode::Preview, SC_CLOSE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewRun(c.mode);
+        HWND window = MakeWindow(WS_OVERLAPPEDWINDOW, 100, 80, 200, 150);
+        g_passedOn.clear();
+        g_shellSeams.defaultWindowProc = RecordingDefaultWindowProc;
+        const LRESULT result = SendMessageW(window, WM_SYSCOMMAND, c.command, 0);
+        g_shellSeams.defaultWindowProc = kRealShellSeams.defaultWindowProc;
+        EXPECT_EQ(result, c.passedOn ? kPassedOn : 0);
+        EXPECT_EQ(g_passedOn, c.passedOn ? std::vector<UINT>{WM_SYSCOMMAND} : std::vector<UINT>{});
+        EXPECT_EQ(TakeQuitMessages(), 0);
+    }
+}
+
 TEST_F(ShellTest, QuitIsPostedOncePerRun)
 {
     HWND window = MakeWindow(WS_POPUP, 0, 0, 40, 30);
@@ -634,7 +680,8 @@ struct LoopFrame {
     float step;
     bool windowIconic;
     bool displayOff;
-    bool userActed; // the timer's action had happened
+    bool sessionHidden; // locked or disconnected
+    bool userActed;     // the timer's action had happened
 };
 std::vector<LoopFrame> g_loopFrames;
 std::vector<DWORD> g_waitTimeouts;
@@ -688,7 +735,7 @@ bool RecordingFrame(Renderer& renderer, float step)
     if (g_loopFrames.empty())
         RecordWindowsAtFirstFrame();
     g_loopFrames.push_back({&renderer, step, g_loopWindow && IsIconic(g_loopWindow) != FALSE,
-                            g_run->display.displayOff, g_userActed});
+                            g_run->display.displayOff, SessionHidesDrawing(g_run->session), g_userActed});
     size_t after = 0;
     for (const LoopFrame& f : g_loopFrames)
         after += f.userActed ? 1 : 0;
@@ -878,6 +925,139 @@ TEST_F(ShellTest, NothingIsDrawnWhileTheDisplayIsOff)
     ASSERT_GE(g_loopFrames.size(), 3u) << "drawing did not resume with the display dimmed";
     EXPECT_LE(g_loopFrames[0].step, 0.1f);
     ExpectTheLoopWaitedWhileHidden();
+}
+
+// ---- the session: locked or disconnected, nothing is drawn ----
+
+std::vector<std::string> SessionLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t at = text.find("session: "); at != std::string::npos; at = text.find("session: ", at + 1))
+        lines.push_back(text.substr(at, text.find_first_of("\r\n", at) - at));
+    return lines;
+}
+
+TEST_F(ShellTest, SessionChangesDecideWhetherTheRunDraws)
+{
+    using Lines = std::vector<std::string>;
+    struct {
+        const char* name;
+        WPARAM event;
+        bool hiddenAfter;
+        Lines lines;
+    } const steps[] = {
+        {"lock", WTS_SESSION_LOCK, true, {"session: locked, drawing stops"}},
+        {"lock again", WTS_SESSION_LOCK, true, {}},
+        {"unlock", WTS_SESSION_UNLOCK, false, {"session: unlocked", "session: drawing resumes"}},
+        {"unlock again", WTS_SESSION_UNLOCK, false, {}},
+        {"console disconnect", WTS_CONSOLE_DISCONNECT, true, {"session: console disconnected, drawing stops"}},
+        {"console connect", WTS_CONSOLE_CONNECT, false, {"session: console connected", "session: drawing resumes"}},
+        {"remote disconnect", WTS_REMOTE_DISCONNECT, true, {"session: remote disconnected, drawing stops"}},
+        {"remote connect", WTS_REMOTE_CONNECT, false, {"session: remote connected", "session: drawing resumes"}},
+        {"logon changes nothing", WTS_SESSION_LOGON, false, {}},
+        // A locked session left remotely and taken back at the console stays locked until unlocked.
+        {"lock before leaving", WTS_SESSION_LOCK, true, {"session: locked, drawing stops"}},
+        {"remote disconnect while locked", WTS_REMOTE_DISCONNECT, true, {"session: remote disconnected"}},
+        {"console connect, still locked", WTS_CONSOLE_CONNECT, true, {"session: console connected"}},
+        {"unlock at last", WTS_SESSION_UNLOCK, false, {"session: unlocked", "session: drawing resumes"}},
+    };
+    for (RunMode mode : {RunMode::Saver, RunMode::Windowed, RunMode::Preview}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        NewRun(mode);
+        HWND window = MakeWindow(WS_POPUP, 0, 0, 40, 30);
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            const LogTail log;
+            EXPECT_EQ(SendMessageW(window, WM_WTSSESSION_CHANGE, step.event, 1), 0);
+            EXPECT_EQ(SessionHidesDrawing(Run().session), step.hiddenAfter);
+            EXPECT_EQ(SessionLines(log.Text()), step.lines);
+        }
+    }
+    EXPECT_EQ(TakeQuitMessages(), 0);
+}
+
+TEST_F(ShellTest, NothingIsDrawnWhileTheSessionIsLocked)
+{
+    g_fakeMonitors = {{0, 0, 160, 120}};
+    UseMonitorSeams(FakeMonitors);
+    ASSERT_TRUE(CreateSaverWindows(Run()));
+    SendMessageW(Run().rainWindows[0].window, WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 1);
+
+    const auto unlock = [] { SendMessageW(g_run->rainWindows[0].window, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 1); };
+    EXPECT_EQ(RunLoopWithUser(Run(), unlock, 400, 3), 0);
+    EXPECT_FALSE(g_watchdogFired);
+    size_t drawnWhileLocked = 0;
+    for (const LoopFrame& f : g_loopFrames)
+        drawnWhileLocked += f.sessionHidden || !f.userActed ? 1 : 0;
+    EXPECT_EQ(drawnWhileLocked, 0u);
+    ASSERT_GE(g_loopFrames.size(), 3u) << "drawing did not resume after the unlock";
+    EXPECT_LE(g_loopFrames[0].step, 0.1f) << "the rain goes on where it stopped";
+    ExpectTheLoopWaitedWhileHidden();
+}
+
+// What the session registration seams were asked, and whether the window was still alive then.
+struct SessionCall {
+    bool registering;
+    HWND window;
+    bool alive;
+};
+std::vector<SessionCall> g_sessionCalls;
+bool g_sessionRegistrationFails = false;
+
+bool RecordingRegisterSession(HWND window)
+{
+    g_sessionCalls.push_back({true, window, IsWindow(window) != FALSE});
+    if (g_sessionRegistrationFails)
+        SetLastError(ERROR_ACCESS_DENIED);
+    return !g_sessionRegistrationFails;
+}
+
+void RecordingUnregisterSession(HWND window) { g_sessionCalls.push_back({false, window, IsWindow(window) != FALSE}); }
+
+// The run registers its first window, moves the registration to the new first window when a monitor
+// change replaces it (dropping the old one while that window still exists) and drops it at the end.
+// A registration that fails is logged once per run, and the run draws as before.
+TEST_F(ShellTest, SessionRegistrationFollowsTheFirstWindowAndItsFailureIsLoggedOnce)
+{
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "registration fails" : "registration works");
+        NewRun(RunMode::Saver);
+        g_sessionCalls.clear();
+        g_sessionRegistrationFails = fails;
+        g_shellSeams.registerSession = RecordingRegisterSession;
+        g_shellSeams.unregisterSession = RecordingUnregisterSession;
+        g_fakeMonitors = {{0, 0, 160, 120}, {200, 40, 328, 136}};
+        UseMonitorSeams(FakeMonitors);
+        ASSERT_TRUE(CreateSaverWindows(Run()));
+        const HWND firstBefore = Run().rainWindows[0].window;
+        g_fakeMonitors = {{400, 0, 496, 72}}; // neither window stays
+        SendMessageW(firstBefore, WM_DISPLAYCHANGE, 32, MAKELPARAM(496, 136));
+
+        const LogTail log;
+        EXPECT_EQ(RunLoopWithUser(Run(), [] {}, 1, 2), 0);
+        EXPECT_FALSE(g_watchdogFired);
+        EXPECT_GE(g_loopFrames.size(), 2u) << "the registration changed the drawing";
+        ASSERT_EQ(g_windowsAtFirstFrame.size(), 1u);
+        const HWND firstAfter = g_windowsAtFirstFrame[0].window;
+        ASSERT_NE(firstAfter, firstBefore);
+
+        std::vector<SessionCall> expected = {{true, firstBefore, true}};
+        if (!fails)
+            expected.push_back({false, firstBefore, true});
+        expected.push_back({true, firstAfter, true});
+        if (!fails)
+            expected.push_back({false, firstAfter, true});
+        ASSERT_EQ(g_sessionCalls.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(g_sessionCalls[i].registering, expected[i].registering);
+            EXPECT_EQ(g_sessionCalls[i].window, expected[i].window);
+            EXPECT_TRUE(g_sessionCalls[i].alive) << "a registration outlived its window";
+        }
+        const std::vector<std::string> failed = {"session: WTSRegisterSessionNotification failed, GetLastError=5"};
+        EXPECT_EQ(SessionLines(log.Text()), fails ? failed : std::vector<std::string>{});
+    }
+    g_sessionRegistrationFails = false;
 }
 
 // ---- monitors that change while the saver runs ----
