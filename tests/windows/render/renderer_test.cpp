@@ -603,9 +603,108 @@ TEST(RendererShaders, OneCompilePerTextForEveryRenderer)
     second.Shutdown();
 }
 
-// A minimised window cannot be seen: Present says so, a test Present keeps saying so until the
-// window is restored, and drawing then goes on.
-TEST(WindowedRenderer, OccludedWhileMinimised)
+// Forwards to the renderer's own swap chain but answers Present as an occluded window's would while
+// `occluded` is set: flip-model swap chains on Windows never say it, wined3d does for a minimised
+// window and DXVK does not, so the renderer's side of the rule is tested on this answer alone.
+class OccludingSwapChain : public IDXGISwapChain1 {
+public:
+    explicit OccludingSwapChain(IDXGISwapChain1* inner) : inner_(inner) {}
+    bool occluded = false;
+    int presents = 0, testPresents = 0;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
+    {
+        if (riid == __uuidof(IUnknown) || riid == __uuidof(IDXGIObject) || riid == __uuidof(IDXGIDeviceSubObject) ||
+            riid == __uuidof(IDXGISwapChain) || riid == __uuidof(IDXGISwapChain1)) {
+            *out = static_cast<IDXGISwapChain1*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return inner_->QueryInterface(riid, out);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const LONG left = InterlockedDecrement(&refs_);
+        if (left == 0)
+            delete this;
+        return static_cast<ULONG>(left);
+    }
+    HRESULT STDMETHODCALLTYPE Present(UINT interval, UINT flags) override
+    {
+        ++(flags & DXGI_PRESENT_TEST ? testPresents : presents);
+        if (occluded)
+            return DXGI_STATUS_OCCLUDED;
+        return flags & DXGI_PRESENT_TEST ? S_OK : inner_->Present(interval, flags);
+    }
+
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID g, UINT n, const void* d) override
+    {
+        return inner_->SetPrivateData(g, n, d);
+    }
+    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID g, const IUnknown* o) override
+    {
+        return inner_->SetPrivateDataInterface(g, o);
+    }
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID g, UINT* n, void* d) override
+    {
+        return inner_->GetPrivateData(g, n, d);
+    }
+    HRESULT STDMETHODCALLTYPE GetParent(REFIID riid, void** p) override { return inner_->GetParent(riid, p); }
+    HRESULT STDMETHODCALLTYPE GetDevice(REFIID riid, void** d) override { return inner_->GetDevice(riid, d); }
+    HRESULT STDMETHODCALLTYPE GetBuffer(UINT i, REFIID riid, void** s) override
+    {
+        return inner_->GetBuffer(i, riid, s);
+    }
+    HRESULT STDMETHODCALLTYPE SetFullscreenState(WINBOOL f, IDXGIOutput* t) override
+    {
+        return inner_->SetFullscreenState(f, t);
+    }
+    HRESULT STDMETHODCALLTYPE GetFullscreenState(WINBOOL* f, IDXGIOutput** t) override
+    {
+        return inner_->GetFullscreenState(f, t);
+    }
+    HRESULT STDMETHODCALLTYPE GetDesc(DXGI_SWAP_CHAIN_DESC* d) override { return inner_->GetDesc(d); }
+    HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT n, UINT w, UINT h, DXGI_FORMAT f, UINT fl) override
+    {
+        return inner_->ResizeBuffers(n, w, h, f, fl);
+    }
+    HRESULT STDMETHODCALLTYPE ResizeTarget(const DXGI_MODE_DESC* m) override { return inner_->ResizeTarget(m); }
+    HRESULT STDMETHODCALLTYPE GetContainingOutput(IDXGIOutput** o) override { return inner_->GetContainingOutput(o); }
+    HRESULT STDMETHODCALLTYPE GetFrameStatistics(DXGI_FRAME_STATISTICS* s) override
+    {
+        return inner_->GetFrameStatistics(s);
+    }
+    HRESULT STDMETHODCALLTYPE GetLastPresentCount(UINT* c) override { return inner_->GetLastPresentCount(c); }
+    HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_SWAP_CHAIN_DESC1* d) override { return inner_->GetDesc1(d); }
+    HRESULT STDMETHODCALLTYPE GetFullscreenDesc(DXGI_SWAP_CHAIN_FULLSCREEN_DESC* d) override
+    {
+        return inner_->GetFullscreenDesc(d);
+    }
+    HRESULT STDMETHODCALLTYPE GetHwnd(HWND* w) override { return inner_->GetHwnd(w); }
+    HRESULT STDMETHODCALLTYPE GetCoreWindow(REFIID riid, void** u) override { return inner_->GetCoreWindow(riid, u); }
+    HRESULT STDMETHODCALLTYPE Present1(UINT i, UINT f, const DXGI_PRESENT_PARAMETERS* p) override
+    {
+        return inner_->Present1(i, f, p);
+    }
+    WINBOOL STDMETHODCALLTYPE IsTemporaryMonoSupported() override { return inner_->IsTemporaryMonoSupported(); }
+    HRESULT STDMETHODCALLTYPE GetRestrictToOutput(IDXGIOutput** o) override { return inner_->GetRestrictToOutput(o); }
+    HRESULT STDMETHODCALLTYPE SetBackgroundColor(const DXGI_RGBA* c) override { return inner_->SetBackgroundColor(c); }
+    HRESULT STDMETHODCALLTYPE GetBackgroundColor(DXGI_RGBA* c) override { return inner_->GetBackgroundColor(c); }
+    HRESULT STDMETHODCALLTYPE SetRotation(DXGI_MODE_ROTATION r) override { return inner_->SetRotation(r); }
+    HRESULT STDMETHODCALLTYPE GetRotation(DXGI_MODE_ROTATION* r) override { return inner_->GetRotation(r); }
+
+private:
+    virtual ~OccludingSwapChain() = default;
+    Microsoft::WRL::ComPtr<IDXGISwapChain1> inner_;
+    LONG refs_ = 1;
+};
+
+// Occlusion never ends the run: a Present that reports it makes IsOccluded true, and IsOccluded
+// asks again with a test Present (which shows nothing) until the window can be seen; drawing then
+// goes on. Minimising itself, whatever the bench's Present answers, ends nothing either; that a
+// minimised window is not drawn is the shell's rule (saver_windows_test).
+TEST(WindowedRenderer, OcclusionReportedByPresentLastsUntilATestPresentSeesTheWindow)
 {
     HWND window = MakeWindow(160, 120, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     ASSERT_NE(window, nullptr);
@@ -615,13 +714,29 @@ TEST(WindowedRenderer, OccludedWhileMinimised)
         EXPECT_TRUE(r.Frame(kStep));
         EXPECT_FALSE(r.IsOccluded());
         ShowWindow(window, SW_MINIMIZE);
+        EXPECT_TRUE(r.Frame(kStep)) << "minimising must not end the run";
+        ShowWindow(window, SW_RESTORE);
+        EXPECT_FALSE(r.IsOccluded()) << "restored, the window can be seen";
+        EXPECT_TRUE(r.Frame(kStep));
+
+        auto& swap = Access::SwapChain(r);
+        Microsoft::WRL::ComPtr<OccludingSwapChain> standIn;
+        standIn.Attach(new OccludingSwapChain(swap.Get()));
+        swap = standIn;
+        EXPECT_FALSE(r.IsOccluded()) << "nothing reported yet";
+        EXPECT_EQ(standIn->testPresents, 0) << "a test Present only after an occluded one";
+        standIn->occluded = true;
         EXPECT_TRUE(r.Frame(kStep)) << "occlusion must not end the run";
         EXPECT_TRUE(r.IsOccluded());
         EXPECT_TRUE(r.IsOccluded());
-        ShowWindow(window, SW_RESTORE);
+        EXPECT_EQ(standIn->testPresents, 2);
+        standIn->occluded = false;
         EXPECT_FALSE(r.IsOccluded());
+        EXPECT_FALSE(r.IsOccluded());
+        EXPECT_EQ(standIn->testPresents, 3) << "once seen, no more test Presents";
         EXPECT_TRUE(r.Frame(kStep));
         EXPECT_FALSE(r.IsOccluded());
+        EXPECT_EQ(standIn->presents, 2);
         r.Shutdown();
     }
     DestroyWindow(window);

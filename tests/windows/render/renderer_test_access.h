@@ -31,6 +31,9 @@ struct RendererTestAccess {
         return r.InitHeadlessWithShaderText(width, height, settings, seed, text.c_str(), text.size());
     }
 
+    // The window renderer's swap chain, so that a stand-in can answer its Present.
+    static Microsoft::WRL::ComPtr<IDXGISwapChain1>& SwapChain(Renderer& r) { return r.swap_; }
+
     // Draws exactly `glyphs` through the glyph pass and the post passes, as a frame would.
     // False when the instance buffer cannot be mapped.
     static bool DrawInstances(Renderer& r, const std::vector<GFGlyphInstance>& glyphs)
