@@ -1,6 +1,7 @@
 // saver_windows_test.cpp - the shell in process: saver windows per monitor (with monitors and
-// failing renderers stood in through ShellSeams), the input rules of ShellWindowProc, size changes,
-// the teardown, the frame loop's end and its pacing (on a fake clock, with the power status and the
+// failing renderers stood in through ShellSeams), the input rules of ShellWindowProc and its system
+// commands, size changes, the session's lock and its registration, the teardown, the frame loop's
+// end and its pacing (on a fake clock, with the power status and the
 // refresh rates stood in). Runs under Wine on the test bench; the renderers that are
 // real draw into small windows. Each test builds the LoopingRun it drives, as RunLoopingMode does.
 #include <windows.h>
