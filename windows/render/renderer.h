@@ -29,8 +29,8 @@
 
 #include "core/gfclock.h"
 #include "core/gfcore.h"
-#include "glyph_atlas.h"
 #include "device_loss.h"
+#include "glyph_atlas.h"
 #include "hdr_output.h"
 #include "shader_bytecode.h"
 #include "shader_entry_points.h"
