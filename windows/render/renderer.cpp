@@ -2,7 +2,7 @@
 // device and flip-model swap chain with HDR detection, the back-buffer view, the headless
 // targets, new settings while running, and shutdown.
 //
-// Pipeline objects: renderer_pipeline.cpp. Frame and bloom: renderer_frame.cpp. Uniforms:
+// Rebuilding after a lost device: renderer_device_loss.cpp. Pipeline objects: renderer_pipeline.cpp. Frame and bloom: renderer_frame.cpp. Uniforms:
 // renderer_uniforms.cpp. Resize: renderer_resize.cpp. Overlay: renderer_overlay.cpp. Screenshot:
 // renderer_screenshot.cpp.
 #include "renderer.h"
@@ -66,22 +66,8 @@ bool Renderer::InitHeadlessWithShaderText(uint32_t width, uint32_t height, const
 // Whatever a failed step leaves behind stays held; the owner destroys the renderer.
 bool Renderer::InitCommon(const char* shaderText, size_t shaderTextLength)
 {
-    if (!CreateDevice())
+    if (!CompileShaders(shaderText, shaderTextLength) || !CreateDeviceObjects(true))
         return false;
-    if (headless_ ? !CreateHeadlessTargets() : !CreateBackBufferView())
-        return false;
-    if (!CreateBloomTargets(width_, height_))
-        return false;
-    if (!CompileShaders(shaderText, shaderTextLength))
-        return false;
-    if (!CreateBuffersAndStates())
-        return false;
-
-    if (!InitOverlay())
-        Log("overlay (FPS) unavailable — continuing without it");
-    // Without an atlas view the glyphs are drawn as solid quads.
-    if (!atlas_.Build(device_.Get(), ctx_.Get(), settings_.encoding, kAtlasCellSize, kAtlasColumns))
-        Log("atlas build failed — falling back to untextured quads");
 
     sim_ = gf_sim_create(&settings_, atlas_.glyphCount, seed_);
     if (!sim_) {
@@ -98,7 +84,28 @@ bool Renderer::InitCommon(const char* shaderText, size_t shaderTextLength)
     return true;
 }
 
-bool Renderer::CreateDevice()
+bool Renderer::CreateDeviceObjects(bool chooseOutput)
+{
+    if (!CreateDevice(chooseOutput))
+        return false;
+    if (headless_ ? !CreateHeadlessTargets() : !CreateBackBufferView())
+        return false;
+    if (!CreateBloomTargets(width_, height_))
+        return false;
+    if (!CreateShaders())
+        return false;
+    if (!CreateBuffersAndStates())
+        return false;
+
+    if (!InitOverlay())
+        Log("overlay (FPS) unavailable — continuing without it");
+    // Without an atlas view the glyphs are drawn as solid quads.
+    if (!atlas_.Build(device_.Get(), ctx_.Get(), settings_.encoding, kAtlasCellSize, kAtlasColumns))
+        Log("atlas build failed — falling back to untextured quads");
+    return true;
+}
+
+bool Renderer::CreateDevice(bool chooseOutput)
 {
     ctx_.Reset();
     device_.Reset();
@@ -112,24 +119,20 @@ bool Renderer::CreateDevice()
     const auto D3D11CreateDevice = &system32::D3D11CreateDevice;
     CHECK_HR(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, levels, _countof(levels),
                                D3D11_SDK_VERSION, &device_, &got, &ctx_));
-    if (headless_)
-        return true;
+    return headless_ || CreateSwapChain(chooseOutput);
+}
 
+// A rebuilt swap chain keeps the format and encoding chosen the first time.
+bool Renderer::CreateSwapChain(bool chooseOutput)
+{
     ComPtr<IDXGIDevice> dxgiDev;
     CHECK_HR(device_.As(&dxgiDev));
     ComPtr<IDXGIAdapter> adapter;
     CHECK_HR(dxgiDev->GetAdapter(&adapter));
     ComPtr<IDXGIFactory2> factory;
     CHECK_HR(adapter->GetParent(IID_PPV_ARGS(&factory)));
-
-    swapFormat_ = DXGI_FORMAT_B8G8R8A8_UNORM;
-    outputEncoding_ = OutputEncoding();
-    float maxLuminance = 0.0f;
-    if (settings_.hdr && IsHdrDisplay(factory.Get(), hwnd_, maxLuminance)) {
-        swapFormat_ = DXGI_FORMAT_R16G16B16A16_FLOAT;
-        Log("HDR display detected -> FP16 scRGB swapchain");
-        ChooseHdrOutputEncoding(maxLuminance);
-    }
+    if (chooseOutput)
+        ChooseSwapFormat(factory.Get());
 
     DXGI_SWAP_CHAIN_DESC1 sc = {};
     sc.Width = width_;
@@ -163,6 +166,18 @@ bool Renderer::CreateDevice()
     // The saver has no use for Alt+Enter; a failure here changes nothing.
     factory->MakeWindowAssociation(hwnd, DXGI_MWA_NO_ALT_ENTER);
     return true;
+}
+
+void Renderer::ChooseSwapFormat(IDXGIFactory2* factory)
+{
+    swapFormat_ = DXGI_FORMAT_B8G8R8A8_UNORM;
+    outputEncoding_ = OutputEncoding();
+    float maxLuminance = 0.0f;
+    if (settings_.hdr && IsHdrDisplay(factory, hwnd_, maxLuminance)) {
+        swapFormat_ = DXGI_FORMAT_R16G16B16A16_FLOAT;
+        Log("HDR display detected -> FP16 scRGB swapchain");
+        ChooseHdrOutputEncoding(maxLuminance);
+    }
 }
 
 // The FP16 chain shows the picture at the user's SDR white, highlights up to the display's peak.
@@ -242,8 +257,10 @@ void Renderer::ApplySettings(const Settings& settings)
             ApplyPalette();
         return;
     }
-    if (settings.encoding != atlas_.encoding)
-        atlas_.Build(device_.Get(), ctx_.Get(), settings.encoding, kAtlasCellSize, kAtlasColumns);
+    // A device lost meanwhile is rebuilt by the next frame.
+    if (settings.encoding != atlas_.encoding &&
+        !atlas_.Build(device_.Get(), ctx_.Get(), settings.encoding, kAtlasCellSize, kAtlasColumns))
+        NoteDeviceLossAfterFailure("atlas build");
     settings_ = settings;
     gf_sim_reconfigure(sim_, &settings_, atlas_.glyphCount);
     GrowInstanceBuffer();

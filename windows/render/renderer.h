@@ -9,6 +9,12 @@
 // Destroying without Shutdown is allowed only after a failed initialisation (no simulation exists).
 // While not ready, Frame returns false without drawing and ApplySettings only stores the settings
 // (and hands their palette to the simulation, if one is left after a failed resize).
+//
+// A lost device (removed, reset or hung: a driver update, a GPU timeout recovery, a graphics switch)
+// is rebuilt on the same window with everything bound to it; the simulation, its seed, the frame
+// count, the settings, the output encoding and the sync interval stay, so the rain goes on where it
+// was. device_loss.h says how often; past that, or when a rebuild fails, the renderer stops being
+// ready and the frame loop ends the run.
 #pragma once
 
 #include <d2d1_1.h>
@@ -23,11 +29,11 @@
 
 #include "core/gfclock.h"
 #include "core/gfcore.h"
+#include "device_loss.h"
 #include "glyph_atlas.h"
 #include "hdr_output.h"
+#include "shader_bytecode.h"
 #include "shader_entry_points.h"
-
-struct ShaderBytecode;
 
 class Renderer {
 public:
@@ -43,7 +49,7 @@ public:
     bool InitHeadless(uint32_t width, uint32_t height, const Settings& settings, uint64_t seed);
 
     // Advances the rain by dt seconds and draws one picture. False when not ready or when the
-    // device has just been lost.
+    // device has just been lost for good (a rebuilt device counts as a frame drawn).
     bool Frame(float dt);
     // True while the window cannot be seen: the last Present reported it occluded and a test
     // Present (which shows nothing) still does. Never true headless or before the first Present.
@@ -78,17 +84,24 @@ private:
     bool InitHeadlessWithShaderText(uint32_t width, uint32_t height, const Settings& settings, uint64_t seed,
                                     const char* shaderText, size_t shaderTextLength);
     bool InitCommon(const char* shaderText, size_t shaderTextLength);
-    bool CreateDevice();
+    // Everything bound to the device, made at the first initialisation and again after a loss.
+    // `chooseOutput` picks the swap chain's format and output encoding (first time only).
+    bool CreateDeviceObjects(bool chooseOutput);
+    void ReleaseDeviceObjects();
+    bool CreateDevice(bool chooseOutput);
+    bool CreateSwapChain(bool chooseOutput);
+    void ChooseSwapFormat(IDXGIFactory2* factory);
     bool IsHdrDisplay(IDXGIFactory2* factory, HWND window, float& maxLuminance);
     void ChooseHdrOutputEncoding(float maxLuminance);
     bool CreateBackBufferView();
+    bool ResizeSwapChainTargets();
     bool CreateHeadlessTargets();
     bool CreateBloomTargets(uint32_t width, uint32_t height);
     bool CreateRenderTarget(uint32_t width, uint32_t height, ComPtr<ID3D11Texture2D>& texture,
                             ComPtr<ID3D11RenderTargetView>& rtv, ComPtr<ID3D11ShaderResourceView>& srv);
-    // Makes the six shader objects from the text's bytecode, compiled once per process.
+    // Keeps the text's bytecode (compiled once per process) in bytecode_ for every device.
     bool CompileShaders(const char* shaderText, size_t shaderTextLength);
-    bool CreateShaders(const ShaderBytecode& bytecode);
+    bool CreateShaders();
     bool CreateBuffersAndStates();
     // A buffer of `records` glyph instances and its view; on failure the old ones stay.
     bool CreateInstanceBuffer(int32_t records);
@@ -108,6 +121,17 @@ private:
     bool InitOverlay();
     void DrawOverlay();
     D2D1_COLOR_F TextColour() const;
+    // A device call's result, or the code a test made it fail with (the next one only).
+    HRESULT DeviceCallResult(HRESULT hr);
+    // Keeps the first loss code a call (named `call`) answered, or that a failed call's device
+    // reports, until RecoverFromDeviceLoss.
+    void NoteDeviceLoss(HRESULT hr, const char* call);
+    void NoteDeviceLossAfterFailure(const char* call);
+    bool DeviceLossPending() const { return lostWith_ != S_OK; }
+    // Rebuilds after the noted loss; false (not ready, the run ends) when the budget is spent or
+    // the rebuild fails.
+    bool RecoverFromDeviceLoss();
+    void EndAfterDeviceLoss(HRESULT code, const char* call);
     void UpdateUniforms();
     void DrawGlyphs();
     void FillInstances();
@@ -155,6 +179,7 @@ private:
     ComPtr<ID3D11RenderTargetView> bloomRTV_[2];
     ComPtr<ID3D11ShaderResourceView> bloomSRV_[2];
     uint32_t bloomWidth_ = 1, bloomHeight_ = 1;
+    ShaderBytecode bytecode_; // the process's compiled shaders, kept for rebuilding
     PipelineShaders shaders_;
     ComPtr<ID3D11Buffer> instanceBuf_;
     ComPtr<ID3D11ShaderResourceView> instanceSRV_;
@@ -182,7 +207,12 @@ private:
     // Zero for 8-bit output; set for an FP16 scRGB swap chain.
     OutputEncoding outputEncoding_;
     bool ready_ = false;
-    bool deviceLost_ = false; // set by Present; no resize makes the renderer ready again
+    bool deviceLost_ = false; // lost for good; no resize makes the renderer ready again
+    HRESULT lostWith_ = S_OK;  // a loss noted and not yet rebuilt
+    const char* lostIn_ = "";  // the call that found it
+    DeviceRebuildHistory rebuilds_;
+    double (*secondsNow_)() = nullptr; // the rebuild budget's clock; null: the performance counter
+    HRESULT injectedFailure_ = S_OK;   // tests: the next Present or ResizeBuffers answers this
     bool occluded_ = false;   // the last Present answered DXGI_STATUS_OCCLUDED
     uint64_t framesDrawn_ = 0;
     uint32_t syncInterval_ = 1;

@@ -36,26 +36,23 @@ bool Renderer::Frame(float dt)
     DrawOverlay();
     ++framesDrawn_;
 
-    if (headless_) {
+    // An occluded window (minimised, covered, its display off) returns at once without waiting for
+    // the display; the owner stops drawing until IsOccluded says it can be seen again.
+    HRESULT hr = S_OK;
+    if (headless_)
         ctx_->Flush();
-        return true;
-    }
-
-    // Only a lost device ends the frame loop. An occluded window (minimised, covered, its display
-    // off) returns at once without waiting for the display; the owner stops drawing until
-    // IsOccluded says it can be seen again.
-    HRESULT hr = swap_->Present(syncInterval_, 0);
-    if (framesDrawn_ == 1) {
+    else
+        hr = swap_->Present(syncInterval_, 0);
+    hr = DeviceCallResult(hr);
+    if (framesDrawn_ == 1 && !headless_) {
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
         firstPresentTicks_ = now.QuadPart;
     }
-    if (hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET) {
-        LogHr("Present: device lost", hr);
-        deviceLost_ = true;
-        ready_ = false;
-        return false;
-    }
+    NoteDeviceLoss(hr, headless_ ? "Flush" : "Present");
+    // A lost device is rebuilt; only one that cannot be ends the frame loop.
+    if (DeviceLossPending())
+        return RecoverFromDeviceLoss();
     occluded_ = hr == DXGI_STATUS_OCCLUDED;
     return true;
 }
@@ -84,8 +81,11 @@ void Renderer::DrawGlyphs()
 void Renderer::FillInstances()
 {
     D3D11_MAPPED_SUBRESOURCE ms = {};
-    if (!SUCCEEDED_OR_LOG(ctx_->Map(instanceBuf_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)))
+    const HRESULT hr = ctx_->Map(instanceBuf_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms);
+    if (!SucceededOrLog(hr, "Map of the instance buffer")) {
+        NoteDeviceLoss(hr, "Map");
         return;
+    }
     instanceCount_ = gf_sim_fill_instances(sim_, static_cast<GFGlyphInstance*>(ms.pData), instanceCapacity_);
     ctx_->Unmap(instanceBuf_.Get(), 0);
 }
@@ -210,8 +210,11 @@ void Renderer::RunPostPass(const PostPass& pass)
 void Renderer::WritePostParams(float x, float y, float z, float w)
 {
     D3D11_MAPPED_SUBRESOURCE ms = {};
-    if (!SUCCEEDED_OR_LOG(ctx_->Map(postCB_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms)))
+    const HRESULT hr = ctx_->Map(postCB_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &ms);
+    if (!SucceededOrLog(hr, "Map of the post parameters")) {
+        NoteDeviceLoss(hr, "Map");
         return;
+    }
     PostParams* p = static_cast<PostParams*>(ms.pData);
     p->x = x;
     p->y = y;

@@ -3,7 +3,7 @@
 // its view, the constant buffers, the blend, sampler and rasterizer states, and the FP16 scene and
 // quarter-size bloom targets.
 //
-// Everything but the colour targets is made once per renderer; the targets follow the window's
+// Everything but the colour targets is made once per device; the targets follow the window's
 // size (renderer_resize.cpp). No depth buffer exists: glyphs blend in instance order.
 #include "renderer.h"
 
@@ -13,19 +13,23 @@
 #include "shader_bytecode.h"
 #include "uniforms.h"
 
-// The bytecode is compiled once per process (shader_bytecode.cpp); the shader objects belong to
-// this renderer's device.
+// The bytecode is compiled once per process (shader_bytecode.cpp); a copy of its blobs stays here,
+// so a rebuilt device gets its shader objects without compiling, whatever text is kept then.
 bool Renderer::CompileShaders(const char* shaderText, size_t shaderTextLength)
 {
     const ShaderBytecode* code = CompiledShaderBytecode(shaderText, shaderTextLength);
-    return code && CreateShaders(*code);
+    if (!code)
+        return false;
+    bytecode_ = *code;
+    return true;
 }
 
-bool Renderer::CreateShaders(const ShaderBytecode& bytecode)
+// The shader objects belong to this renderer's device.
+bool Renderer::CreateShaders()
 {
     for (int n = 0; n < kShaderEntryPointCount; ++n) {
         const ShaderEntryPoint& entry = kShaderEntryPoints[n];
-        ID3DBlob* b = bytecode.entryPoint[n].Get();
+        ID3DBlob* b = bytecode_.entryPoint[n].Get();
         if (entry.vertexShader)
             CHECK_HR(device_->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
                                                  (shaders_.*entry.vertexShader).ReleaseAndGetAddressOf()));
@@ -75,10 +79,12 @@ void Renderer::GrowInstanceBuffer()
     const int32_t bound = gf_sim_instance_bound(sim_);
     if (bound <= instanceCapacity_)
         return;
-    if (CreateInstanceBuffer(bound))
+    if (CreateInstanceBuffer(bound)) {
         Log("instance buffer: %d records", bound);
-    else
-        Log("instance buffer: %d records unavailable, drawing at most %d", bound, instanceCapacity_);
+        return;
+    }
+    Log("instance buffer: %d records unavailable, drawing at most %d", bound, instanceCapacity_);
+    NoteDeviceLossAfterFailure("CreateBuffer");
 }
 
 // A dynamic buffer is mapped and rewritten by the CPU; a default one is updated in place.

@@ -2,8 +2,7 @@
 // place, the back-buffer view and the scene and bloom targets are made again at the new size, and
 // the rain learns the new aspect.
 //
-// A lost device is found only by Present (renderer_frame.cpp) and nothing is rebuilt after it:
-// the renderer stays not ready and the frame loop ends the saver.
+// A device lost meanwhile is rebuilt at the new size (renderer_device_loss.cpp).
 #include "renderer.h"
 
 #include "log/log.h"
@@ -23,18 +22,29 @@ void Renderer::Resize(uint32_t width, uint32_t height)
     backRTV_.Reset();
     ctx_->OMSetRenderTargets(0, nullptr, nullptr);
 
-    if (!SucceededOrLog(swap_->ResizeBuffers(0, width_, height_, DXGI_FORMAT_UNKNOWN, 0),
-                        "ResizeBuffers")) {
+    if (!ResizeSwapChainTargets() || (DeviceLossPending() && !RecoverFromDeviceLoss())) {
         ready_ = false;
         return;
     }
-    if (CreateBackBufferView() && CreateBloomTargets(width_, height_)) {
-        // Ready again only with a simulation and a device: not after Shutdown or a device loss.
-        ready_ = sim_ != nullptr && !deviceLost_;
-        if (sim_)
-            FollowAspect();
-    } else {
-        Log("Resize: render-target recreation failed");
-        ready_ = false;
-    }
+    // Ready again only with a simulation and a device: not after Shutdown or a device given up.
+    ready_ = sim_ != nullptr && !deviceLost_;
+    if (sim_)
+        FollowAspect();
+}
+
+// False on a failure other than a lost device; a device lost on the way is left noted for the
+// caller, whose rebuild makes everything at the new size.
+bool Renderer::ResizeSwapChainTargets()
+{
+    const HRESULT hr = DeviceCallResult(swap_->ResizeBuffers(0, width_, height_, DXGI_FORMAT_UNKNOWN, 0));
+    NoteDeviceLoss(hr, "ResizeBuffers");
+    if (DeviceLossPending())
+        return true;
+    if (!SucceededOrLog(hr, "ResizeBuffers"))
+        return false;
+    if (CreateBackBufferView() && CreateBloomTargets(width_, height_))
+        return true;
+    Log("Resize: render-target recreation failed");
+    NoteDeviceLossAfterFailure("Resize");
+    return DeviceLossPending();
 }

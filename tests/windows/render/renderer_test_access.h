@@ -1,5 +1,7 @@
 // renderer_test_access.h - the test equipment's window into the Renderer (a friend in renderer.h):
 // drawing given glyphs or the running rain through the real passes, reading the picture back,
+// losing the device on purpose (the next Present or ResizeBuffers answers a given code) with a
+// clock of the test's own for the rebuild budget,
 // and the bloom chain the renderer had before its quarter-size one, rebuilt from the renderer's
 // bright pass, composite and target maker and the former blur as the reference that the current
 // chain is measured against.
@@ -198,6 +200,11 @@ float4 former_blur(float4 position : SV_Position, float2 uv : TEXCOORD0) : SV_Ta
         return true;
     }
 
+    // The next Present (headless: the end of the next frame) or ResizeBuffers answers `hr`.
+    static void FailNextDeviceCall(Renderer& r, HRESULT hr) { r.injectedFailure_ = hr; }
+    // The rebuild budget reads `now` (seconds) instead of the performance counter.
+    static void UseRebuildClock(Renderer& r, double (*now)()) { r.secondsNow_ = now; }
+    static const RainSim* Sim(const Renderer& r) { return r.sim_; }
     static uint32_t BloomWidth(const Renderer& r) { return r.bloomWidth_; }
     static uint32_t BloomHeight(const Renderer& r) { return r.bloomHeight_; }
     static DXGI_FORMAT SwapFormat(const Renderer& r) { return r.swapFormat_; }

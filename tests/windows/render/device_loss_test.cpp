@@ -1,0 +1,214 @@
+// device_loss_test.cpp - a renderer whose device is lost (removed, reset or hung) rebuilds it and
+// goes on with the same rain; the fourth loss within a minute ends it.
+//
+// Each lost renderer runs beside a twin with the same seed and steps that never loses its device:
+// after every rebuild the two must still fill the same records (headless: draw the same picture).
+// The losses come from the test seam (the next Present or ResizeBuffers answers the code), the
+// minute from a clock of the test's own.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "log_file.h"
+#include "render/renderer.h"
+#include "render/renderer_test_access.h"
+
+namespace {
+
+using Access = RendererTestAccess;
+
+class ComEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    void TearDown() override { CoUninitialize(); }
+};
+::testing::Environment* const g_comEnvironment = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
+
+const float kStep = 1.0f / 60.0f;
+const uint64_t kSeed = 0x5eed0fa11ULL;
+
+double g_testSeconds = 0.0;
+double TestClock() { return g_testSeconds; }
+
+struct Loss {
+    HRESULT code;
+    const char* name;
+};
+const Loss kLosses[] = {
+    {DXGI_ERROR_DEVICE_REMOVED, "DXGI_ERROR_DEVICE_REMOVED"},
+    {DXGI_ERROR_DEVICE_RESET, "DXGI_ERROR_DEVICE_RESET"},
+    {DXGI_ERROR_DEVICE_HUNG, "DXGI_ERROR_DEVICE_HUNG"},
+};
+
+// Defaults (textured glyphs, bloom, waves, fog, camera tour) with the frame-rate text on, so that
+// every device-bound object takes part.
+Settings EverythingOn()
+{
+    Settings s;
+    s.showFPS = 1;
+    return s;
+}
+
+HWND MakeWindow(int width, int height)
+{
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"GlimmerfallDeviceLossTest";
+        RegisterClassW(&wc);
+        registered = true;
+    }
+    return CreateWindowExW(0, L"GlimmerfallDeviceLossTest", L"device loss test", WS_POPUP, 0, 0, width, height,
+                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+bool SameRain(const Renderer& a, const Renderer& b)
+{
+    const std::vector<GFGlyphInstance> ra = Access::RainRecords(a), rb = Access::RainRecords(b);
+    return !ra.empty() && ra.size() == rb.size() &&
+           memcmp(ra.data(), rb.data(), ra.size() * sizeof(GFGlyphInstance)) == 0;
+}
+
+// Draws `frames` frames on both; each must draw.
+void DrawBoth(Renderer& lost, Renderer& steady, int frames)
+{
+    for (int n = 0; n < frames; ++n) {
+        EXPECT_TRUE(lost.Frame(kStep));
+        EXPECT_TRUE(steady.Frame(kStep));
+    }
+}
+
+// The lost renderer's device is a new one, its rain and everything it keeps are as they were.
+void ExpectRebuiltWithTheSameRain(const Renderer& lost, const Renderer& steady, ID3D11Device* before,
+                                  const RainSim* sim, const std::string& log, const Loss& loss)
+{
+    EXPECT_TRUE(lost.IsReady()) << loss.name;
+    EXPECT_NE(Access::Device(lost), before) << loss.name << ": the device was not rebuilt";
+    EXPECT_EQ(Access::Sim(lost), sim) << loss.name << ": a new simulation";
+    EXPECT_EQ(lost.Seed(), kSeed);
+    EXPECT_EQ(lost.FramesDrawn(), steady.FramesDrawn()) << loss.name;
+    EXPECT_TRUE(SameRain(lost, steady)) << loss.name << ": the rain did not go on where it was";
+    EXPECT_NE(log.find(std::string("device: rebuilt after ") + loss.name + " (reason 0x"), std::string::npos) << log;
+}
+
+} // namespace
+
+// Every code from Present is rebuilt on the same window, three times within the minute; the
+// fourth loss within it ends the run with the line it always ended with.
+TEST(DeviceLoss, WindowedRendererRebuildsThreeTimesAMinuteThenEnds)
+{
+    HWND lostWindow = MakeWindow(192, 108), steadyWindow = MakeWindow(192, 108);
+    ASSERT_TRUE(lostWindow && steadyWindow);
+    {
+        Renderer lost, steady;
+        ASSERT_TRUE(lost.InitForWindow(lostWindow, EverythingOn(), kSeed));
+        ASSERT_TRUE(steady.InitForWindow(steadyWindow, EverythingOn(), kSeed));
+        Access::UseRebuildClock(lost, TestClock);
+        lost.SetSyncInterval(2);
+        const RainSim* sim = Access::Sim(lost);
+        const DXGI_FORMAT format = Access::SwapFormat(lost);
+        const int32_t glyphs = lost.Atlas().glyphCount;
+        g_testSeconds = 1000.0;
+        for (const Loss& loss : kLosses) {
+            DrawBoth(lost, steady, 3);
+            Microsoft::WRL::ComPtr<ID3D11Device> before = Access::Device(lost); // kept: no address reuse
+            LogTail log;
+            Access::FailNextDeviceCall(lost, loss.code);
+            EXPECT_TRUE(lost.Frame(kStep)) << loss.name << " ended the run";
+            EXPECT_TRUE(steady.Frame(kStep));
+            ExpectRebuiltWithTheSameRain(lost, steady, before.Get(), sim, log.Text(), loss);
+            EXPECT_NE(log.Text().find(std::string("device: Present lost it with ") + loss.name), std::string::npos)
+                << log.Text();
+            EXPECT_EQ(lost.SyncInterval(), 2u);
+            EXPECT_EQ(Access::SwapFormat(lost), format);
+            EXPECT_EQ(lost.Atlas().glyphCount, glyphs);
+            EXPECT_TRUE(lost.Atlas().view) << "the rebuilt atlas";
+            g_testSeconds += 20.0;
+        }
+        DrawBoth(lost, steady, 3);
+        EXPECT_TRUE(SameRain(lost, steady));
+
+        // 1059 s: within a minute of the first of the last three rebuilds (1000 s).
+        g_testSeconds = 1059.0;
+        LogTail log;
+        Access::FailNextDeviceCall(lost, DXGI_ERROR_DEVICE_REMOVED);
+        EXPECT_FALSE(lost.Frame(kStep));
+        EXPECT_FALSE(lost.IsReady());
+        EXPECT_FALSE(lost.Frame(kStep));
+        EXPECT_NE(log.Text().find("ERROR hr=0x887A0005  <- Present: device lost"), std::string::npos) << log.Text();
+        EXPECT_EQ(log.Text().find("device: rebuilt"), std::string::npos) << log.Text();
+        lost.Resize(200, 100);
+        EXPECT_FALSE(lost.IsReady()) << "a resize must not revive a device given up";
+        lost.Shutdown();
+        steady.Shutdown();
+    }
+    DestroyWindow(lostWindow);
+    DestroyWindow(steadyWindow);
+}
+
+// A loss found by ResizeBuffers rebuilds everything at the new size.
+TEST(DeviceLoss, ResizeBuffersLossRebuildsAtTheNewSize)
+{
+    HWND window = MakeWindow(160, 96);
+    ASSERT_TRUE(window);
+    {
+        Renderer r;
+        ASSERT_TRUE(r.InitForWindow(window, EverythingOn(), kSeed));
+        Access::UseRebuildClock(r, TestClock);
+        EXPECT_TRUE(r.Frame(kStep));
+        const RainSim* sim = Access::Sim(r);
+        Microsoft::WRL::ComPtr<ID3D11Device> before = Access::Device(r);
+        LogTail log;
+        Access::FailNextDeviceCall(r, DXGI_ERROR_DEVICE_RESET);
+        r.Resize(320, 200);
+        EXPECT_TRUE(r.IsReady());
+        EXPECT_NE(Access::Device(r), before.Get());
+        EXPECT_EQ(Access::Sim(r), sim);
+        EXPECT_EQ(r.Width(), 320u);
+        EXPECT_EQ(r.Height(), 200u);
+        EXPECT_EQ(Access::BloomWidth(r), 80u);
+        EXPECT_EQ(Access::BloomHeight(r), 50u);
+        EXPECT_NE(log.Text().find("device: ResizeBuffers lost it with DXGI_ERROR_DEVICE_RESET"), std::string::npos)
+            << log.Text();
+        EXPECT_TRUE(r.Frame(kStep));
+        EXPECT_EQ(r.FramesDrawn(), 2u);
+        r.Shutdown();
+    }
+    DestroyWindow(window);
+}
+
+// Off screen, losses a minute apart are rebuilt every time, and the rebuilt renderer draws
+// exactly the picture of its twin that never lost its device.
+TEST(DeviceLoss, HeadlessLossesSpreadOutKeepRebuildingTheSamePicture)
+{
+    Renderer lost, steady;
+    ASSERT_TRUE(lost.InitHeadless(192, 108, EverythingOn(), kSeed));
+    ASSERT_TRUE(steady.InitHeadless(192, 108, EverythingOn(), kSeed));
+    Access::UseRebuildClock(lost, TestClock);
+    const RainSim* sim = Access::Sim(lost);
+    g_testSeconds = 0.0;
+    for (int round = 0; round < 5; ++round) {
+        const Loss& loss = kLosses[round % 3];
+        DrawBoth(lost, steady, 30);
+        Microsoft::WRL::ComPtr<ID3D11Device> before = Access::Device(lost);
+        LogTail log;
+        Access::FailNextDeviceCall(lost, loss.code);
+        EXPECT_TRUE(lost.Frame(kStep)) << "round " << round;
+        EXPECT_TRUE(steady.Frame(kStep));
+        ExpectRebuiltWithTheSameRain(lost, steady, before.Get(), sim, log.Text(), loss);
+        // The frame that found the loss was drawn on the old device: the next one shows the rain.
+        DrawBoth(lost, steady, 1);
+        const std::vector<uint8_t> picture = Access::ReadPixels(lost);
+        ASSERT_FALSE(picture.empty());
+        EXPECT_TRUE(picture == Access::ReadPixels(steady)) << "round " << round << ": another picture";
+        g_testSeconds += 25.0; // four losses span 75 s: never four in a minute
+    }
+    lost.Shutdown();
+    steady.Shutdown();
+}

@@ -1,0 +1,31 @@
+// device_loss.h - when a lost Direct3D device is rebuilt and how its codes read in the log.
+//
+// A driver update, a GPU timeout recovery or a hybrid-graphics switch removes the device; the
+// renderer rebuilds everything bound to it and the rain goes on. A device that keeps getting lost
+// would only flicker, so a renderer rebuilds at most kMaxDeviceRebuilds times in any
+// kDeviceRebuildWindowSeconds: the next loss inside that time ends the run. Pure: no windows.h.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kMaxDeviceRebuilds = 3;
+constexpr double kDeviceRebuildWindowSeconds = 60.0;
+
+// The times (seconds on any monotonic clock) of a renderer's latest rebuilds, oldest first.
+struct DeviceRebuildHistory {
+    double seconds[kMaxDeviceRebuilds] = {};
+    int count = 0;
+};
+
+// True when a device lost at `nowSeconds` may be rebuilt; the rebuild is then recorded. False
+// when the last kMaxDeviceRebuilds rebuilds all lie within the window before `nowSeconds`.
+bool AllowDeviceRebuild(DeviceRebuildHistory& history, double nowSeconds);
+
+// The three HRESULTs that mean the device is gone: DXGI_ERROR_DEVICE_REMOVED, _HUNG and _RESET.
+constexpr int32_t kDxgiErrorDeviceRemoved = static_cast<int32_t>(0x887A0005u);
+constexpr int32_t kDxgiErrorDeviceHung = static_cast<int32_t>(0x887A0006u);
+constexpr int32_t kDxgiErrorDeviceReset = static_cast<int32_t>(0x887A0007u);
+
+bool IsDeviceLossCode(int32_t hr);
+// The code's DXGI name, or null when it is not one of the three.
+const char* DeviceLossCodeName(int32_t hr);
