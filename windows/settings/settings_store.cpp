@@ -1,12 +1,14 @@
 // settings_store.cpp - loads and saves the Settings under HKCU\Software\Orrindale\Glimmerfall.
 // Which stored value counts and the ranges live in settings_rules; this file only talks to the
-// registry. Loading reports nothing (the saver must start whatever the registry holds); saving logs
-// and reports a failure, so that the dialog can tell the user and keep the choices.
+// registry. Loading never fails (the saver must start whatever the registry holds) but logs a key
+// that exists and cannot be read; saving logs and reports a failure, so that the dialog can tell the
+// user and keep the choices.
 #include "settings_store.h"
 
 #include <windows.h>
 
 #include "log/log.h"
+#include "log/log_format.h"
 #include "settings_rules.h"
 
 namespace {
@@ -33,8 +35,14 @@ StoredValue QueryStoredValue(HKEY key, const wchar_t* name, DWORD capacity)
 Settings LoadSettings()
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_READ, &key);
+    if (opened != ERROR_SUCCESS) {
+        // No key is the first run's ordinary state; any other answer hides the user's choices.
+        if (opened != ERROR_FILE_NOT_FOUND)
+            Log("settings: key HKCU\\%s cannot be read (error %ld), using the defaults",
+                Utf8FromWide(kSettingsKeyPath).c_str(), static_cast<long>(opened));
         return Settings();
+    }
 
     const Settings settings = DecodeStoredSettings(
         [key](const wchar_t* name, uint32_t capacity) { return QueryStoredValue(key, name, capacity); });

@@ -91,9 +91,49 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // The defaults themselves are pinned by the native settings fields test.
 void ExpectDefaults(const Settings& s) { EXPECT_SETTINGS(s, Settings()); }
 
-TEST_F(SettingsStore, NoKeyGivesTheDefaults)
+TEST_F(SettingsStore, NoKeyGivesTheDefaultsSilently)
 {
+    const LogTail log;
     ExpectDefaults(LoadSettings());
+    EXPECT_EQ(log.Text(), "") << "a missing key is the first run's ordinary state";
+}
+
+// Gives the settings key a security descriptor whose access list is empty (no one may read it),
+// or, with allowAll, the default again so that the key can be deleted.
+bool SetKeyAccess(bool allowAll)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, WRITE_DAC, &key) != ERROR_SUCCESS)
+        return false;
+    SECURITY_DESCRIPTOR descriptor;
+    ACL emptyList;
+    bool set = InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+               InitializeAcl(&emptyList, sizeof emptyList, ACL_REVISION) &&
+               SetSecurityDescriptorDacl(&descriptor, TRUE, allowAll ? nullptr : &emptyList, FALSE);
+    set = set && RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return set;
+}
+
+// A key that exists but cannot be read hides the user's choices: the defaults are used, with a
+// line that says why.
+TEST_F(SettingsStore, UnreadableKeyGivesTheDefaultsWithTheReason)
+{
+    WriteDword(L"encoding", 3);
+    ASSERT_TRUE(SetKeyAccess(false));
+    HKEY probe = nullptr;
+    const LSTATUS denied = RegOpenKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ, &probe);
+    if (denied == ERROR_SUCCESS)
+        RegCloseKey(probe);
+
+    const LogTail log;
+    const Settings loaded = LoadSettings();
+    ASSERT_TRUE(SetKeyAccess(true));
+    ASSERT_EQ(denied, ERROR_ACCESS_DENIED) << "the empty access list must deny reading";
+    ExpectDefaults(loaded);
+    EXPECT_EQ(log.Text(), "settings: key HKCU\\Software\\Orrindale\\Glimmerfall cannot be read "
+                          "(error 5), using the defaults\r\n");
+    EXPECT_EQ(LoadSettings().encoding, 3) << "readable again";
 }
 
 TEST_F(SettingsStore, EmptyKeyGivesTheDefaults)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "log_file.h"
 #include "shell/command_line.h"
 
 namespace {
@@ -132,6 +133,22 @@ TEST(CommandLine, ParsesRealProcessArguments)
     for (const auto& c : cases)
         EXPECT_EQ(Narrow(ParseInChild(c.arguments)), Narrow(c.report))
             << "arguments: " << Narrow(c.arguments.substr(0, 80));
+}
+
+// What the scan leaves unused reaches the log as one UTF-8 line; what runs stays as it was.
+TEST(CommandLine, LogsTheArgumentsItIgnored)
+{
+    const LogTail log;
+    EXPECT_EQ(Narrow(ParseInChild(L"/shot out.png 0 640 \"\u0413\u043B \u30ED\"")),
+              "4\n0\nout.png\n150\n1280\n720");
+    EXPECT_NE(log.Text().find("command line: ignored \"0\" \"640\" \"\xD0\x93\xD0\xBB \xE3\x83\xAD\"; "
+                              "running /shot\r\n"),
+              std::string::npos)
+        << log.Text();
+
+    const LogTail quiet;
+    ParseInChild(L"/p 1234");
+    EXPECT_EQ(quiet.Text().find("command line:"), std::string::npos) << quiet.Text();
 }
 
 } // namespace
