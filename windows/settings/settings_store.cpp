@@ -30,6 +30,17 @@ StoredValue QueryStoredValue(HKEY key, const wchar_t* name, DWORD capacity)
     return stored;
 }
 
+// The settings key present only as a link to a key that is not there: it reads as missing.
+bool SettingsKeyIsABrokenLink()
+{
+    HKEY link = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKeyPath, REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, &link) !=
+        ERROR_SUCCESS)
+        return false;
+    RegCloseKey(link);
+    return true;
+}
+
 } // namespace
 
 Settings LoadSettings()
@@ -38,9 +49,11 @@ Settings LoadSettings()
     const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_READ, &key);
     if (opened != ERROR_SUCCESS) {
         // No key is the first run's ordinary state; any other answer hides the user's choices.
-        if (opened != ERROR_FILE_NOT_FOUND)
-            Log("settings: key HKCU\\%s cannot be read (error %ld), using the defaults",
-                Utf8FromWide(kSettingsKeyPath).c_str(), static_cast<long>(opened));
+        const bool brokenLink = opened == ERROR_FILE_NOT_FOUND && SettingsKeyIsABrokenLink();
+        if (opened != ERROR_FILE_NOT_FOUND || brokenLink)
+            Log("settings: key HKCU\\%s cannot be read (error %ld%s), using the defaults",
+                Utf8FromWide(kSettingsKeyPath).c_str(), static_cast<long>(opened),
+                brokenLink ? ", a link to a missing key" : "");
         return Settings();
     }
 

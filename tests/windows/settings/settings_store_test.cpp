@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <cmath>
 #include <cstring>
@@ -134,6 +135,54 @@ TEST_F(SettingsStore, UnreadableKeyGivesTheDefaultsWithTheReason)
     EXPECT_EQ(log.Text(), "settings: key HKCU\\Software\\Orrindale\\Glimmerfall cannot be read "
                           "(error 5), using the defaults\r\n");
     EXPECT_EQ(LoadSettings().encoding, 3) << "readable again";
+}
+
+// The registry path of this process's HKEY_CURRENT_USER, as a link's target names it.
+std::wstring CurrentUserRegistryPath()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return L"";
+    BYTE buffer[256];
+    DWORD size = 0;
+    wchar_t* sid = nullptr;
+    std::wstring path;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) {
+        path = std::wstring(L"\\Registry\\User\\") + sid;
+        LocalFree(sid);
+    }
+    CloseHandle(token);
+    return path;
+}
+
+// The settings key as a link to a key that does not exist reads as missing, but it is the user's
+// key made unreadable: the defaults, with the reason.
+TEST_F(SettingsStore, BrokenLinkInPlaceOfTheKeyGivesTheDefaultsWithTheReason)
+{
+    HKEY parent = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Orrindale", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &parent, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(parent);
+    HKEY link = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, REG_OPTION_CREATE_LINK,
+                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &link, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring target = CurrentUserRegistryPath() + L"\\Software\\GlimmerfallTests\\no_such_key";
+    ASSERT_EQ(RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK,
+                             reinterpret_cast<const BYTE*>(target.data()),
+                             static_cast<DWORD>(target.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+
+    const LogTail log;
+    const Settings loaded = LoadSettings();
+    // The link itself is deleted, not what it points to.
+    EXPECT_EQ(RegDeleteKeyW(link, L""), ERROR_SUCCESS);
+    RegCloseKey(link);
+    ExpectDefaults(loaded);
+    EXPECT_EQ(log.Text(), "settings: key HKCU\\Software\\Orrindale\\Glimmerfall cannot be read "
+                          "(error 2, a link to a missing key), using the defaults\r\n");
 }
 
 TEST_F(SettingsStore, EmptyKeyGivesTheDefaults)
