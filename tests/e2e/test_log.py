@@ -42,16 +42,18 @@ class LogTest(gfbench.BenchTestCase):
     def test_temporary_folder_of_any_name_gets_the_log_in_utf8(self):
         temp = os.path.join(self.folder, FOLDER_NAME)
         os.makedirs(temp)
-        shot = self.bench.win_path(os.path.join(self.folder, "shot.png"))
+        # The picture goes into the same folder: its path is wide all the way too.
+        shot = os.path.join(temp, "shot.png")
         # The last word is not the program's: the log names it, in UTF-8, and the shot runs.
-        self.run_with_temp(temp, ["/shot", shot, "1", "64", "36", "\u03a9\u30ed"])
+        self.run_with_temp(temp, ["/shot", self.bench.win_path(shot), "1", "64", "36",
+                                  "\u03a9\u30ed"])
 
         content = self.wait_for_text(os.path.join(temp, gfbench.LOG_NAME), "screenshot OK")
         text = content.decode("utf-8")   # strict: every byte is UTF-8
         lines = text.splitlines()
         self.assertIn("screenshot OK", lines, text)
         self.assertIn('command line: ignored "\u03a9\u30ed"; running /shot', lines, text)
-        self.assertTrue(os.path.isfile(os.path.join(self.folder, "shot.png")))
+        self.assertEqual(gfbench.read_png(shot).width, 64)
         self.assertEqual(self.bench.read_log(), "", "nothing in the prefix's own Temp folder")
 
 
