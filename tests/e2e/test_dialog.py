@@ -250,6 +250,19 @@ class DialogTest(gfbench.BenchTestCase):
         host.stdin.write("close\n")
         host.stdin.flush()
 
+    def test_owner_that_is_no_window_is_dropped_and_the_dialog_shown(self):
+        # A stale or mistyped handle: the dialog comes up unowned, as with /c, and says why.
+        for handle in ("-1", "12345"):
+            with self.subTest(handle):
+                self.bench.clear_log()
+                dialog = Dialog(self, [f"/c:{handle}"], wait_for_preview=False)
+                self.assertIsNone(dialog.transient_for(), "no owner")
+                owner = int(handle) & ((1 << 64) - 1)
+                self.assertIn(f"config: owner 0x{owner:x} is not a window, shown without one",
+                              self.bench.read_log().splitlines())
+                dialog.keys("Escape")
+                self.assert_closed(dialog, 2, 0)
+
     def test_project_link_opens_the_project_page(self):
         # Wine hands web addresses to the programs listed in its WineBrowser key: here a script
         # that writes down what it was given.

@@ -5,6 +5,8 @@
 //   - the run mode is one of the five modes;
 //   - the screenshot parameters stay as they were unless "/shot" is among the arguments, and its
 //     numbers are always positive;
+//   - the ignored arguments are listed once each, in order, and only those that exist; the log
+//     line names them exactly when there are any;
 //   - the two number readers agree with the C library's wcstoull and (saturated to 32 bits)
 //     wcstoll on every argument, as their contracts promise.
 #include <cstdint>
@@ -76,6 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     for (int32_t number : {screenshot.frames, screenshot.width, screenshot.height})
         if (number < 1)
             Broken("screenshot numbers are positive", number);
+
+    for (std::size_t i = 0; i < scan.ignored.size(); ++i)
+        if (scan.ignored[i] >= arguments.size() || (i > 0 && scan.ignored[i] <= scan.ignored[i - 1]))
+            Broken("ignored arguments exist, in order, once each", static_cast<long long>(scan.ignored[i]));
+    if (DescribeIgnoredArguments(arguments, scan).empty() != scan.ignored.empty())
+        Broken("the log line names the ignored arguments when there are any",
+               static_cast<long long>(scan.ignored.size()));
 
     for (const std::wstring& argument : arguments) {
         const unsigned long long expected = std::wcstoull(argument.c_str(), nullptr, 10);

@@ -1,11 +1,17 @@
 // log.h - the diagnostic log: the debugger output and %TEMP%\Glimmerfall.log, appended by every run.
 //
-// Lines carry no level, timestamp or prefix. A line is at most 2045 characters plus its line feed;
-// longer text is cut. Nothing that goes wrong inside the log is reported: a line that cannot reach
-// the file still reaches the debugger output, and the program goes on.
+// Lines carry no level, timestamp or prefix; their text is UTF-8 (see log_format.h for wide text).
+// A line is at most 2045 characters plus its line feed; longer text is cut. Nothing that goes wrong
+// inside the log is reported: a line that cannot reach the file still reaches the debugger output,
+// and the program goes on.
+//
+// The file never grows past about kLogFileSizeLimit: a line that finds it larger first moves it to
+// Glimmerfall.old.log (replacing the one before) and starts a new file. Only the size is looked at.
 #pragma once
 
 #include <windows.h>
+
+constexpr long long kLogFileSizeLimit = 1024 * 1024;
 
 // printf-style; wide strings with %ls.
 void Log(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));

@@ -1,9 +1,34 @@
 // log_format.cpp - formatting of one log line (see log_format.h).
 #include "log_format.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+void AppendUtf8(std::string& text, char32_t code)
+{
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xE0 | (code >> 12));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (code >> 18));
+        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
 
 // The C99 formatter everywhere: on mingw-w64 its own implementation rather than msvcrt's, which
 // would return -1 on a cut text and does not follow the gnu_printf conventions that Log's callers
@@ -32,4 +57,23 @@ std::size_t FormatLogLine(LogLineBuffer& line, const char* format, std::va_list 
     line[length] = '\n';
     line[length + 1] = '\0';
     return length + 1;
+}
+
+std::string Utf8FromWide(const std::wstring& text)
+{
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // Through uint32_t: wchar_t is signed on some systems.
+        char32_t code = static_cast<char32_t>(static_cast<uint32_t>(text[i]));
+        if (IsHighSurrogate(code) && i + 1 < text.size() &&
+            IsLowSurrogate(static_cast<char32_t>(static_cast<uint32_t>(text[i + 1])))) {
+            const char32_t low = static_cast<char32_t>(static_cast<uint32_t>(text[++i]));
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        } else if (IsHighSurrogate(code) || IsLowSurrogate(code) || code > 0x10FFFF) {
+            code = kReplacementCharacter;
+        }
+        AppendUtf8(utf8, code);
+    }
+    return utf8;
 }

@@ -1,9 +1,12 @@
 // log_format.h - assembles one diagnostic log line: the printf-formatted message, cut to at most
 // 2045 characters, followed by a line feed and a terminating zero, in a fixed 2048-byte buffer.
+// The log's text is UTF-8: wide text (a path, an argument) is converted with Utf8FromWide and
+// logged with %s, since %ls goes through the C library's locale and fails outside ASCII.
 #pragma once
 
 #include <cstdarg>
 #include <cstddef>
+#include <string>
 
 constexpr std::size_t kLogLineBufferSize = 2048;       // text + line feed + zero always fit
 constexpr std::size_t kLogFormatCapacity = 2046;       // what the formatter may fill, zero included
@@ -15,3 +18,7 @@ using LogLineBuffer = char[kLogLineBufferSize];
 // kLogMaxTextLength characters; a format that cannot be formatted gives an empty text. Returns the
 // length of the line, line feed included (1 .. kLogMaxTextLength + 1).
 std::size_t FormatLogLine(LogLineBuffer& line, const char* format, std::va_list args);
+
+// UTF-16 (or, where wchar_t is 32 bits wide, UTF-32) as UTF-8. A surrogate without its partner
+// becomes U+FFFD, so any wide text gives valid UTF-8.
+std::string Utf8FromWide(const std::wstring& text);

@@ -353,8 +353,18 @@ bool PickColourWithSystemDialog(HWND owner, int32_t& rgb)
     return chosen;
 }
 
-bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings)
+bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings, bool* shown)
 {
+    if (shown)
+        *shown = false;
+    // A handle of no window (a stale or mistyped /c:<hwnd>) would make the dialog fail to appear:
+    // the user still gets it, unowned, as with /c.
+    if (owner && !IsWindow(owner)) {
+        Log("config: owner 0x%llx is not a window, shown without one",
+            static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(owner)));
+        owner = nullptr;
+    }
+
     INITCOMMONCONTROLSEX classes = {};
     classes.dwSize = sizeof classes;
     classes.dwICC = ICC_LINK_CLASS | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES;
@@ -370,6 +380,8 @@ bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings)
         Log("config: DialogBoxParam FAILED, GetLastError=%lu", GetLastError());
         return false;
     }
+    if (shown)
+        *shown = true;
     Log("config: dialog closed (result=%lld, saved=%d)", static_cast<long long>(result),
         state.saved ? 1 : 0);
     return state.saved;

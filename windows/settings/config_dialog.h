@@ -6,10 +6,11 @@
 #include "core/settings.h"
 #include "live_preview.h"
 
-// Shows the dialog owned by `owner` (may be null) editing *settings; Save writes the registry and
-// then *settings. A Save the registry refuses changes neither: the user is told why and the dialog
-// stays open. Returns true when the user saved.
-bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings);
+// Shows the dialog owned by `owner` (may be null; a handle of no window is logged and dropped)
+// editing *settings; Save writes the registry and then *settings. A Save the registry refuses
+// changes neither: the user is told why and the dialog stays open. Returns true when the user
+// saved; *shown, when given, tells whether the dialog could be shown at all (the reason is logged).
+bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings, bool* shown = nullptr);
 
 // The open dialog's state. RunConfigDialog passes it with WM_INITDIALOG; the dialog keeps it in
 // its DWLP_USER slot for as long as it exists.

@@ -1,12 +1,14 @@
 // settings_store.cpp - loads and saves the Settings under HKCU\Software\Orrindale\Glimmerfall.
 // Which stored value counts and the ranges live in settings_rules; this file only talks to the
-// registry. Loading reports nothing (the saver must start whatever the registry holds); saving logs
-// and reports a failure, so that the dialog can tell the user and keep the choices.
+// registry. Loading never fails (the saver must start whatever the registry holds) but logs a key
+// that exists and cannot be read; saving logs and reports a failure, so that the dialog can tell the
+// user and keep the choices.
 #include "settings_store.h"
 
 #include <windows.h>
 
 #include "log/log.h"
+#include "log/log_format.h"
 #include "settings_rules.h"
 
 namespace {
@@ -28,13 +30,32 @@ StoredValue QueryStoredValue(HKEY key, const wchar_t* name, DWORD capacity)
     return stored;
 }
 
+// The settings key present only as a link to a key that is not there: it reads as missing.
+bool SettingsKeyIsABrokenLink()
+{
+    HKEY link = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKeyPath, REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, &link) !=
+        ERROR_SUCCESS)
+        return false;
+    RegCloseKey(link);
+    return true;
+}
+
 } // namespace
 
 Settings LoadSettings()
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_READ, &key);
+    if (opened != ERROR_SUCCESS) {
+        // No key is the first run's ordinary state; any other answer hides the user's choices.
+        const bool brokenLink = opened == ERROR_FILE_NOT_FOUND && SettingsKeyIsABrokenLink();
+        if (opened != ERROR_FILE_NOT_FOUND || brokenLink)
+            Log("settings: key HKCU\\%s cannot be read (error %ld%s), using the defaults",
+                Utf8FromWide(kSettingsKeyPath).c_str(), static_cast<long>(opened),
+                brokenLink ? ", a link to a missing key" : "");
         return Settings();
+    }
 
     const Settings settings = DecodeStoredSettings(
         [key](const wchar_t* name, uint32_t capacity) { return QueryStoredValue(key, name, capacity); });

@@ -4,7 +4,8 @@
 
 #include "core/settings.h"
 
-// LoadSettings never fails and logs nothing: a missing key gives the defaults, a malformed value keeps its
+// LoadSettings never fails: a missing key gives the defaults silently, a key that exists but cannot be
+// read (access denied, say) gives them with a log line naming the error, a malformed value keeps its
 // field's default, and the result is clamped to the valid ranges.
 Settings LoadSettings();
 

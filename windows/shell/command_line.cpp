@@ -1,8 +1,10 @@
-// command_line.cpp - splits the process's own command line and hands the arguments to the scan
-// (command_line_scan.h).
+// command_line.cpp - splits the process's own command line, hands the arguments to the scan
+// (command_line_scan.h) and logs what the scan did not use.
 #include "command_line.h"
 
 #include <shellapi.h>
+
+#include "log/log.h"
 
 #include <cstdint>
 #include <string>
@@ -22,6 +24,9 @@ CommandLine ParseCommandLine()
     LocalFree(argv);
 
     const CommandLineScan scan = ScanCommandLine(arguments, result.screenshot);
+    const std::string ignored = DescribeIgnoredArguments(arguments, scan);
+    if (!ignored.empty())
+        Log("%s", ignored.c_str());
     result.mode = scan.mode;
     result.hostWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(scan.hostWindow));
     return result;

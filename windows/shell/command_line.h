@@ -1,5 +1,6 @@
 // command_line.h - turns the process's command line into a run mode, a host window and, for the
-// screenshot form, the screenshot parameters. Never fails; whatever it does not recognise it ignores.
+// screenshot form, the screenshot parameters. Never fails; whatever it does not use it ignores, with
+// one log line that names it.
 #pragma once
 
 #include <windows.h>

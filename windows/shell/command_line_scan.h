@@ -18,13 +18,27 @@ struct ScreenshotParameters {
 
 struct CommandLineScan {
     RunMode mode = RunMode::Config;
-    uint64_t hostWindow = 0; // a window handle as a number; 0 means none
+    uint64_t hostWindow = 0;         // a window handle as a number; 0 means none
+    std::vector<std::size_t> ignored; // the arguments that play no part in what runs, in order
 };
 
 // Scans the arguments that follow the program's own path, left to right; later switches override
 // earlier ones. Unrecognised arguments are ignored. Updates screenshot only for the "/shot" form.
+//
+// An argument plays a part when it belongs to the switch that chose the mode, or to a switch that
+// set something the mode uses (the host window of /c and /p, the parameters of /shot), together
+// with the arguments such a switch took; every other argument is listed in `ignored`.
 CommandLineScan ScanCommandLine(const std::vector<std::wstring>& arguments,
                                 ScreenshotParameters& screenshot);
+
+// The switch that selects mode: "/c", "/s", "/p", "/w" or "/shot".
+const char* RunModeSwitch(RunMode mode);
+
+// The log line for a scan that ignored arguments, in UTF-8, e.g.
+//     command line: ignored "/s" "extra"; running /shot
+// each ignored argument in quotes (long ones cut); empty when nothing was ignored.
+std::string DescribeIgnoredArguments(const std::vector<std::wstring>& arguments,
+                                     const CommandLineScan& scan);
 
 // Unsigned 64-bit decimal, as strtoull reads it: leading white space, one optional sign (a minus
 // negates modulo 2^64), digits up to the first non-digit; no digits reads as 0, overflow as the

@@ -44,9 +44,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         const ScreenshotParameters& shot = commandLine.screenshot;
         return RunScreenshot(settings, shot.path.c_str(), shot.frames, shot.width, shot.height);
     }
-    case RunMode::Config:
-        RunConfigDialog(instance, commandLine.hostWindow, &settings);
-        return 0;
+    case RunMode::Config: {
+        bool shown = false;
+        RunConfigDialog(instance, commandLine.hostWindow, &settings, &shown);
+        return shown ? 0 : 1;
+    }
     case RunMode::Saver:
     case RunMode::Preview:
     case RunMode::Windowed:

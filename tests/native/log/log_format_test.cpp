@@ -44,6 +44,30 @@ TEST(LogFormat, PassesUtf8BytesThrough)
               "overlay (FPS) unavailable \xE2\x80\x94 continuing\n");
 }
 
+TEST(LogFormat, WideTextBecomesUtf8)
+{
+    // wchar_t holds UTF-16 on Windows and UTF-32 here: the pairs below are what Windows passes.
+    const struct {
+        std::wstring wide;
+        std::string utf8;
+        const char* label;
+    } cases[] = {
+        {L"C:\\Temp\\", "C:\\Temp\\", "ASCII"},
+        {L"\u00E9", "\xC3\xA9", "two bytes"},
+        {L"\u0413\u043B\u0438\u043C\u043C\u0435\u0440_\u30ED\u30B0",
+         "\xD0\x93\xD0\xBB\xD0\xB8\xD0\xBC\xD0\xBC\xD0\xB5\xD1\x80_\xE3\x83\xAD\xE3\x82\xB0",
+         "Cyrillic and Japanese"},
+        {std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}, "\xF0\x9F\x98\x80", "a surrogate pair"},
+        {std::wstring{wchar_t(0xD83D), L'a'}, "\xEF\xBF\xBD" "a", "a high surrogate alone"},
+        {std::wstring{wchar_t(0xDE00), wchar_t(0xD83D)}, "\xEF\xBF\xBD\xEF\xBF\xBD", "the pair reversed"},
+        {std::wstring{wchar_t(0xD83D)}, "\xEF\xBF\xBD", "a high surrogate at the end"},
+        {std::wstring(1, L'\0') + L"a", std::string(1, '\0') + "a", "a zero stays"},
+        {L"", "", "empty"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8FromWide(c.wide), c.utf8) << c.label;
+}
+
 TEST(LogFormat, CutsAtTheLimitAndKeepsTheLineFeed)
 {
     struct Case {

@@ -136,6 +136,67 @@ TEST(CommandLineScan, ScanStartsFromTheCallersParameters)
     EXPECT_EQ(screenshot.height, 3);
 }
 
+// What the scan did not use, as the log line names it. The outcomes themselves are pinned above.
+TEST(CommandLineScan, IgnoredArgumentsAreNamedWithWhatRuns)
+{
+    const struct {
+        const wchar_t* arguments; // separated by blanks
+        const char* line;         // "" when nothing is ignored
+    } cases[] = {
+        {L"", ""},
+        {L"/s", ""},
+        {L"/p 1234", ""},
+        {L"/c:1234", ""},
+        {L"/shot out.png 30 640 480", ""},
+        {L"/p /s", ""},                      // "/s" is the preview's handle
+        {L"/shot /s", ""},                   // and here the screenshot's path
+        {L"/p 5 /c", ""},                    // the dialog is owned by the preview's window 5
+        {L"/shot a.png /shot", ""},          // the second /shot keeps the first one's path
+        {L"/shot out.png 0 640", "command line: ignored \"0\" \"640\"; running /shot"},
+        {L"/shot out.png 30 640 480 /s extra",
+         "command line: ignored \"/shot\" \"out.png\" \"30\" \"640\" \"480\" \"extra\"; running /s"},
+        {L"/shot out.png 30 640 480 1000", "command line: ignored \"1000\"; running /shot"},
+        {L"/s extra words", "command line: ignored \"extra\" \"words\"; running /s"},
+        {L"hello /s", "command line: ignored \"hello\"; running /s"},
+        {L"/c 1234", "command line: ignored \"1234\"; running /c"},
+        {L"/a /x", "command line: ignored \"/a\" \"/x\"; running /c"},
+        {L"- /", "command line: ignored \"-\" \"/\"; running /c"},
+        {L"/s /w", "command line: ignored \"/s\"; running /w"},
+        {L"/c:7 /p 5 /s", "command line: ignored \"/c:7\" \"/p\" \"5\"; running /s"},
+        {L"/c:5 /p", "command line: ignored \"/c:5\"; running /p"},
+        {L"/p 5 /shot a.png", "command line: ignored \"/p\" \"5\"; running /shot"},
+        {L"/shot out.png 30 /p 9", "command line: ignored \"/shot\" \"out.png\" \"30\"; running /p"},
+        {L"/preview 1234", "command line: ignored \"1234\"; running /p"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::wstring> arguments = SplitOnBlanks(c.arguments);
+        ScreenshotParameters screenshot;
+        const CommandLineScan scan = ScanCommandLine(arguments, screenshot);
+        EXPECT_EQ(DescribeIgnoredArguments(arguments, scan), c.line) << Narrow(c.arguments);
+    }
+}
+
+TEST(CommandLineScan, IgnoredArgumentsAreShownAsTheyCame)
+{
+    // Empty and blank-holding arguments stay recognisable in their quotes; text outside ASCII
+    // reaches the line as UTF-8; a very long argument is cut to its first 80 characters.
+    const std::wstring longWord(20000, L'x');
+    const struct {
+        std::vector<std::wstring> arguments;
+        std::string line;
+    } cases[] = {
+        {{L"", L"/s", L"two words"}, "command line: ignored \"\" \"two words\"; running /s"},
+        {{L"/s", L"\u0413\u043B\u0438\u043C_\u30ED\u30B0"},
+         "command line: ignored \"\xD0\x93\xD0\xBB\xD0\xB8\xD0\xBC_\xE3\x83\xAD\xE3\x82\xB0\"; running /s"},
+        {{L"/s", longWord}, "command line: ignored \"" + std::string(80, 'x') + "\xE2\x80\xA6\"; running /s"},
+    };
+    for (const auto& c : cases) {
+        ScreenshotParameters screenshot;
+        const CommandLineScan scan = ScanCommandLine(c.arguments, screenshot);
+        EXPECT_EQ(DescribeIgnoredArguments(c.arguments, scan), c.line);
+    }
+}
+
 TEST(CommandLineScan, ReadHandleNumber)
 {
     const struct {

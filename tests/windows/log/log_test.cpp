@@ -12,6 +12,7 @@
 #include <string>
 
 #include "log/log.h"
+#include "log/log_format.h"
 #include "log_file.h"
 
 namespace {
@@ -33,42 +34,98 @@ std::string Pattern(const std::string& start, size_t length)
     return text.substr(0, length);
 }
 
-// Points TMP and TEMP at a fresh directory for the duration of one test.
+std::wstring WideTempDirectory()
+{
+    wchar_t path[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, path);
+    return length > 0 && length <= MAX_PATH ? std::wstring(path, length) : std::wstring();
+}
+
+// Points TMP and TEMP at a fresh directory for the duration of one test; `name` may hold any
+// character, as a user's name may.
 class PrivateTempDirectory {
 public:
-    PrivateTempDirectory()
+    explicit PrivateTempDirectory(const std::wstring& name = L"glimmerfall_log_test_")
     {
         static int serial = 0;
-        saveVariable("TMP", savedTmp_, hadTmp_);
-        saveVariable("TEMP", savedTemp_, hadTemp_);
-        directory_ = TempDirectory() + "glimmerfall_log_test_" +
-                     std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial) + "\\";
-        CreateDirectoryA(directory_.c_str(), nullptr);
-        SetEnvironmentVariableA("TMP", directory_.c_str());
-        SetEnvironmentVariableA("TEMP", directory_.c_str());
+        saveVariable(L"TMP", savedTmp_, hadTmp_);
+        saveVariable(L"TEMP", savedTemp_, hadTemp_);
+        directory_ = WideTempDirectory() + name + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                     std::to_wstring(++serial) + L"\\";
+        CreateDirectoryW(directory_.c_str(), nullptr);
+        SetEnvironmentVariableW(L"TMP", directory_.c_str());
+        SetEnvironmentVariableW(L"TEMP", directory_.c_str());
     }
     ~PrivateTempDirectory()
     {
-        SetEnvironmentVariableA("TMP", hadTmp_ ? savedTmp_.c_str() : nullptr);
-        SetEnvironmentVariableA("TEMP", hadTemp_ ? savedTemp_.c_str() : nullptr);
-        DeleteFileA((directory_ + "Glimmerfall.log").c_str());
-        RemoveDirectoryA(directory_.c_str());
+        SetEnvironmentVariableW(L"TMP", hadTmp_ ? savedTmp_.c_str() : nullptr);
+        SetEnvironmentVariableW(L"TEMP", hadTemp_ ? savedTemp_.c_str() : nullptr);
+        for (const wchar_t* file : {L"Glimmerfall.log", L"Glimmerfall.old.log"}) {
+            DeleteFileW((directory_ + file).c_str());
+            RemoveDirectoryW((directory_ + file).c_str());
+        }
+        RemoveDirectoryW(directory_.c_str());
     }
-    const std::string& path() const { return directory_; }
+    // The directory as an ASCII string (the tests that use it name it in ASCII).
+    std::string path() const { return std::string(directory_.begin(), directory_.end()); }
+    const std::wstring& widePath() const { return directory_; }
 
 private:
-    static void saveVariable(const char* name, std::string& value, bool& present)
+    static void saveVariable(const wchar_t* name, std::wstring& value, bool& present)
     {
-        char buffer[32768];
-        const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
-        present = length > 0 && length < sizeof buffer;
-        value = present ? std::string(buffer, length) : std::string();
+        wchar_t buffer[32768];
+        const DWORD length = GetEnvironmentVariableW(name, buffer, 32768);
+        present = length > 0 && length < 32768;
+        value = present ? std::wstring(buffer, length) : std::wstring();
     }
 
-    std::string directory_;
-    std::string savedTmp_, savedTemp_;
+    std::wstring directory_;
+    std::wstring savedTmp_, savedTemp_;
     bool hadTmp_ = false, hadTemp_ = false;
 };
+
+// The first bytes (up to `limit`) of a file named by a wide path; empty when it cannot be opened.
+std::string ReadWideFileBytes(const std::wstring& path, size_t limit = 16 * 1024 * 1024)
+{
+    std::string bytes;
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (!file)
+        return bytes;
+    char buffer[4096];
+    for (size_t n; bytes.size() < limit && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, n);
+    std::fclose(file);
+    return bytes.substr(0, limit);
+}
+
+// A file of `size` bytes, all 'x' but a first line `start`; false when it cannot be made. Sizes
+// past a few megabytes are made sparse by extending the file, so nothing of them is written.
+bool MakeFile(const std::wstring& path, const std::string& start, long long size)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    std::string bytes = start;
+    if (size < 8 * 1024 * 1024)
+        bytes.resize(static_cast<size_t>(size), 'x');
+    DWORD written = 0;
+    bool made = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                written == bytes.size();
+    LARGE_INTEGER end{};
+    end.QuadPart = size;
+    made = made && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    return made;
+}
+
+long long WideFileSize(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
 
 class LogFile : public ::testing::Test {
 protected:
@@ -196,6 +253,92 @@ TEST_F(LogFile, LockedFileLosesTheLineAndTheProgramGoesOn)
     CloseHandle(exclusive);
     Log("after");
     EXPECT_EQ(ReadFileBytes(LogFilePath()), "before\r\nafter\r\n");
+}
+
+// A user named outside the ANSI code page: the temporary directory holds Cyrillic and Japanese.
+TEST(Log, TemporaryDirectoryOfAnyNameGetsTheLogInUtf8)
+{
+    PrivateTempDirectory temp(L"\u0413\u043B\u0438\u043C\u043C\u0435\u0440_\u30ED\u30B0_");
+    ASSERT_EQ(WideTempDirectory(), temp.widePath()) << "GetTempPathW does not follow TMP";
+    Log("log: writing into %s", Utf8FromWide(temp.widePath()).c_str());
+    EXPECT_EQ(ReadWideFileBytes(temp.widePath() + L"Glimmerfall.log"),
+              "log: writing into " + Utf8FromWide(temp.widePath()) + "\r\n");
+    EXPECT_NE(Utf8FromWide(temp.widePath()).find("\xD0\x93\xD0\xBB\xD0\xB8\xD0\xBC\xD0\xBC\xD0\xB5\xD1\x80_"
+                                                  "\xE3\x83\xAD\xE3\x82\xB0_"),
+              std::string::npos);
+}
+
+// The file is kept to about a megabyte: a line that finds it larger moves it to
+// Glimmerfall.old.log first, replacing an older one, and starts a new file.
+TEST(Log, LargeLogIsMovedAsideBeforeTheNextLine)
+{
+    const long long limit = kLogFileSizeLimit;
+    ASSERT_EQ(limit, 1024 * 1024);
+    const struct {
+        const char* label;
+        long long size;             // of the log before the line
+        bool oldExists;             // an older Glimmerfall.old.log is there
+        bool rotated;
+    } cases[] = {
+        {"one byte under the limit", limit - 1, false, false},
+        {"at the limit", limit, true, false},
+        {"one byte past the limit", limit + 1, false, true},
+        {"past the limit, an older old log", limit + 1, true, true},
+        {"5 GB: only its size is looked at", 5LL * 1024 * 1024 * 1024, true, true},
+    };
+    for (const auto& c : cases) {
+        PrivateTempDirectory temp;
+        const std::wstring current = temp.widePath() + L"Glimmerfall.log";
+        const std::wstring old = temp.widePath() + L"Glimmerfall.old.log";
+        ASSERT_TRUE(MakeFile(current, "the large log\r\n", c.size)) << c.label;
+        if (c.oldExists) {
+            ASSERT_TRUE(MakeFile(old, "the older log\r\n", 20)) << c.label;
+        }
+
+        Log("after");
+        if (c.rotated) {
+            EXPECT_EQ(ReadWideFileBytes(current), "after\r\n") << c.label;
+            EXPECT_EQ(WideFileSize(old), c.size) << c.label;
+            EXPECT_EQ(ReadWideFileBytes(old, 15), "the large log\r\n") << c.label;
+        } else {
+            EXPECT_EQ(WideFileSize(current), c.size + 7) << c.label;
+            EXPECT_EQ(WideFileSize(old), c.oldExists ? 20 : -1) << c.label;
+        }
+    }
+}
+
+// A move that cannot be made (the old log's place taken by a directory, or the old log held open
+// by another program) leaves every line to the current file.
+TEST(Log, FailedMoveStillLogsIntoTheCurrentFile)
+{
+    const long long size = kLogFileSizeLimit + 1;
+    for (bool lockInsteadOfDirectory : {false, true}) {
+        PrivateTempDirectory temp;
+        const std::wstring current = temp.widePath() + L"Glimmerfall.log";
+        const std::wstring old = temp.widePath() + L"Glimmerfall.old.log";
+        ASSERT_TRUE(MakeFile(current, "the large log\r\n", size));
+        HANDLE locked = INVALID_HANDLE_VALUE;
+        if (lockInsteadOfDirectory) {
+            ASSERT_TRUE(MakeFile(old, "the older log\r\n", 20));
+            locked = CreateFileW(old.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+        } else {
+            ASSERT_TRUE(CreateDirectoryW(old.c_str(), nullptr));
+        }
+
+        Log("first");
+        Log("second");
+        if (locked != INVALID_HANDLE_VALUE)
+            CloseHandle(locked);
+        const std::string label = lockInsteadOfDirectory ? "old log locked" : "old log a directory";
+        EXPECT_EQ(WideFileSize(current), size + 15) << label;
+        const std::string text = ReadWideFileBytes(current);
+        EXPECT_EQ(text.substr(text.size() - 15), "first\r\nsecond\r\n") << label;
+        if (lockInsteadOfDirectory) {
+            EXPECT_EQ(ReadWideFileBytes(old), "the older log\r\nxxxxx") << label;
+        }
+    }
 }
 
 TEST(Log, UnusableTemporaryDirectoryIsSilent)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <cmath>
 #include <cstring>
@@ -91,9 +92,97 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // The defaults themselves are pinned by the native settings fields test.
 void ExpectDefaults(const Settings& s) { EXPECT_SETTINGS(s, Settings()); }
 
-TEST_F(SettingsStore, NoKeyGivesTheDefaults)
+TEST_F(SettingsStore, NoKeyGivesTheDefaultsSilently)
 {
+    const LogTail log;
     ExpectDefaults(LoadSettings());
+    EXPECT_EQ(log.Text(), "") << "a missing key is the first run's ordinary state";
+}
+
+// Gives the settings key a security descriptor whose access list is empty (no one may read it),
+// or, with allowAll, the default again so that the key can be deleted.
+bool SetKeyAccess(bool allowAll)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, WRITE_DAC, &key) != ERROR_SUCCESS)
+        return false;
+    SECURITY_DESCRIPTOR descriptor;
+    ACL emptyList;
+    bool set = InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+               InitializeAcl(&emptyList, sizeof emptyList, ACL_REVISION) &&
+               SetSecurityDescriptorDacl(&descriptor, TRUE, allowAll ? nullptr : &emptyList, FALSE);
+    set = set && RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return set;
+}
+
+// A key that exists but cannot be read hides the user's choices: the defaults are used, with a
+// line that says why.
+TEST_F(SettingsStore, UnreadableKeyGivesTheDefaultsWithTheReason)
+{
+    WriteDword(L"encoding", 3);
+    ASSERT_TRUE(SetKeyAccess(false));
+    HKEY probe = nullptr;
+    const LSTATUS denied = RegOpenKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ, &probe);
+    if (denied == ERROR_SUCCESS)
+        RegCloseKey(probe);
+
+    const LogTail log;
+    const Settings loaded = LoadSettings();
+    ASSERT_TRUE(SetKeyAccess(true));
+    ASSERT_EQ(denied, ERROR_ACCESS_DENIED) << "the empty access list must deny reading";
+    ExpectDefaults(loaded);
+    EXPECT_EQ(log.Text(), "settings: key HKCU\\Software\\Orrindale\\Glimmerfall cannot be read "
+                          "(error 5), using the defaults\r\n");
+    EXPECT_EQ(LoadSettings().encoding, 3) << "readable again";
+}
+
+// The registry path of this process's HKEY_CURRENT_USER, as a link's target names it.
+std::wstring CurrentUserRegistryPath()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return L"";
+    BYTE buffer[256];
+    DWORD size = 0;
+    wchar_t* sid = nullptr;
+    std::wstring path;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) {
+        path = std::wstring(L"\\Registry\\User\\") + sid;
+        LocalFree(sid);
+    }
+    CloseHandle(token);
+    return path;
+}
+
+// The settings key as a link to a key that does not exist reads as missing, but it is the user's
+// key made unreadable: the defaults, with the reason.
+TEST_F(SettingsStore, BrokenLinkInPlaceOfTheKeyGivesTheDefaultsWithTheReason)
+{
+    HKEY parent = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Orrindale", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &parent, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(parent);
+    HKEY link = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, REG_OPTION_CREATE_LINK,
+                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &link, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring target = CurrentUserRegistryPath() + L"\\Software\\GlimmerfallTests\\no_such_key";
+    ASSERT_EQ(RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK,
+                             reinterpret_cast<const BYTE*>(target.data()),
+                             static_cast<DWORD>(target.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+
+    const LogTail log;
+    const Settings loaded = LoadSettings();
+    // The link itself is deleted, not what it points to.
+    EXPECT_EQ(RegDeleteKeyW(link, L""), ERROR_SUCCESS);
+    RegCloseKey(link);
+    ExpectDefaults(loaded);
+    EXPECT_EQ(log.Text(), "settings: key HKCU\\Software\\Orrindale\\Glimmerfall cannot be read "
+                          "(error 2, a link to a missing key), using the defaults\r\n");
 }
 
 TEST_F(SettingsStore, EmptyKeyGivesTheDefaults)

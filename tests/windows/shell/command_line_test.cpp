@@ -1,4 +1,5 @@
-// command_line_test.cpp - ParseCommandLine on real process command lines.
+// command_line_test.cpp - ParseCommandLine on real process command lines, and what /c runs when its
+// dialog cannot be shown.
 //
 // The test starts this same executable again with the command line under test. In the child, the
 // environment selects the one test CommandLineChild.Report (through GTEST_FILTER), which calls
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <string>
 
+#include "log_file.h"
+#include "settings/config_dialog.h"
 #include "shell/command_line.h"
 
 namespace {
@@ -132,6 +135,41 @@ TEST(CommandLine, ParsesRealProcessArguments)
     for (const auto& c : cases)
         EXPECT_EQ(Narrow(ParseInChild(c.arguments)), Narrow(c.report))
             << "arguments: " << Narrow(c.arguments.substr(0, 80));
+}
+
+// What the scan leaves unused reaches the log as one UTF-8 line; what runs stays as it was.
+TEST(CommandLine, LogsTheArgumentsItIgnored)
+{
+    const LogTail log;
+    EXPECT_EQ(Narrow(ParseInChild(L"/shot out.png 0 640 \"\u0413\u043B \u30ED\"")),
+              "4\n0\nout.png\n150\n1280\n720");
+    EXPECT_NE(log.Text().find("command line: ignored \"0\" \"640\" \"\xD0\x93\xD0\xBB \xE3\x83\xAD\"; "
+                              "running /shot\r\n"),
+              std::string::npos)
+        << log.Text();
+
+    const LogTail quiet;
+    ParseInChild(L"/p 1234");
+    EXPECT_EQ(quiet.Text().find("command line:"), std::string::npos) << quiet.Text();
+}
+
+// What /c runs when the dialog cannot be made at all (here: this executable holds no dialog
+// resource): the reason is logged and the caller hears that nothing was shown, so the program can
+// exit with a failure. A handle of no window is dropped first, with its own line.
+TEST(ConfigModeRun, DialogThatCannotBeMadeIsReportedAsNotShown)
+{
+    const LogTail log;
+    Settings settings;
+    bool shown = true;
+    EXPECT_FALSE(RunConfigDialog(GetModuleHandleW(nullptr), reinterpret_cast<HWND>(static_cast<intptr_t>(-1)),
+                                 &settings, &shown));
+    EXPECT_FALSE(shown);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("config: owner 0xffffffffffffffff is not a window, shown without one\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("config: DialogBoxParam FAILED, GetLastError="), std::string::npos) << text;
+    EXPECT_EQ(text.find("dialog closed"), std::string::npos) << text;
 }
 
 } // namespace

@@ -1,0 +1,61 @@
+"""End-to-end tests of the diagnostic log as `Glimmerfall.scr` writes it under Wine: a temporary
+folder named outside the ANSI code page (a user's name in Cyrillic or Japanese) and the line that
+names the arguments the command line did not use.
+
+The program gets its TEMP and TMP from `cmd /c set ...`: Wine takes a Windows program's TEMP from
+its own prefix, not from the Linux environment, so the variables are set on the Windows side."""
+
+import os
+import time
+import unittest
+
+import gfbench
+
+# Cyrillic and Japanese, as a user's folder under C:\\Users may be named.
+FOLDER_NAME = "\u0413\u043b\u0438\u043c\u043c\u0435\u0440_\u30ed\u30b0"
+
+
+class LogTest(gfbench.BenchTestCase):
+
+    folder_prefix = "glimmerfall-log."
+
+    def run_with_temp(self, temp, args):
+        """Runs Glimmerfall.scr with TEMP and TMP pointing at the Linux folder `temp`."""
+        win_temp = self.bench.win_path(temp)
+        command = ["/c", "set", f"TEMP={win_temp}&&", "set", f"TMP={win_temp}&&",
+                   self.bench.win_path(self.bench.scr), *args]
+        # Wine reads its arguments in the Linux locale's character set: UTF-8 whatever runs ctest.
+        return self.bench.run_exe("cmd", command, timeout=300, extra_env={"LC_ALL": "C.UTF-8"})
+
+    def wait_for_text(self, path, text, timeout=120):
+        deadline = time.monotonic() + timeout
+        content = b""
+        while time.monotonic() < deadline:
+            if os.path.isfile(path):
+                with open(path, "rb") as log:
+                    content = log.read()
+                if text.encode("utf-8") in content:
+                    break
+            time.sleep(0.2)
+        return content
+
+    def test_temporary_folder_of_any_name_gets_the_log_in_utf8(self):
+        temp = os.path.join(self.folder, FOLDER_NAME)
+        os.makedirs(temp)
+        # The picture goes into the same folder: its path is wide all the way too.
+        shot = os.path.join(temp, "shot.png")
+        # The last word is not the program's: the log names it, in UTF-8, and the shot runs.
+        self.run_with_temp(temp, ["/shot", self.bench.win_path(shot), "1", "64", "36",
+                                  "\u03a9\u30ed"])
+
+        content = self.wait_for_text(os.path.join(temp, gfbench.LOG_NAME), "screenshot OK")
+        text = content.decode("utf-8")   # strict: every byte is UTF-8
+        lines = text.splitlines()
+        self.assertIn("screenshot OK", lines, text)
+        self.assertIn('command line: ignored "\u03a9\u30ed"; running /shot', lines, text)
+        self.assertEqual(gfbench.read_png(shot).width, 64)
+        self.assertEqual(self.bench.read_log(), "", "nothing in the prefix's own Temp folder")
+
+
+if __name__ == "__main__":
+    unittest.main()
