@@ -8,7 +8,9 @@
 
 namespace {
 
-enum FunctionIndex { kD3D11CreateDevice, kD3DCompile, kD2D1CreateFactory, kDWriteCreateFactory, kFunctionCount };
+enum FunctionIndex {
+    kD3D11CreateDevice, kD3DCompile, kD2D1CreateFactory, kDWriteCreateFactory, kCreateDXGIFactory1, kFunctionCount
+};
 
 // Where each entry point lives, in FunctionIndex order.
 struct Location {
@@ -21,6 +23,7 @@ const Location kLocations[kFunctionCount] = {
     { "D3DCompile", L"d3dcompiler_47.dll", "D3DCompile" },
     { "D2D1CreateFactory", L"d2d1.dll", "D2D1CreateFactory" },
     { "DWriteCreateFactory", L"dwrite.dll", "DWriteCreateFactory" },
+    { "CreateDXGIFactory1", L"dxgi.dll", "CreateDXGIFactory1" },
 };
 
 // One entry point and what the one search for it found.
@@ -36,6 +39,7 @@ SystemFunction g_functions[kFunctionCount] = {
     { kLocations[kD3DCompile], false, nullptr, 0 },
     { kLocations[kD2D1CreateFactory], false, nullptr, 0 },
     { kLocations[kDWriteCreateFactory], false, nullptr, 0 },
+    { kLocations[kCreateDXGIFactory1], false, nullptr, 0 },
 };
 
 // The library is never freed: its objects live until the process ends.
@@ -121,6 +125,14 @@ HRESULT DWriteCreateFactory(DWRITE_FACTORY_TYPE factoryType, REFIID iid, IUnknow
     HRESULT failure = E_FAIL;
     auto fn = Find<Fn>(kDWriteCreateFactory, failure);
     return fn ? fn(factoryType, iid, factory) : failure;
+}
+
+HRESULT CreateDXGIFactory1(REFIID riid, void** factory)
+{
+    using Fn = HRESULT(WINAPI*)(REFIID, void**);
+    HRESULT failure = E_FAIL;
+    auto fn = Find<Fn>(kCreateDXGIFactory1, failure);
+    return fn ? fn(riid, factory) : failure;
 }
 
 void RedirectForTests(const char* function, const wchar_t* file, const char* exportName)

@@ -1,7 +1,7 @@
 // system_libraries.h - the system libraries that Windows does not protect as known DLLs, loaded
 // from System32 only.
 //
-// Direct3D 11, Direct2D, DirectWrite and the HLSL compiler are not known DLLs: a file of the same
+// DXGI, Direct3D 11, Direct2D, DirectWrite and the HLSL compiler are not known DLLs: a file of the same
 // name in the program's folder or the current directory would be found before System32 and run
 // inside the saver. So the executable does not import them. Each function below has the
 // signature of the system function of the same name and forwards to it; on first use it loads its
@@ -45,7 +45,9 @@ HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, REFIID riid, const D2D1
 
 HRESULT DWriteCreateFactory(DWRITE_FACTORY_TYPE factoryType, REFIID iid, IUnknown** factory);
 
-// Test seam (tests/windows): from now on `function` (one of the four names above) is looked up as
+HRESULT CreateDXGIFactory1(REFIID riid, void** factory);
+
+// Test seam (tests/windows): from now on `function` (one of the names above) is looked up as
 // `exportName` in `file`, afresh, so a test can follow the failure path without a broken system.
 // ResetForTests restores every function to its real library and export. The program calls neither.
 void RedirectForTests(const char* function, const wchar_t* file, const char* exportName);
