@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 
+#include "adapter_choice.h"
 #include "display_white_level.h"
 #include "gpu_readback.h"
 #include "log/log.h"
@@ -117,22 +118,81 @@ bool Renderer::CreateDevice(bool chooseOutput)
     // The System32 entry point under its plain name, so the failure's log line names the call as
     // Direct3D documents it.
     const auto D3D11CreateDevice = &system32::D3D11CreateDevice;
-    CHECK_HR(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, levels, _countof(levels),
-                               D3D11_SDK_VERSION, &device_, &got, &ctx_));
+    // A window's frames stay on the GPU that shows them; off screen any adapter will do.
+    onWindowAdapter_ = false;
+    if (ComPtr<IDXGIAdapter1> adapter = headless_ ? nullptr : AdapterOfWindowMonitor()) {
+        onWindowAdapter_ = SUCCEEDED_OR_LOG(D3D11CreateDevice(adapter.Get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr, flags,
+                                                              levels, _countof(levels), D3D11_SDK_VERSION, &device_,
+                                                              &got, &ctx_));
+        if (!onWindowAdapter_) {
+            Log("device: using the default adapter");
+            ctx_.Reset();
+            device_.Reset();
+        }
+    }
+    if (!device_)
+        CHECK_HR(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, levels, _countof(levels),
+                                   D3D11_SDK_VERSION, &device_, &got, &ctx_));
     return headless_ || CreateSwapChain(chooseOutput);
 }
 
-// A rebuilt swap chain keeps the format and encoding chosen the first time.
+Microsoft::WRL::ComPtr<IDXGIAdapter1> Renderer::AdapterOfWindowMonitor()
+{
+    ComPtr<IDXGIFactory1> factory;
+    if (!SUCCEEDED_OR_LOG(system32::CreateDXGIFactory1(IID_PPV_ARGS(&factory))))
+        return nullptr;
+    constexpr int kMaxOutputs = 32;
+    AdapterOutput outputs[kMaxOutputs];
+    int count = 0;
+    for (UINT a = 0; count < kMaxOutputs; ++a) {
+        ComPtr<IDXGIAdapter1> adapter;
+        if (factory->EnumAdapters1(a, &adapter) != S_OK)
+            break;
+        for (UINT o = 0; count < kMaxOutputs; ++o) {
+            ComPtr<IDXGIOutput> output;
+            if (adapter->EnumOutputs(o, &output) != S_OK)
+                break;
+            DXGI_OUTPUT_DESC desc = {};
+            if (SUCCEEDED(output->GetDesc(&desc)))
+                outputs[count++] = {static_cast<int>(a), desc.Monitor};
+        }
+    }
+    const int chosen = ChooseAdapter(outputs, count, MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST));
+    ComPtr<IDXGIAdapter1> adapter;
+    DXGI_ADAPTER_DESC1 desc = {};
+    if (chosen < 0 || factory->EnumAdapters1(static_cast<UINT>(chosen), &adapter) != S_OK ||
+        FAILED(adapter->GetDesc1(&desc))) {
+        Log("device: no adapter shows the window's monitor, using the default adapter");
+        return nullptr;
+    }
+    Log("device: adapter %ls", desc.Description);
+    return adapter;
+}
+
+void Renderer::RenewFactory()
+{
+    ComPtr<IDXGIFactory2> fresh;
+    if (SUCCEEDED_OR_LOG(system32::CreateDXGIFactory1(IID_PPV_ARGS(&fresh)))) {
+        factory_ = fresh;
+        factoryWasCurrent_ = true;
+    }
+}
+
+// A rebuilt swap chain keeps the format and encoding chosen last.
 bool Renderer::CreateSwapChain(bool chooseOutput)
 {
     ComPtr<IDXGIDevice> dxgiDev;
     CHECK_HR(device_.As(&dxgiDev));
     ComPtr<IDXGIAdapter> adapter;
     CHECK_HR(dxgiDev->GetAdapter(&adapter));
-    ComPtr<IDXGIFactory2> factory;
-    CHECK_HR(adapter->GetParent(IID_PPV_ARGS(&factory)));
-    if (chooseOutput)
-        ChooseSwapFormat(factory.Get());
+    factory_.Reset();
+    CHECK_HR(adapter->GetParent(IID_PPV_ARGS(&factory_)));
+    factoryWasCurrent_ = true;
+    if (chooseOutput) {
+        ChooseSwapFormat();
+        if (swapFormat_ == DXGI_FORMAT_R16G16B16A16_FLOAT)
+            Log("HDR display detected -> FP16 scRGB swapchain");
+    }
 
     DXGI_SWAP_CHAIN_DESC1 sc = {};
     sc.Width = width_;
@@ -150,41 +210,48 @@ bool Renderer::CreateSwapChain(bool chooseOutput)
 
     HWND hwnd = hwnd_;
     swap_.Reset();
-    CHECK_HR(factory->CreateSwapChainForHwnd(device_.Get(), hwnd, &sc, nullptr, nullptr, &swap_));
-
-    // scRGB for the FP16 chain where the system offers it; any failure keeps the default silently.
-    if (swapFormat_ == DXGI_FORMAT_R16G16B16A16_FLOAT) {
-        ComPtr<IDXGISwapChain3> swap3;
-        if (SUCCEEDED(swap_.As(&swap3))) {
-            UINT support = 0;
-            if (SUCCEEDED(swap3->CheckColorSpaceSupport(DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709, &support)) &&
-                (support & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT))
-                swap3->SetColorSpace1(DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709);
-        }
-    }
+    CHECK_HR(factory_->CreateSwapChainForHwnd(device_.Get(), hwnd, &sc, nullptr, nullptr, &swap_));
+    // A new chain starts in sRGB; only the FP16 one needs telling.
+    if (swapFormat_ == DXGI_FORMAT_R16G16B16A16_FLOAT)
+        SetSwapColourSpace();
 
     // The saver has no use for Alt+Enter; a failure here changes nothing.
-    factory->MakeWindowAssociation(hwnd, DXGI_MWA_NO_ALT_ENTER);
+    factory_->MakeWindowAssociation(hwnd, DXGI_MWA_NO_ALT_ENTER);
     return true;
 }
 
-void Renderer::ChooseSwapFormat(IDXGIFactory2* factory)
+// Where the system offers it; any failure keeps the current colour space silently.
+void Renderer::SetSwapColourSpace()
 {
+    const DXGI_COLOR_SPACE_TYPE space = swapFormat_ == DXGI_FORMAT_R16G16B16A16_FLOAT
+                                            ? DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709
+                                            : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+    ComPtr<IDXGISwapChain3> swap3;
+    UINT support = 0;
+    if (SUCCEEDED(swap_.As(&swap3)) && SUCCEEDED(swap3->CheckColorSpaceSupport(space, &support)) &&
+        (support & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT))
+        swap3->SetColorSpace1(space);
+}
+
+void Renderer::ChooseSwapFormat()
+{
+    CoveredMonitor monitors[kMaxCoveredMonitors];
+    const int count = CoveredMonitors(monitors);
+    const OutputChoice choice = ChooseOutput(settings_.hdr != 0, monitors, count);
     swapFormat_ = DXGI_FORMAT_B8G8R8A8_UNORM;
     outputEncoding_ = OutputEncoding();
-    float maxLuminance = 0.0f;
-    if (settings_.hdr && IsHdrDisplay(factory, hwnd_, maxLuminance)) {
+    if (choice.hdr) {
         swapFormat_ = DXGI_FORMAT_R16G16B16A16_FLOAT;
-        Log("HDR display detected -> FP16 scRGB swapchain");
-        ChooseHdrOutputEncoding(maxLuminance);
+        ChooseHdrOutputEncoding(choice.peakNits);
     }
 }
 
-// The FP16 chain shows the picture at the user's SDR white, highlights up to the display's peak.
+// The FP16 chain shows the picture at the user's SDR white (that of the monitor holding most of
+// the window), highlights up to the dimmest covered display's peak.
 void Renderer::ChooseHdrOutputEncoding(float maxLuminance)
 {
     float white = 0.0f;
-    if (!QuerySdrWhiteNits(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), white)) {
+    if (!QuerySdrWhiteNits(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), white)) {
         white = kDefaultSdrWhiteNits;
         Log("HDR: SDR white level unavailable, assuming %.0f nits", white);
     }
@@ -193,30 +260,41 @@ void Renderer::ChooseHdrOutputEncoding(float maxLuminance)
         outputEncoding_.peak * kScRgbNits);
 }
 
-// True when the monitor that shows `window` runs in HDR (BT.2020 PQ); maxLuminance then holds the
-// display's peak in nits (0 when it reports none). Every failure counts as no.
-bool Renderer::IsHdrDisplay(IDXGIFactory2* factory, HWND window, float& maxLuminance)
+// Every output whose desktop rectangle meets the window's client area, with its advanced-colour
+// state (BT.2020 PQ) and peak. An output that cannot say counts as SDR.
+int Renderer::CoveredMonitors(CoveredMonitor (&monitors)[kMaxCoveredMonitors])
 {
-    HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY);
-    for (UINT a = 0;; ++a) {
+    RECT client = {};
+    GetClientRect(hwnd_, &client);
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    if (client.right <= client.left || client.bottom <= client.top) {
+        client.right = client.left + 1; // a zero-size window still sits on a monitor
+        client.bottom = client.top + 1;
+    }
+    int count = 0;
+    for (UINT a = 0; count < kMaxCoveredMonitors; ++a) {
         ComPtr<IDXGIAdapter1> adapter;
-        if (factory->EnumAdapters1(a, &adapter) != S_OK)
-            return false;
-        for (UINT o = 0;; ++o) {
+        if (factory_->EnumAdapters1(a, &adapter) != S_OK)
+            break;
+        for (UINT o = 0; count < kMaxCoveredMonitors; ++o) {
             ComPtr<IDXGIOutput> output;
             if (adapter->EnumOutputs(o, &output) != S_OK)
                 break;
             DXGI_OUTPUT_DESC desc = {};
-            if (FAILED(output->GetDesc(&desc)) || desc.Monitor != monitor)
+            RECT shared;
+            if (FAILED(output->GetDesc(&desc)) || !IntersectRect(&shared, &desc.DesktopCoordinates, &client))
                 continue;
+            CoveredMonitor& monitor = monitors[count++];
+            monitor = {false, 0.0f};
             ComPtr<IDXGIOutput6> output6;
             DXGI_OUTPUT_DESC1 desc1 = {};
-            if (SUCCEEDED(output.As(&output6)) && SUCCEEDED(output6->GetDesc1(&desc1))) {
-                maxLuminance = desc1.MaxLuminance;
-                return desc1.ColorSpace == DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020;
-            }
+            if (SUCCEEDED(output.As(&output6)) && SUCCEEDED(output6->GetDesc1(&desc1)))
+                monitor = {desc1.ColorSpace == DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020, desc1.MaxLuminance};
+            if (monitorsHdrForTests_ >= 0)
+                monitor.hdr = monitorsHdrForTests_ != 0;
         }
     }
+    return count;
 }
 
 // Only the view is kept: ResizeBuffers needs every other reference to the buffers gone.

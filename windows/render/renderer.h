@@ -32,6 +32,7 @@
 #include "device_loss.h"
 #include "glyph_atlas.h"
 #include "hdr_output.h"
+#include "output_choice.h"
 #include "shader_bytecode.h"
 #include "shader_entry_points.h"
 
@@ -56,6 +57,10 @@ public:
     bool IsOccluded();
     // Follows a new window size; on failure the renderer stops being ready.
     void Resize(uint32_t width, uint32_t height);
+    // The monitors changed, or the window moved onto another: the next frame decides again between
+    // FP16 scRGB and 8-bit for the monitors the window covers and reads the SDR white level again.
+    // The rain goes on. Also done when the DXGI factory stops being current.
+    void FollowDisplays() { outputStale_ = true; }
     // New settings while running: a new encoding rebuilds the atlas; the rest apply next frame.
     void ApplySettings(const Settings& settings);
     // Releases the simulation; the renderer is no longer ready. Harmless twice. A renderer that drew
@@ -89,10 +94,25 @@ private:
     bool CreateDeviceObjects(bool chooseOutput);
     void ReleaseDeviceObjects();
     bool CreateDevice(bool chooseOutput);
+    // The adapter whose output shows the window's monitor; null (logged) when none does.
+    ComPtr<IDXGIAdapter1> AdapterOfWindowMonitor();
+    // A fresh factory for factory_ once the old one stops being current (its outputs are stale).
+    void RenewFactory();
     bool CreateSwapChain(bool chooseOutput);
-    void ChooseSwapFormat(IDXGIFactory2* factory);
-    bool IsHdrDisplay(IDXGIFactory2* factory, HWND window, float& maxLuminance);
+    // Sets swapFormat_ and outputEncoding_ for the monitors the window covers.
+    void ChooseSwapFormat();
+    static constexpr int kMaxCoveredMonitors = 16;
+    // The monitors (outputs of factory_) the window's client area intersects; returns how many.
+    int CoveredMonitors(CoveredMonitor (&monitors)[kMaxCoveredMonitors]);
     void ChooseHdrOutputEncoding(float maxLuminance);
+    // The swap chain's colour space for swapFormat_: scRGB for FP16, sRGB otherwise. A failure
+    // keeps the current one.
+    void SetSwapColourSpace();
+    // Decides the output again (FollowDisplays); a new choice remakes the swap chain's buffers in
+    // the new format and colour space. False when nothing can be drawn any more; a lost device is
+    // left noted for the frame's rebuild.
+    bool FollowOutput();
+    bool SwitchSwapFormat(DXGI_FORMAT previous, const OutputEncoding& previousEncoding);
     bool CreateBackBufferView();
     bool ResizeSwapChainTargets();
     bool CreateHeadlessTargets();
@@ -167,6 +187,7 @@ private:
     ComPtr<ID3D11Device> device_;
     ComPtr<ID3D11DeviceContext> ctx_;
     ComPtr<IDXGISwapChain1> swap_;
+    ComPtr<IDXGIFactory2> factory_; // the swap chain's; enumerates the monitors it may cover
     ComPtr<ID3D11RenderTargetView> backRTV_;
     DXGI_FORMAT swapFormat_ = DXGI_FORMAT_B8G8R8A8_UNORM;
     bool headless_ = false;
@@ -206,6 +227,10 @@ private:
     double fps_ = 0.0;
     // Zero for 8-bit output; set for an FP16 scRGB swap chain.
     OutputEncoding outputEncoding_;
+    bool outputStale_ = false;  // FollowDisplays was called, or the factory stopped being current
+    bool factoryWasCurrent_ = true; // false from the frame that found factory_ stale until renewed
+    bool onWindowAdapter_ = false;  // the device is on the adapter showing the window's monitor
+    int monitorsHdrForTests_ = -1; // tests: every covered monitor's HDR state (0 or 1); -1: ask DXGI
     bool ready_ = false;
     bool deviceLost_ = false; // lost for good; no resize makes the renderer ready again
     HRESULT lostWith_ = S_OK;  // a loss noted and not yet rebuilt

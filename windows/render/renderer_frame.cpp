@@ -26,6 +26,20 @@ bool Renderer::Frame(float dt)
 {
     if (!ready_)
         return false;
+    // A stale factory says the monitors changed; asking once a frame is cheap.
+    if (!headless_ && factoryWasCurrent_ && !factory_->IsCurrent()) {
+        factoryWasCurrent_ = false;
+        outputStale_ = true;
+    }
+    if (outputStale_) {
+        const bool drawable = FollowOutput();
+        if (DeviceLossPending())
+            return RecoverFromDeviceLoss();
+        if (!drawable) {
+            ready_ = false;
+            return false;
+        }
+    }
 
     gf_clock_advance(&cameraTime_, dt, kCameraTourPeriod);
     gf_sim_step(sim_, dt);

@@ -62,7 +62,10 @@ void RetargetPacing(LoopingRun& run)
 void NoteWindowMoved(LoopingRun& run, HWND window)
 {
     for (const RainWindow& entry : run.rainWindows) {
-        if (entry.window == window && entry.monitor != MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST))
+        if (entry.window == window && entry.monitor != MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)) {
             run.pacingChanged = true;
+            if (entry.renderer)
+                entry.renderer->FollowDisplays(); // the new monitor may differ in HDR
+        }
     }
 }

@@ -72,6 +72,8 @@ LRESULT OnRunMessage(LoopingRun& run, HWND window, UINT message, WPARAM wParam, 
         if (saver)
             run.monitorsChanged = true;
         run.pacingChanged = true; // a refresh rate may have changed
+        if (Renderer* renderer = RendererOf(run, window))
+            renderer->FollowDisplays(); // a monitor may have turned HDR on or off
         break;
     case WM_WINDOWPOSCHANGED:
         NoteWindowMoved(run, window);

@@ -208,6 +208,16 @@ float4 former_blur(float4 position : SV_Position, float2 uv : TEXCOORD0) : SV_Ta
     static uint32_t BloomWidth(const Renderer& r) { return r.bloomWidth_; }
     static uint32_t BloomHeight(const Renderer& r) { return r.bloomHeight_; }
     static DXGI_FORMAT SwapFormat(const Renderer& r) { return r.swapFormat_; }
+    static OutputEncoding Encoding(const Renderer& r) { return r.outputEncoding_; }
+    static bool OnWindowAdapter(const Renderer& r) { return r.onWindowAdapter_; }
+    // Every monitor the window covers reports this HDR state (0 or 1) from now on; -1: DXGI's answer.
+    static void SetMonitorsHdr(Renderer& r, int hdr) { r.monitorsHdrForTests_ = hdr; }
+    // The format of the swap chain's buffers, as the chain itself reports it.
+    static DXGI_FORMAT BufferFormat(const Renderer& r)
+    {
+        DXGI_SWAP_CHAIN_DESC1 desc = {};
+        return r.swap_ && SUCCEEDED(r.swap_->GetDesc1(&desc)) ? desc.Format : DXGI_FORMAT_UNKNOWN;
+    }
     static double Fps(const Renderer& r) { return r.fps_; }
     static float CameraTime(const Renderer& r) { return r.cameraTime_.seconds; }
     static int32_t InstanceCount(const Renderer& r) { return r.instanceCount_; }
