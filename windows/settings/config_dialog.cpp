@@ -310,6 +310,10 @@ INT_PTR CALLBACK SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         return TRUE;
     case WM_NOTIFY:
         return OnNotify(dialog, *reinterpret_cast<const NMHDR*>(lParam));
+    case WM_DISPLAYCHANGE:
+    case WM_EXITSIZEMOVE: // once a drag ends, not at every step of it
+        FollowDisplaysInLivePreview(state->livePreview);
+        return FALSE;
     case WM_DESTROY:
         DestroyLivePreview(state->livePreview, dialog); // nothing left after Save or Cancel
         return FALSE;

@@ -109,3 +109,9 @@ void StepLivePreview(LivePreview& preview, HWND dialog)
     if (preview.renderer && !IsIconic(dialog) && !preview.renderer->IsOccluded())
         preview.renderer->Frame(preview.pace.frameStep);
 }
+
+void FollowDisplaysInLivePreview(LivePreview& preview)
+{
+    if (preview.renderer)
+        preview.renderer->FollowDisplays();
+}

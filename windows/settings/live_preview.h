@@ -64,3 +64,6 @@ void ShowInLivePreview(LivePreview& preview, HWND dialog, const Settings& settin
 // One tick of the dialog's timer. Nothing is drawn while the dialog is minimised or the preview is
 // occluded; the rain waits and goes on from there.
 void StepLivePreview(LivePreview& preview, HWND dialog);
+// The displays changed, or the dialog was moved: the preview's next frame decides its output (HDR or
+// 8-bit) again for the monitors it now covers. Nothing without a renderer.
+void FollowDisplaysInLivePreview(LivePreview& preview);

@@ -777,6 +777,35 @@ TEST_F(ConfigDialog, PreviewPacesItselfByTheFrameRateShown)
     });
 }
 
+// The preview decides between HDR and 8-bit again once the dialog has been moved or the displays
+// changed, not at every step of a drag. The monitors' HDR state is the test's, as the bench has none.
+TEST_F(ConfigDialog, PreviewDecidesItsOutputAgainAfterAMoveOrADisplayChange)
+{
+    struct Step {
+        const char* what;
+        int monitorsHdr;
+        UINT message;
+        DXGI_FORMAT format;
+    };
+    const Step steps[] = {
+        {"HDR reported, nothing said yet", 1, WM_NULL, DXGI_FORMAT_B8G8R8A8_UNORM},
+        {"a drag ended", 1, WM_EXITSIZEMOVE, DXGI_FORMAT_R16G16B16A16_FLOAT},
+        {"HDR switched off", 0, WM_DISPLAYCHANGE, DXGI_FORMAT_B8G8R8A8_UNORM},
+    };
+    Settings settings; // HDR highlights on
+    RunDialog(settings, Close::CancelButton, [&steps](HWND dialog) {
+        ASSERT_NE(PreviewRenderer(dialog), nullptr);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            RendererTestAccess::SetMonitorsHdr(*PreviewRenderer(dialog), step.monitorsHdr);
+            SendMessageW(dialog, step.message, 0, 0);
+            SendMessageW(dialog, WM_TIMER, kLivePreviewTimerId, 0);
+            EXPECT_EQ(RendererTestAccess::BufferFormat(*PreviewRenderer(dialog)), step.format);
+            EXPECT_TRUE(PreviewRenderer(dialog)->IsReady());
+        }
+    });
+}
+
 TEST_F(ConfigDialog, AnotherGlyphSetRebuildsThePreviewAtlasAtOnce)
 {
     Settings settings; // Matrix
