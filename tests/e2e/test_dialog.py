@@ -202,7 +202,7 @@ class DialogTest(gfbench.BenchTestCase):
         if self.bench.d3d == "dxvk":
             # No preview there (see gfbench.Bench.skip_unless_child_windows_render): the dialog
             # runs without it and closes as anywhere else.
-            self.assertIn("<- factory->CreateSwapChainForHwnd", self.bench.read_log())
+            self.assertRegex(self.bench.read_log(), r"<- \w+->CreateSwapChainForHwnd")
             dialog.keys("Escape")
             self.assert_closed(dialog, 2, 0)
             self.skip_preview_checks()
