@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "com_environment.h"
 #include "log_file.h"
 #include "render/renderer.h"
 #include "render/renderer_test_access.h"
@@ -20,13 +21,6 @@
 namespace {
 
 using Access = RendererTestAccess;
-
-class ComEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    void TearDown() override { CoUninitialize(); }
-};
-::testing::Environment* const g_comEnvironment = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 const float kStep = 1.0f / 60.0f;
 const uint64_t kSeed = 0x5eed0fa11ULL;

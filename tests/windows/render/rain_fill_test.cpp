@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "com_environment.h"
 #include "log_file.h"
 #include "render/renderer.h"
 #include "render/renderer_test_access.h"
@@ -19,13 +20,6 @@
 namespace {
 
 using Access = RendererTestAccess;
-
-class ComEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    void TearDown() override { CoUninitialize(); }
-};
-::testing::Environment* const g_comEnvironment = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 const float kStep = 1.0f / 60.0f;
 constexpr int kStrips = 24;

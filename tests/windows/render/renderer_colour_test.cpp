@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "com_environment.h"
 #include "render/display_white_level.h"
 #include "render/hdr_output.h"
 #include "render/palette.h"
@@ -26,13 +27,6 @@
 namespace {
 
 using Access = RendererTestAccess;
-
-class ComEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    void TearDown() override { CoUninitialize(); }
-};
-::testing::Environment* const g_comEnvironment = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 const float kStep = 1.0f / 60.0f;
 constexpr uint32_t kWidth = 160, kHeight = 90;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "com_environment.h"
 #include "log_file.h"
 #include "render/renderer.h"
 #include "render/shader_bytecode.h"
@@ -25,14 +26,6 @@
 namespace {
 
 using Access = RendererTestAccess;
-
-// The program's entry initialises COM on its thread; the atlas (WIC) needs it.
-class ComEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    void TearDown() override { CoUninitialize(); }
-};
-::testing::Environment* const g_comEnvironment = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 const float kStep = 1.0f / 60.0f;
 
