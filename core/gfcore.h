@@ -38,8 +38,17 @@
  *   - gf_sim_set_colours sets the colour of every trail and every head record from the next fill;
  *     channels are clamped to [0, 1] (NaN counts as 0) and a null colour is the default one.
  *   - gf_sim_destroy frees everything; null is ignored.
- *   - gf_glyph_codepoints returns the size of glyph set `encoding` (anything but 1..5 is set 0) and
- *     writes its code points into out[0 .. min(count, capacity) - 1]; out may be null.
+ *   - gf_glyph_codepoints returns the size of fixed glyph set `encoding` (anything but 1..5 is
+ *     set 0) and writes its code points into out[0 .. min(count, capacity) - 1]; out may be null.
+ *   - gf_custom_glyphs cleans a custom glyph string (UTF-16, read up to its zero or
+ *     GF_CUSTOM_GLYPHS_UNITS units, whichever comes first; null reads as empty): one glyph per
+ *     code point, a surrogate pair being one; control characters, whitespace, invisible format
+ *     characters, lone surrogate halves and repeats are dropped, and only the first GF_MAX_GLYPHS
+ *     distinct glyphs are kept. Returns how many were kept (0 .. GF_MAX_GLYPHS) and writes them,
+ *     in the order typed, as gf_glyph_codepoints does; counts what it dropped in `dropped`
+ *     (may be null).
+ *   - gf_settings_glyphs is the glyph set the settings choose: the custom one for
+ *     GF_ENCODING_CUSTOM unless nothing of it is left, then set 0 exactly; otherwise the fixed set.
  * Nothing here calls the platform or reports errors other than create's null; out-of-range inputs
  * are absorbed by clamping. */
 #ifndef GLIMMERFALL_GFCORE_H
@@ -74,6 +83,20 @@ typedef struct GFGlyphInstance {
     float cr, cg, cb; /* colour: the trail's or the head's (gf_sim_set_colours) */
 } GFGlyphInstance;
 
+/* The largest glyph set: a custom one keeps at most this many glyphs. */
+#define GF_MAX_GLYPHS 256
+
+/* What cleaning a custom glyph string dropped, by reason (code points, a surrogate pair is one). */
+typedef struct GFGlyphCleaning {
+    int32_t controls;       /* control characters other than whitespace */
+    int32_t whitespace;     /* spaces, tabs, line and paragraph breaks of every kind */
+    int32_t invisible;      /* format characters that draw nothing: zero widths, joiners, direction
+                               marks, variation selectors, the byte-order mark, soft hyphen, tags */
+    int32_t loneSurrogates; /* halves of a surrogate pair without their partner */
+    int32_t repeats;        /* characters already in the set */
+    int32_t beyondLimit;    /* distinct characters after the first GF_MAX_GLYPHS */
+} GFGlyphCleaning;
+
 /* The widest box: 64:9, three 1080p monitors and more side by side stay filled up to here. */
 #define GF_MAX_BREADTH 4.0f
 
@@ -89,6 +112,8 @@ int32_t  gf_sim_fill_instances(const RainSim* sim, GFGlyphInstance* out, int32_t
 int32_t  gf_sim_instance_bound(const RainSim* sim);
 void     gf_sim_destroy(RainSim* sim);
 int32_t  gf_glyph_codepoints(int32_t encoding, int32_t* out, int32_t capacity);
+int32_t  gf_custom_glyphs(const uint16_t* text, int32_t* out, int32_t capacity, GFGlyphCleaning* dropped);
+int32_t  gf_settings_glyphs(const Settings* settings, int32_t* out, int32_t capacity);
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,5 @@
-/* gfglyphs.c - the six glyph sets, as ordered lists of code-point ranges.
+/* gfglyphs.c - the six fixed glyph sets, as ordered lists of code-point ranges, and the choice
+ * between them and a custom set (gfcustomglyphs.c).
  *
  * A glyph's position in its set is its index everywhere: the simulation's cells, the instances'
  * `cell` and the atlas cell all use it, so the order here must never change. */
@@ -23,7 +24,7 @@ static const CodeRange kKatakana[] = {{0x30A1, 0x30F6}, {0xFF66, 0xFF9D}, {0x003
 #define RANGES(list) {list, (int32_t)(sizeof(list) / sizeof(list[0]))}
 
 /* Indexed by Settings.encoding. */
-static const GlyphSet kSets[GF_ENCODING_COUNT] = {
+static const GlyphSet kSets[GF_ENCODING_CUSTOM] = {
     RANGES(kMatrix), RANGES(kBinary), RANGES(kHexadecimal),
     RANGES(kDecimal), RANGES(kDna), RANGES(kKatakana),
 };
@@ -31,7 +32,7 @@ static const GlyphSet kSets[GF_ENCODING_COUNT] = {
 int32_t gf_glyph_codepoints(int32_t encoding, int32_t* out, int32_t capacity)
 {
     /* Anything but 1..5, negative values included, selects the first set. */
-    const uint32_t index = (uint32_t)encoding < GF_ENCODING_COUNT ? (uint32_t)encoding : 0u;
+    const uint32_t index = (uint32_t)encoding < GF_ENCODING_CUSTOM ? (uint32_t)encoding : 0u;
     const GlyphSet* set = &kSets[index];
     int32_t count = 0;
     for (int32_t i = 0; i < set->rangeCount; ++i) {
@@ -42,4 +43,14 @@ int32_t gf_glyph_codepoints(int32_t encoding, int32_t* out, int32_t capacity)
         }
     }
     return count;
+}
+
+int32_t gf_settings_glyphs(const Settings* settings, int32_t* out, int32_t capacity)
+{
+    if (settings->encoding == GF_ENCODING_CUSTOM) {
+        const int32_t count = gf_custom_glyphs(settings->customGlyphs, out, capacity, 0);
+        if (count > 0)
+            return count;
+    }
+    return gf_glyph_codepoints(settings->encoding, out, capacity);
 }

@@ -27,8 +27,12 @@ enum {
     GF_ENCODING_DECIMAL = 3,
     GF_ENCODING_DNA = 4,
     GF_ENCODING_KATAKANA = 5,
-    GF_ENCODING_COUNT = 6
+    GF_ENCODING_CUSTOM = 6,         /* the characters of Settings.customGlyphs */
+    GF_ENCODING_COUNT = 7
 };
+
+/* Settings.customGlyphs holds at most this many UTF-16 code units, its terminating zero included. */
+#define GF_CUSTOM_GLYPHS_UNITS 1024
 
 /* Frame rates, by the value of Settings.frameRate. */
 enum {
@@ -70,6 +74,9 @@ typedef struct Settings {
     int32_t frameRate     GF_DEFAULT(0);    /* GF_FRAME_RATE_* */
     int32_t powerSaverOnBattery GF_DEFAULT(1); /* at most 30 frames a second on battery or battery
                                                   saver */
+    uint16_t customGlyphs[GF_CUSTOM_GLYPHS_UNITS] GF_DEFAULT({}); /* the "Custom" glyph set's
+                                               characters as typed: UTF-16, zero-terminated, empty
+                                               by default (gf_custom_glyphs cleans them) */
 } Settings;
 
 #undef GF_DEFAULT

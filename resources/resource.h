@@ -27,3 +27,4 @@
 #define IDC_GLYPH_SIZE      1019
 #define IDC_FRAME_RATE      1020
 #define IDC_POWER_SAVER     1021
+#define IDC_CUSTOM_GLYPHS   1022

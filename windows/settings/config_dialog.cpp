@@ -36,7 +36,7 @@ ConfigDialogState& StateOf(HWND dialog)
 
 // Indexed by Settings::encoding.
 constexpr const wchar_t* kEncodingNames[GF_ENCODING_COUNT] = {
-    L"Matrix", L"Binary", L"Hexadecimal", L"Decimal", L"DNA", L"Unicode katakana",
+    L"Matrix", L"Binary", L"Hexadecimal", L"Decimal", L"DNA", L"Unicode katakana", L"Custom",
 };
 
 // Indexed by Settings::monitors.
@@ -99,6 +99,7 @@ void SettingsToControls(HWND dialog, const Settings& settings)
         case FieldControl::CheckBox:
             CheckDlgButton(dialog, field.controlId, settings.*field.integer ? BST_CHECKED : BST_UNCHECKED);
             break;
+        case FieldControl::Edit:
         case FieldControl::None:
             break;
         }
@@ -127,6 +128,7 @@ Settings ShownSettings(HWND dialog)
         case FieldControl::CheckBox:
             shown.*field.integer = IsDlgButtonChecked(dialog, field.controlId) == BST_CHECKED ? 1 : 0;
             break;
+        case FieldControl::Edit:
         case FieldControl::None:
             break;
         }

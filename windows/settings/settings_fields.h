@@ -12,8 +12,11 @@
 #include "resources/resource.h"
 
 // How a field is stored: a double as REG_BINARY of 8 raw little-endian bytes, a 32-bit integer as
-// REG_DWORD.
-enum class FieldKind { Double, Int32 };
+// REG_DWORD, a text as REG_SZ (UTF-16, zero-terminated).
+enum class FieldKind { Double, Int32, Text };
+
+// A text field of Settings: UTF-16 code units, zero-terminated.
+using SettingsText = uint16_t[GF_CUSTOM_GLYPHS_UNITS];
 
 // The range a loaded value is brought into.
 enum class FieldRange {
@@ -25,13 +28,14 @@ enum class FieldRange {
 
 // The dialog control that shows a field. The custom colour has none: the dialog keeps it while the
 // colour picker is closed.
-enum class FieldControl { None, Slider, CheckBox, ComboBox };
+enum class FieldControl { None, Slider, CheckBox, ComboBox, Edit };
 
 struct SettingsField {
     const wchar_t* name;        // the registry value's name
     FieldKind kind;
     double Settings::*real;     // FieldKind::Double, else null
     int32_t Settings::*integer; // FieldKind::Int32, else null
+    SettingsText Settings::*text; // FieldKind::Text, else null
     FieldRange range;
     int32_t choiceCount;        // FieldRange::Choice only
     FieldControl control;
@@ -40,21 +44,25 @@ struct SettingsField {
 
 constexpr SettingsField UnitSlider(const wchar_t* name, double Settings::*field, int controlId)
 {
-    return {name, FieldKind::Double, field, nullptr, FieldRange::Unit, 0, FieldControl::Slider, controlId};
+    return {name, FieldKind::Double, field, nullptr, nullptr, FieldRange::Unit, 0, FieldControl::Slider, controlId};
 }
 constexpr SettingsField ChoiceBox(const wchar_t* name, int32_t Settings::*field, int32_t choiceCount,
                                   int controlId)
 {
-    return {name, FieldKind::Int32, nullptr, field, FieldRange::Choice, choiceCount, FieldControl::ComboBox,
-            controlId};
+    return {name, FieldKind::Int32, nullptr, field, nullptr, FieldRange::Choice, choiceCount,
+            FieldControl::ComboBox, controlId};
 }
 constexpr SettingsField Switch(const wchar_t* name, int32_t Settings::*field, int controlId)
 {
-    return {name, FieldKind::Int32, nullptr, field, FieldRange::Any, 0, FieldControl::CheckBox, controlId};
+    return {name, FieldKind::Int32, nullptr, field, nullptr, FieldRange::Any, 0, FieldControl::CheckBox, controlId};
 }
 constexpr SettingsField RgbColour(const wchar_t* name, int32_t Settings::*field)
 {
-    return {name, FieldKind::Int32, nullptr, field, FieldRange::Rgb, 0, FieldControl::None, 0};
+    return {name, FieldKind::Int32, nullptr, field, nullptr, FieldRange::Rgb, 0, FieldControl::None, 0};
+}
+constexpr SettingsField TextBox(const wchar_t* name, SettingsText Settings::*field, int controlId)
+{
+    return {name, FieldKind::Text, nullptr, nullptr, field, FieldRange::Any, 0, FieldControl::Edit, controlId};
 }
 
 inline constexpr SettingsField kSettingsFields[] = {
@@ -76,4 +84,5 @@ inline constexpr SettingsField kSettingsFields[] = {
     UnitSlider(L"glyphSize", &Settings::glyphSize, IDC_GLYPH_SIZE),
     ChoiceBox(L"frameRate", &Settings::frameRate, GF_FRAME_RATE_COUNT, IDC_FRAME_RATE),
     Switch(L"powerSaverOnBattery", &Settings::powerSaverOnBattery, IDC_POWER_SAVER),
+    TextBox(L"customGlyphs", &Settings::customGlyphs, IDC_CUSTOM_GLYPHS),
 };

@@ -35,7 +35,7 @@ Settings DecodeStoredSettings(const StoredValueQuery& query)
         const StoredValue stored = query(field.name, StoredSizeOf(field));
         if (field.kind == FieldKind::Double)
             ApplyStoredDouble(stored, settings.*field.real);
-        else
+        else if (field.kind == FieldKind::Int32)
             ApplyStoredInt32(stored, settings.*field.integer);
     }
     return ClampSettings(settings);

@@ -12,15 +12,27 @@
 // The registry's type numbers for the two kinds of stored value.
 constexpr uint32_t kStoredBinaryType = 3; // REG_BINARY: the doubles, 8 raw little-endian bytes
 constexpr uint32_t kStoredDwordType = 4;  // REG_DWORD: the 32-bit integers
+constexpr uint32_t kStoredTextType = 1;   // REG_SZ: the texts
 
 // The registry type and byte count a field is stored with.
 constexpr uint32_t StoredTypeOf(const SettingsField& field)
 {
-    return field.kind == FieldKind::Double ? kStoredBinaryType : kStoredDwordType;
+    switch (field.kind) {
+    case FieldKind::Double: return kStoredBinaryType;
+    case FieldKind::Int32: return kStoredDwordType;
+    case FieldKind::Text: break;
+    }
+    return kStoredTextType;
 }
+// For a text, the most it can hold (its terminating zero included).
 constexpr uint32_t StoredSizeOf(const SettingsField& field)
 {
-    return field.kind == FieldKind::Double ? sizeof(double) : sizeof(int32_t);
+    switch (field.kind) {
+    case FieldKind::Double: return sizeof(double);
+    case FieldKind::Int32: return sizeof(int32_t);
+    case FieldKind::Text: break;
+    }
+    return sizeof(SettingsText);
 }
 // Every byte of the record is stored: a field added to Settings needs its row in kSettingsFields.
 constexpr uint32_t StoredRecordBytes()
@@ -37,6 +49,8 @@ inline const void* StoredBytesOf(const SettingsField& field, const Settings& set
 {
     if (field.kind == FieldKind::Double)
         return &(settings.*field.real);
+    if (field.kind == FieldKind::Text)
+        return &(settings.*field.text);
     return &(settings.*field.integer);
 }
 

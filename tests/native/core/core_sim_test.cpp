@@ -2,6 +2,7 @@
 // checked through the inside of the object (gfsim_internal.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -17,7 +18,9 @@ const uint64_t kSeed = 0x1234567887654321ull;
 
 std::vector<RainStream> Streams(const RainSim* sim)
 {
-    return std::vector<RainStream>(sim->streams, sim->streams + sim->streamCount);
+    std::vector<RainStream> streams(static_cast<std::size_t>(sim->streamCount));
+    std::copy_n(sim->streams, streams.size(), streams.begin());
+    return streams;
 }
 
 std::vector<int32_t> Cells(const RainSim* sim)
