@@ -17,6 +17,7 @@
 #include "log_file.h"
 #include "render/renderer.h"
 #include "render/renderer_test_access.h"
+#include "test_window.h"
 
 namespace {
 
@@ -45,21 +46,6 @@ Settings EverythingOn()
     Settings s;
     s.showFPS = 1;
     return s;
-}
-
-HWND MakeWindow(int width, int height)
-{
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"GlimmerfallDeviceLossTest";
-        RegisterClassW(&wc);
-        registered = true;
-    }
-    return CreateWindowExW(0, L"GlimmerfallDeviceLossTest", L"device loss test", WS_POPUP, 0, 0, width, height,
-                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 bool SameRain(const Renderer& a, const Renderer& b)
@@ -97,7 +83,7 @@ void ExpectRebuiltWithTheSameRain(const Renderer& lost, const Renderer& steady, 
 // fourth loss within it ends the run with the line it always ended with.
 TEST(DeviceLoss, WindowedRendererRebuildsThreeTimesAMinuteThenEnds)
 {
-    HWND lostWindow = MakeWindow(192, 108), steadyWindow = MakeWindow(192, 108);
+    HWND lostWindow = MakeTestWindow(192, 108), steadyWindow = MakeTestWindow(192, 108);
     ASSERT_TRUE(lostWindow && steadyWindow);
     {
         Renderer lost, steady;
@@ -149,7 +135,7 @@ TEST(DeviceLoss, WindowedRendererRebuildsThreeTimesAMinuteThenEnds)
 // A loss found by ResizeBuffers rebuilds everything at the new size.
 TEST(DeviceLoss, ResizeBuffersLossRebuildsAtTheNewSize)
 {
-    HWND window = MakeWindow(160, 96);
+    HWND window = MakeTestWindow(160, 96);
     ASSERT_TRUE(window);
     {
         Renderer r;

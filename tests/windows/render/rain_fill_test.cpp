@@ -16,6 +16,7 @@
 #include "log_file.h"
 #include "render/renderer.h"
 #include "render/renderer_test_access.h"
+#include "test_window.h"
 
 namespace {
 
@@ -141,32 +142,13 @@ TEST(RainFill, OuterStripsOfWidePicturesAreNotLostInTheFog)
     }
 }
 
-namespace {
-
-HWND MakeWindow(int width, int height)
-{
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"GlimmerfallRainFillTest";
-        RegisterClassW(&wc);
-        registered = true;
-    }
-    return CreateWindowExW(0, L"GlimmerfallRainFillTest", L"rain fill test", WS_POPUP, 0, 0, width, height,
-                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-}
-
-} // namespace
-
 // Density 1 at 64:9 can need more than the 65,536 records the buffer starts with: a resize there
 // grows it to the rain's bound; narrower again it keeps its size, and dragging the window across
 // every aspect twice grows nothing the second time. Glyph size 0 there grows it again, live, and
 // its frames draw more than 65,536 glyphs.
 TEST(RainFill, ResizingAcrossAspectsGrowsTheInstanceBufferOnlyAsNeeded)
 {
-    HWND window = MakeWindow(320, 180);
+    HWND window = MakeTestWindow(320, 180);
     ASSERT_NE(window, nullptr);
     {
         Settings s;

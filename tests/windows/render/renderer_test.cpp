@@ -22,6 +22,7 @@
 #include "render/shader_bytecode.h"
 #include "render/shader_text.h"
 #include "render/renderer_test_access.h"
+#include "test_window.h"
 
 namespace {
 
@@ -464,30 +465,9 @@ TEST(RendererShaders, CompileFailureIsLoggedWithTheCompilerMessage)
     }
 }
 
-namespace {
-
-// A plain top-level window with the given client size (Wine shows no frame without a window
-// manager; the client size is what counts).
-HWND MakeWindow(int width, int height, DWORD style = WS_POPUP)
-{
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"GlimmerfallRendererTest";
-        RegisterClassW(&wc);
-        registered = true;
-    }
-    return CreateWindowExW(0, L"GlimmerfallRendererTest", L"renderer test", style, 0, 0, width, height,
-                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-}
-
-} // namespace
-
 TEST(WindowedRenderer, InitFrameAndResize)
 {
-    HWND window = MakeWindow(200, 120);
+    HWND window = MakeTestWindow(200, 120);
     ASSERT_NE(window, nullptr);
     {
         Settings s = PlainSettings();
@@ -536,7 +516,7 @@ TEST(WindowedRenderer, InitFrameAndResize)
 
 TEST(WindowedRenderer, EmptyClientAreaGivesOneByOne)
 {
-    HWND window = MakeWindow(0, 0);
+    HWND window = MakeTestWindow(0, 0);
     ASSERT_NE(window, nullptr);
     {
         Renderer r;
@@ -699,7 +679,7 @@ private:
 // minimised window is not drawn is the shell's rule (saver_windows_test).
 TEST(WindowedRenderer, OcclusionReportedByPresentLastsUntilATestPresentSeesTheWindow)
 {
-    HWND window = MakeWindow(160, 120, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    HWND window = MakeTestWindow(160, 120, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     ASSERT_NE(window, nullptr);
     {
         Renderer r;

@@ -16,6 +16,7 @@
 #include "log_file.h"
 #include "render/renderer.h"
 #include "render/renderer_test_access.h"
+#include "test_window.h"
 
 namespace {
 
@@ -26,21 +27,6 @@ constexpr DXGI_FORMAT kSdr = DXGI_FORMAT_B8G8R8A8_UNORM;
 constexpr DXGI_FORMAT kScRgb = DXGI_FORMAT_R16G16B16A16_FLOAT;
 const char kHdrLine[] = "output: HDR (FP16 scRGB) on";
 const char kSdrLine[] = "output: 8-bit SDR";
-
-HWND MakeWindow(int width, int height)
-{
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"GlimmerfallWindowOutputTest";
-        RegisterClassW(&wc);
-        registered = true;
-    }
-    return CreateWindowExW(0, L"GlimmerfallWindowOutputTest", L"window output test", WS_POPUP, 0, 0, width,
-                           height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-}
 
 Settings HdrSettings(int hdr)
 {
@@ -58,7 +44,7 @@ bool Contains(const std::string& text, const char* line)
 struct WindowedRenderer {
     explicit WindowedRenderer(int hdrSetting)
     {
-        window = MakeWindow(200, 120);
+        window = MakeTestWindow(200, 120);
         ready = window && r.InitForWindow(window, HdrSettings(hdrSetting), 7) && r.Frame(kStep);
     }
     ~WindowedRenderer()
