@@ -2,7 +2,7 @@
 """winget_manifest.py: writes the winget manifests of a release's installer.
 
     winget_manifest.py --setup <folder>/Glimmerfall-1.0.0-setup.exe --out <folder>/winget
-                       [--version 1.0.0] [--release-url URL] [--license LICENSE]
+                       [--version 1.0.0] [--release-url URL] [--license <repository>/LICENSE]
 
 writes the three files of a multi-file manifest, named as the community repository expects:
 
@@ -49,6 +49,8 @@ URL_VARIABLE = "GLIMMERFALL_RELEASE_URL"
 # Not an http(s) URL, so winget validate and the community repository refuse the manifest.
 PLACEHOLDER_BASE = f"UNSET-{URL_VARIABLE}"
 SCOPE_SWITCHES = (("user", "/S /CURRENTUSER"), ("machine", "/S /ALLUSERS"))
+
+REPOSITORY_LICENSE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "LICENSE")
 
 VERSION_FILE = f"{PACKAGE_IDENTIFIER}.yaml"
 LOCALE_FILE = f"{PACKAGE_IDENTIFIER}.locale.{PACKAGE_LOCALE}.yaml"
@@ -202,7 +204,9 @@ def main():
     parser.add_argument("--setup", required=True, help="the built Glimmerfall-<version>-setup.exe")
     parser.add_argument("--out", required=True, help="the folder for the manifests")
     parser.add_argument("--version", help="the release's version (default: from the setup's name)")
-    parser.add_argument("--license", help="the LICENSE whose copyright line the manifest names")
+    parser.add_argument("--license", default=REPOSITORY_LICENSE,
+                        help="the LICENSE whose copyright line the manifest names "
+                             "(default: the repository's)")
     add_release_url_argument(parser)
     args = parser.parse_args()
 

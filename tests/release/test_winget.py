@@ -3,7 +3,7 @@
   * the release build's winget/ folder: the three files winget-pkgs expects, each with its
     schema line; identifier, version, licence and texts; the installer's SHA-256 equal to the
     setup's line in SHA256SUMS and to the setup itself; one installer per scope with its silent
-    switches; an installer URL that names the setup;
+    switches; an installer URL that names the setup; the same bytes from the generator alone;
   * the generator run alone on a stand-in setup: the URL from GLIMMERFALL_RELEASE_URL, a
     placeholder that winget rejects without it, a clear stop on a bad value, the same bytes on
     every run;
@@ -268,6 +268,19 @@ class ReleaseManifestsTest(unittest.TestCase):
         self.assertTrue(url.endswith("/" + self.setup_name), url)
         if not WINGET_URL.match(url):
             self.assertIn(URL_VARIABLE, url)
+
+
+    def test_the_generator_alone_writes_the_same_bytes(self):
+        (url,) = {item["InstallerUrl"] for item in self.installer["Installers"]}
+        base = url[:-len(self.setup_name)] if WINGET_URL.match(url) else None
+        with tempfile.TemporaryDirectory(prefix="glimmerfall-winget.") as work:
+            folder = os.path.join(work, "winget")
+            result = generate(folder, self.setup, base)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            for name in FILES.values():
+                with open(os.path.join(folder, name), "rb") as alone, \
+                        open(os.path.join(self.release, "winget", name), "rb") as released:
+                    self.assertEqual(alone.read(), released.read(), name)
 
 
 # ---- the generator alone ----------------------------------------------------------------------
