@@ -180,7 +180,7 @@ def write_manifests(folder, version, setup_name, setup_sha256, base_url=None, li
     if not base_url:
         print(f"winget_manifest.py: note: {URL_VARIABLE} is not set, so the installer manifest "
               f"holds a placeholder URL that winget rejects; set it to the release's download "
-              f"folder and run packaging/winget_manifest.py again")
+              f"folder, then make the release again or run packaging/winget_manifest.py")
     return url
 
 
