@@ -145,7 +145,7 @@ cmd_release() {
     cmake --build "$tree" -j "$JOBS" --target glimmerfall_release
     rm -rf -- "$out"
     mkdir -p "$out"
-    cp -- "$tree"/release/* "$out/"
+    cp -R -- "$tree"/release/* "$out/"
     note "release in $out (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH):"
     (cd "$out" && ls -l -- * && cat SHA256SUMS)
 }

@@ -25,6 +25,8 @@ import tempfile
 import time
 import zipfile
 
+import winget_manifest
+
 PACKAGING_DIR = os.path.dirname(os.path.abspath(__file__))
 ZIP_EARLIEST = 315532800   # 1980-01-01 00:00:00 UTC: the first time a zip entry can hold
 FILE_MODE = 0o100644       # a plain file, rw-r--r--
@@ -77,6 +79,7 @@ def main():
     parser.add_argument("--source-dir", required=True, help="the repository (LICENSE, resources/)")
     parser.add_argument("--out", required=True, help="the folder for the release files")
     parser.add_argument("--makensis", default="makensis")
+    winget_manifest.add_release_url_argument(parser)
     args = parser.parse_args()
 
     version = args.version
@@ -121,6 +124,13 @@ def main():
     for name in (zip_name, setup_name, "SHA256SUMS"):
         print(f"make_release.py: {os.path.join(args.out, name)} "
               f"({os.path.getsize(os.path.join(args.out, name))} bytes)")
+
+    # The winget manifests name the setup's final bytes, so they come last.
+    winget_folder = os.path.join(args.out, "winget")
+    url = winget_manifest.write_manifests(
+        winget_folder, version, setup_name, sha256(os.path.join(args.out, setup_name)),
+        args.release_url, os.path.join(args.source_dir, "LICENSE"))
+    print(f"make_release.py: {winget_folder} (winget manifests, installer URL {url})")
 
 
 if __name__ == "__main__":

@@ -3,9 +3,9 @@
 #
 # Builds the release twice, from two copies of the source in two differently named folders, with
 # different file times, time zones and build folders, one after the other; then requires the two
-# Glimmerfall.scr, the two zips, the two installers and the two SHA256SUMS to be the same bytes,
-# and SHA256SUMS to hold one line for the zip and one for the installer, each the hash of the file
-# it names.
+# Glimmerfall.scr, the two zips, the two installers, the two SHA256SUMS and the two sets of winget
+# manifests to be the same bytes, and SHA256SUMS to hold one line for the zip and one for the
+# installer, each the hash of the file it names.
 # Both builds get the same SOURCE_DATE_EPOCH (the commit's time, as ./dev.sh release sets it).
 # Only the Windows program and its packages are built (no tests), with the cross toolchain.
 set -euo pipefail
@@ -65,6 +65,9 @@ compared=(
     "release/Glimmerfall-$version-win64.zip"
     "release/Glimmerfall-$version-setup.exe"
     "release/SHA256SUMS"
+    "release/winget/Orrindale.Glimmerfall.yaml"
+    "release/winget/Orrindale.Glimmerfall.locale.en-US.yaml"
+    "release/winget/Orrindale.Glimmerfall.installer.yaml"
 )
 rc=0
 for file in "${compared[@]}"; do
