@@ -18,6 +18,7 @@ the density slider."""
 import os
 import re
 import subprocess
+import sys
 import time
 import unittest
 
@@ -53,8 +54,20 @@ STORED = {
 # What a Save of a dialog opened without stored glyphs writes for them.
 NO_GLYPHS = {"customGlyphs": ""}
 
-# Typed into the glyph box: Greek letters, which the bench's keyboard map lacks.
-GREEK = "αβγδΣΩ"
+# The glyph box gets Greek letters pasted from the X clipboard, then digits typed. Only ASCII is
+# typed: xdotool types a character the keyboard map lacks through a key remapped for that moment,
+# and Wine 8 reads the key after the map is restored, so nothing arrives.
+PASTED_GLYPHS = "αβγδεζηθ"
+TYPED_GLYPHS = "01"
+
+# Owns the X clipboard with argv[1] for as long as it runs.
+CLIPBOARD_OWNER = ("import sys, tkinter\n"
+                   "root = tkinter.Tk()\n"
+                   "root.withdraw()\n"
+                   "root.clipboard_clear()\n"
+                   "root.clipboard_append(sys.argv[1])\n"
+                   "print('owned', flush=True)\n"
+                   "root.mainloop()\n")
 
 # Palettes by their place in the colour list.
 GREEN, AMBER, BLUE, RED, WHITE, CUSTOM = range(6)
@@ -111,8 +124,7 @@ class Dialog:
         self.bench.xdotool("key", "--delay", "60", *names)
 
     def type(self, text):
-        """Types `text` into the focused control; characters the keyboard map lacks are mapped
-        to a spare key for the moment, as xdotool does."""
+        """Types `text` into the focused control (ASCII: see TYPED_GLYPHS)."""
         self.bench.xdotool("type", "--delay", "60", text)
 
     def transient_for(self):
@@ -393,15 +405,30 @@ class DialogTest(gfbench.BenchTestCase):
         self.bench.xdotool("key", "space")
         self.assertEqual(saver.wait(timeout=60), 0)
 
-    def test_custom_glyphs_typed_and_saved(self):
-        dialog = Dialog(self, wait_for_preview=False)
+    def test_custom_glyphs_pasted_typed_and_saved(self):
+        self.offer_on_clipboard(PASTED_GLYPHS)
+        dialog = Dialog(self)
         # The glyph set, Custom at its end, then the box beside it, enabled now.
-        dialog.keys(*tabs(4), "End", "Tab")
-        dialog.type(GREEK)
+        dialog.keys(*tabs(4), "End", "Tab", "ctrl+v")
+        dialog.type(TYPED_GLYPHS)
+        if dialog.preview_size:
+            # The picture of the dialog with a custom set, for a person to look at, once the rain
+            # has come down a little.
+            time.sleep(6)
+            artifacts = self.bench.build_path("e2e-artifacts")
+            os.makedirs(artifacts, exist_ok=True)
+            dialog.screenshot(os.path.join(artifacts, "dialog-custom.png"))
         dialog.keys("Return")
         self.assert_closed(dialog, 1, 1)
         self.assertEqual(self.stored()["encoding"], 6)
-        self.assertEqual(self.stored_text("customGlyphs"), GREEK)
+        self.assertEqual(self.stored_text("customGlyphs"), PASTED_GLYPHS + TYPED_GLYPHS)
+
+    def offer_on_clipboard(self, text):
+        owner = subprocess.Popen([sys.executable, "-c", CLIPBOARD_OWNER, text], env=self.bench.env,
+                                 stdout=subprocess.PIPE, text=True)
+        self.addCleanup(owner.stdout.close)
+        self.addCleanup(self.bench.stop, owner)
+        self.assertEqual(owner.stdout.readline().strip(), "owned", "the X clipboard holds the text")
 
     # ---- leaving without saving ----------------------------------------------------------------
 
