@@ -10,14 +10,15 @@ Two gaps of Wine 8 on the bench are closed here, not in the program:
     WM_TRANSIENT_FOR, which Wine sets from the window's owner.
 
 The keyboard order is the dialog's tab order, the left column first: density, speed, glyph size,
-glow intensity (skipped while disabled), then glyph set, colour, "Custom…" (skipped unless the
-colour is Custom), the eight check boxes (Fog .. HDR highlights), frame rate, the power saver on
+glow intensity (skipped while disabled), then glyph set, the glyph box (skipped unless the glyph
+set is Custom), colour, "Custom…" (skipped unless the colour is Custom), the eight check boxes (Fog .. HDR highlights), frame rate, the power saver on
 battery, Monitors, and below them Reset to Defaults, the link, Cancel, Save. The focus starts on
 the density slider."""
 
 import os
 import re
 import subprocess
+import sys
 import time
 import unittest
 
@@ -35,7 +36,7 @@ DEFAULTS = {
     "panning": 0, "textured": 1, "wireframe": 0, "showFPS": 0, "bloom": 1, "hdr": 1,
     "monitors": 0,
     "palette": 0, "customColor": 0x0019FF42,
-    "glyphSize": 0.5, "frameRate": 0, "powerSaverOnBattery": 1,
+    "glyphSize": 0.5, "frameRate": 0, "powerSaverOnBattery": 1, "customGlyphs": "",
 }
 DOUBLES = tuple(name for name, regtype in gfbench.SETTINGS_VALUES.items()
                 if regtype == "REG_BINARY")
@@ -49,6 +50,24 @@ STORED = {
     "palette": 1, "customColor": 0x00123456,
     "glyphSize": 0.25, "frameRate": 1, "powerSaverOnBattery": 0,
 }
+
+# What a Save of a dialog opened without stored glyphs writes for them.
+NO_GLYPHS = {"customGlyphs": ""}
+
+# The glyph box gets Greek letters pasted from the X clipboard, then digits typed. Only ASCII is
+# typed: xdotool types a character the keyboard map lacks through a key remapped for that moment,
+# and Wine 8 reads the key after the map is restored, so nothing arrives.
+PASTED_GLYPHS = "αβγδεζηθ"
+TYPED_GLYPHS = "01"
+
+# Owns the X clipboard with argv[1] for as long as it runs.
+CLIPBOARD_OWNER = ("import sys, tkinter\n"
+                   "root = tkinter.Tk()\n"
+                   "root.withdraw()\n"
+                   "root.clipboard_clear()\n"
+                   "root.clipboard_append(sys.argv[1])\n"
+                   "print('owned', flush=True)\n"
+                   "root.mainloop()\n")
 
 # Palettes by their place in the colour list.
 GREEN, AMBER, BLUE, RED, WHITE, CUSTOM = range(6)
@@ -103,6 +122,10 @@ class Dialog:
 
     def keys(self, *names):
         self.bench.xdotool("key", "--delay", "60", *names)
+
+    def type(self, text):
+        """Types `text` into the focused control (ASCII: see TYPED_GLYPHS)."""
+        self.bench.xdotool("type", "--delay", "60", text)
 
     def transient_for(self):
         """The X window the dialog is transient for (its owner), or None."""
@@ -171,10 +194,8 @@ class DialogTest(gfbench.BenchTestCase):
 
     def store(self, settings):
         for name, value in settings.items():
-            if name in DOUBLES:
-                self.bench.reg_set(name, "REG_BINARY", float(value))
-            else:
-                self.bench.reg_set(name, "REG_DWORD", value)
+            regtype = gfbench.SETTINGS_VALUES[name]
+            self.bench.reg_set(name, regtype, float(value) if name in DOUBLES else value)
 
     def stored(self):
         """The settings key as {name: value}, doubles decoded; every value must have its type."""
@@ -183,6 +204,17 @@ class DialogTest(gfbench.BenchTestCase):
             self.assertEqual(regtype, gfbench.SETTINGS_VALUES.get(name), name)
             values[name] = gfbench.bytes_double(value) if name in DOUBLES else value
         return values
+
+    def stored_text(self, name):
+        """A REG_SZ value of the settings, every character kept: `reg export` writes UTF-16,
+        where the console output of `reg query` loses what its code page lacks."""
+        exported = self.path("settings.reg")
+        self.bench.wine("reg", "export", gfbench.SETTINGS_KEY, self.bench.win_path(exported), "/y")
+        with open(exported, encoding="utf-16") as export:
+            text = export.read()
+        match = re.search(r'^"%s"="((?:[^"\\]|\\.)*)"$' % re.escape(name), text, re.M)
+        self.assertIsNotNone(match, f"no REG_SZ {name} in:\n{text}")
+        return re.sub(r"\\(.)", r"\1", match.group(1))
 
     def assert_closed(self, dialog, result, saved):
         self.assertEqual(dialog.wait_for_end(), 0)
@@ -302,7 +334,7 @@ class DialogTest(gfbench.BenchTestCase):
         dialog = Dialog(self, wait_for_preview=False)
         dialog.keys("Return")
         self.assert_closed(dialog, 1, 1)
-        expected = dict(STORED, speed=0.421, fog=1)
+        expected = dict(STORED, speed=0.421, fog=1, **NO_GLYPHS)
         self.assertEqual(self.stored(), expected)
 
     def test_every_changed_control_is_saved_and_used_by_the_next_run(self):
@@ -328,7 +360,7 @@ class DialogTest(gfbench.BenchTestCase):
             "density": 0.421, "speed": 1.0, "bloomIntensity": 0.0, "encoding": 4, "fog": 0,
             "waves": 1, "panning": 0, "textured": 1, "wireframe": 0, "showFPS": 1, "bloom": 1,
             "hdr": 0, "monitors": 2, "palette": BLUE, "customColor": STORED["customColor"],
-            "glyphSize": 1.0, "frameRate": 0, "powerSaverOnBattery": 1,
+            "glyphSize": 1.0, "frameRate": 0, "powerSaverOnBattery": 1, **NO_GLYPHS,
         }
         self.assertEqual(self.stored(), expected)
 
@@ -352,7 +384,7 @@ class DialogTest(gfbench.BenchTestCase):
         dialog = Dialog(self, wait_for_preview=False)
         dialog.keys(*tabs(12), "space", "Return")
         self.assert_closed(dialog, 1, 1)
-        self.assertEqual(self.stored(), dict(STORED, speed=0.421, fog=1, bloom=0))
+        self.assertEqual(self.stored(), dict(STORED, speed=0.421, fog=1, bloom=0, **NO_GLYPHS))
 
     def test_monitors_choice_is_saved_and_the_next_saver_follows_it(self):
         self.store(DEFAULTS)
@@ -372,6 +404,31 @@ class DialogTest(gfbench.BenchTestCase):
         self.bench.wait_for_window("^Glimmerfall$", timeout=120)
         self.bench.xdotool("key", "space")
         self.assertEqual(saver.wait(timeout=60), 0)
+
+    def test_custom_glyphs_pasted_typed_and_saved(self):
+        self.offer_on_clipboard(PASTED_GLYPHS)
+        dialog = Dialog(self)
+        # The glyph set, Custom at its end, then the box beside it, enabled now.
+        dialog.keys(*tabs(4), "End", "Tab", "ctrl+v")
+        dialog.type(TYPED_GLYPHS)
+        if dialog.preview_size:
+            # The picture of the dialog with a custom set, for a person to look at, once the rain
+            # has come down a little.
+            time.sleep(6)
+            artifacts = self.bench.build_path("e2e-artifacts")
+            os.makedirs(artifacts, exist_ok=True)
+            dialog.screenshot(os.path.join(artifacts, "dialog-custom.png"))
+        dialog.keys("Return")
+        self.assert_closed(dialog, 1, 1)
+        self.assertEqual(self.stored()["encoding"], 6)
+        self.assertEqual(self.stored_text("customGlyphs"), PASTED_GLYPHS + TYPED_GLYPHS)
+
+    def offer_on_clipboard(self, text):
+        owner = subprocess.Popen([sys.executable, "-c", CLIPBOARD_OWNER, text], env=self.bench.env,
+                                 stdout=subprocess.PIPE, text=True)
+        self.addCleanup(owner.stdout.close)
+        self.addCleanup(self.bench.stop, owner)
+        self.assertEqual(owner.stdout.readline().strip(), "owned", "the X clipboard holds the text")
 
     # ---- leaving without saving ----------------------------------------------------------------
 

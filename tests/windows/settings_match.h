@@ -19,6 +19,27 @@ inline bool SameSettings(const Settings& a, const Settings& b)
     return true;
 }
 
+// `name "text"`: printable ASCII as it is, every other unit as \uXXXX, up to the zero or the end.
+inline std::string DescribeText(const SettingsText& units, const wchar_t* name)
+{
+    std::string text;
+    for (const wchar_t* c = name; *c; ++c)
+        text += static_cast<char>(*c);
+    text += " \"";
+    for (uint16_t unit : units) {
+        if (unit == 0)
+            break;
+        if (unit >= 0x20 && unit < 0x7F) {
+            text += static_cast<char>(unit);
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(unit));
+        text += escaped;
+    }
+    return text + "\"";
+}
+
 // "{density 0.42, speed 0.08, ..., customColor 0x19FF42}": doubles to the last bit, the colour
 // in hexadecimal.
 inline std::string Describe(const Settings& s)
@@ -26,6 +47,10 @@ inline std::string Describe(const Settings& s)
     std::string text = "{";
     for (const SettingsField& field : kSettingsFields) {
         char value[64];
+        if (field.kind == FieldKind::Text) {
+            text += std::string(text.size() > 1 ? ", " : "") + DescribeText(s.*field.text, field.name);
+            continue;
+        }
         if (field.kind == FieldKind::Double)
             std::snprintf(value, sizeof value, "%.17g", s.*field.real);
         else if (field.range == FieldRange::Rgb)

@@ -1,7 +1,7 @@
 // config_dialog.cpp - the settings dialog (see config_dialog.h): the controls show a Settings
-// record, every change goes straight to the live preview, and Save writes the registry and then the
-// record; a Save the registry refuses is told to the user and keeps the dialog open. Cancel, Escape
-// and the close box leave both as they were.
+// record, every change goes straight to the live preview (typed glyphs once the typing pauses), and
+// Save writes the registry and then the record; a Save the registry refuses is told to the user and
+// keeps the dialog open. Cancel, Escape and the close box leave both as they were.
 #include "config_dialog.h"
 
 #include <commctrl.h>
@@ -9,6 +9,7 @@
 #include <shellapi.h>
 
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 
 #include "log/log.h"
@@ -61,9 +62,19 @@ struct EnableRule {
     bool (*enabled)(const Settings& shown);
 };
 constexpr EnableRule kEnableRules[] = {
+    {IDC_CUSTOM_GLYPHS, [](const Settings& shown) { return shown.encoding == GF_ENCODING_CUSTOM; }},
     {IDC_CUSTOM_COLOUR, [](const Settings& shown) { return shown.palette == GF_PALETTE_CUSTOM; }},
     {IDC_BLOOM_INTENSITY, [](const Settings& shown) { return shown.bloom != 0; }},
 };
+
+// Typed glyphs reach the preview once the typing pauses: a new atlas at every key would stall it.
+constexpr UINT_PTR kTypingPauseTimerId = kLivePreviewTimerId + 1;
+constexpr UINT kTypingPauseMs = 300;
+// The glyph box holds at most what the record can keep, its zero aside.
+constexpr WPARAM kCustomGlyphsMaxUnits = GF_CUSTOM_GLYPHS_UNITS - 1;
+constexpr wchar_t kCustomGlyphsCue[] = L"Type yours";
+
+static_assert(sizeof(wchar_t) == sizeof(uint16_t), "the record's texts are the controls' UTF-16");
 
 // The field a control shows, or null for the dialog's other controls.
 const SettingsField* FieldShownBy(int controlId)
@@ -80,6 +91,25 @@ void SetSlider(HWND dialog, int id, double value)
     SendDlgItemMessageW(dialog, id, TBM_SETRANGE, TRUE,
                         MAKELPARAM(kSliderMinPosition, kSliderMaxPosition));
     SendDlgItemMessageW(dialog, id, TBM_SETPOS, TRUE, SliderPositionFromValue(value));
+}
+
+// The box shows the text up to its zero, and never more than the box holds even when a record
+// lacks the zero.
+void SetEditText(HWND dialog, int id, const SettingsText& text)
+{
+    wchar_t shown[GF_CUSTOM_GLYPHS_UNITS] = {};
+    std::memcpy(shown, text, kCustomGlyphsMaxUnits * sizeof shown[0]);
+    SetDlgItemTextW(dialog, id, shown);
+    // The dialog filling its own box is no typing: nothing waits for a pause.
+    KillTimer(dialog, kTypingPauseTimerId);
+}
+
+// The whole array is written, zero after the text, so that two reads of the same text compare equal.
+void ReadEditText(HWND dialog, int id, SettingsText& text)
+{
+    wchar_t typed[GF_CUSTOM_GLYPHS_UNITS] = {};
+    GetDlgItemTextW(dialog, id, typed, GF_CUSTOM_GLYPHS_UNITS);
+    std::memcpy(text, typed, sizeof text);
 }
 
 void SettingsToControls(HWND dialog, const Settings& settings)
@@ -100,6 +130,8 @@ void SettingsToControls(HWND dialog, const Settings& settings)
             CheckDlgButton(dialog, field.controlId, settings.*field.integer ? BST_CHECKED : BST_UNCHECKED);
             break;
         case FieldControl::Edit:
+            SetEditText(dialog, field.controlId, settings.*field.text);
+            break;
         case FieldControl::None:
             break;
         }
@@ -129,6 +161,8 @@ Settings ShownSettings(HWND dialog)
             shown.*field.integer = IsDlgButtonChecked(dialog, field.controlId) == BST_CHECKED ? 1 : 0;
             break;
         case FieldControl::Edit:
+            ReadEditText(dialog, field.controlId, shown.*field.text);
+            break;
         case FieldControl::None:
             break;
         }
@@ -146,6 +180,7 @@ void UpdateEnabledControls(HWND dialog, const Settings& shown)
 // Every change the user makes: the enable rules follow it and the preview shows it at once.
 void ControlsChanged(HWND dialog)
 {
+    KillTimer(dialog, kTypingPauseTimerId); // whatever was typed goes with this change
     const Settings shown = ShownSettings(dialog);
     UpdateEnabledControls(dialog, shown);
     ShowInLivePreview(StateOf(dialog).livePreview, dialog, shown);
@@ -185,12 +220,16 @@ void InitDialog(HWND dialog, ConfigDialogState& state)
         SendDlgItemMessageW(dialog, IDC_ENCODING, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     for (const wchar_t* name : kMonitorChoiceNames)
         SendDlgItemMessageW(dialog, IDC_MONITORS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    FitDroppedWidth(dialog, IDC_ENCODING);
     FitDroppedWidth(dialog, IDC_MONITORS);
     for (const wchar_t* name : kPaletteNames)
         SendDlgItemMessageW(dialog, IDC_PALETTE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     for (const wchar_t* name : kFrameRateNames)
         SendDlgItemMessageW(dialog, IDC_FRAME_RATE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     FitDroppedWidth(dialog, IDC_FRAME_RATE);
+    SendDlgItemMessageW(dialog, IDC_CUSTOM_GLYPHS, EM_LIMITTEXT, kCustomGlyphsMaxUnits, 0);
+    SendDlgItemMessageW(dialog, IDC_CUSTOM_GLYPHS, EM_SETCUEBANNER, TRUE,
+                        reinterpret_cast<LPARAM>(kCustomGlyphsCue));
 
     SettingsToControls(dialog, *state.settings);
     UpdateEnabledControls(dialog, ShownSettings(dialog));
@@ -272,6 +311,14 @@ INT_PTR OnCommand(HWND dialog, int id, int notification)
     const SettingsField* field = FieldShownBy(id);
     if (!field || field->control == FieldControl::Slider)
         return FALSE;
+    // Every key typed starts the pause again; the preview hears of the text when it ends.
+    if (field->control == FieldControl::Edit) {
+        if (notification == EN_CHANGE && !SetTimer(dialog, kTypingPauseTimerId, kTypingPauseMs, nullptr)) {
+            Log("config: SetTimer for the typing pause FAILED, GetLastError=%lu", GetLastError());
+            ControlsChanged(dialog);
+        }
+        return TRUE;
+    }
     // Opening or closing a list changes nothing; only a new selection does. The preview shows one
     // monitor's rain whatever the monitors choice; it still gets the whole record.
     if (field->control == FieldControl::CheckBox || notification == CBN_SELCHANGE)
@@ -309,6 +356,8 @@ INT_PTR CALLBACK SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_TIMER:
         if (wParam == kLivePreviewTimerId)
             StepLivePreview(state->livePreview, dialog);
+        else if (wParam == kTypingPauseTimerId)
+            ControlsChanged(dialog); // and the timer ends there
         return TRUE;
     case WM_NOTIFY:
         return OnNotify(dialog, *reinterpret_cast<const NMHDR*>(lParam));

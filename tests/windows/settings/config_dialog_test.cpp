@@ -14,6 +14,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -312,8 +313,10 @@ const ControlSpec kControls[] = {
     {-1, L"Static", SS_LEFT, L"Subtle", {10, 241, 26, 9}, false, true},
     {IDC_BLOOM_INTENSITY, TRACKBAR_CLASSW, TBS_HORZ, L"", {38, 238, 208, 18}, true, false},
     {-1, L"Static", SS_RIGHT, L"Intense", {250, 241, 40, 9}, false, true},
-    {-1, L"Static", SS_LEFT, L"Matrix encoding", {305, 7, 135, 9}, false, true},
-    {IDC_ENCODING, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {305, 18, 135, 90}, true, false},
+    {-1, L"Static", SS_LEFT, L"Matrix encoding", {305, 7, 80, 9}, false, true},
+    {IDC_ENCODING, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {305, 18, 80, 90}, true, false},
+    {-1, L"Static", SS_LEFT, L"Glyphs", {390, 7, 50, 9}, false, true},
+    {IDC_CUSTOM_GLYPHS, L"Edit", ES_LEFT | ES_AUTOHSCROLL, L"", {390, 18, 50, 12}, true, false},
     {-1, L"Static", SS_LEFT, L"Colour", {305, 37, 80, 9}, false, true},
     {IDC_PALETTE, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {305, 48, 80, 90}, true, false},
     {IDC_CUSTOM_COLOUR, L"Button", BS_PUSHBUTTON, L"Custom\u2026", {390, 47, 50, 14}, true, false},
@@ -435,7 +438,8 @@ TEST_F(ConfigDialog, BuildsEveryControlOfTheLayoutInTabOrder)
             int id;
             std::vector<std::wstring> entries;
         } lists[] = {
-            {IDC_ENCODING, {L"Matrix", L"Binary", L"Hexadecimal", L"Decimal", L"DNA", L"Unicode katakana"}},
+            {IDC_ENCODING,
+             {L"Matrix", L"Binary", L"Hexadecimal", L"Decimal", L"DNA", L"Unicode katakana", L"Custom"}},
             {IDC_PALETTE, {L"Green", L"Amber", L"Blue", L"Red", L"White", L"Custom"}},
             {IDC_FRAME_RATE,
              {L"Up to 60 frames a second", L"The display's refresh rate", L"30 frames a second (saves power)"}},
@@ -493,8 +497,8 @@ TEST_F(ConfigDialog, ShowsTheRecordInTheControls)
     };
     Settings defaults;
     Settings stored = StoredSettings();
-    Settings unknownHigh = stored, unknownLow = stored, dna = stored, glowOff = stored;
-    unknownHigh.encoding = 6;
+    Settings unknownHigh = stored, unknownLow = stored, dna = stored, glowOff = stored, custom = stored;
+    unknownHigh.encoding = GF_ENCODING_COUNT;
     unknownHigh.frameRate = 3;
     unknownLow.encoding = -1;
     unknownLow.frameRate = -1;
@@ -503,11 +507,13 @@ TEST_F(ConfigDialog, ShowsTheRecordInTheControls)
     dna.glyphSize = 0.0;
     glowOff.bloom = 0;
     glowOff.glyphSize = 1.0;
+    custom.encoding = GF_ENCODING_CUSTOM;
     const Case cases[] = {
         {"defaults", defaults, 420, 80, 530, 500, L"Matrix", 0},
         {"stored", stored, 420, 421, 750, 875, L"Unicode katakana", 2},
         {"encoding 4", dna, 420, 421, 750, 0, L"DNA", 1},
-        {"encoding 6, frame rate 3", unknownHigh, 420, 421, 750, 875, L"Matrix", 0},
+        {"encoding 6", custom, 420, 421, 750, 875, L"Custom", 2},
+        {"encoding 7, frame rate 3", unknownHigh, 420, 421, 750, 875, L"Matrix", 0},
         {"encoding -1, frame rate -1", unknownLow, 420, 421, 750, 875, L"Matrix", 0},
         {"bloom off", glowOff, 420, 421, 750, 1000, L"Unicode katakana", 2},
     };
@@ -540,7 +546,7 @@ TEST_F(ConfigDialog, SaveWithoutChangesStoresWhatWasShown)
 {
     WithoutPreview();
     Settings settings = StoredSettings();
-    settings.encoding = 6; // shown, and so saved, as "Matrix"
+    settings.encoding = GF_ENCODING_COUNT; // shown, and so saved, as "Matrix"
     settings.frameRate = 3; // likewise as "Up to 60 frames a second"
     Settings expected = StoredSettings();
     expected.speed = 0.421;
@@ -597,18 +603,20 @@ TEST_F(ConfigDialog, BloomGlowSwitchesTheGlowSliderButKeepsItsValue)
     EXPECT_EQ(settings.bloomIntensity, 0.749);
 }
 
-// Which controls the dialog enables: "Custom…" and the glow slider as the rules say, every other
-// control of a settings field always.
-void ExpectEnabled(HWND dialog, bool customColour, bool glow, const char* when)
+// Which controls the dialog enables: "Custom…", the glow slider and the glyph box as the rules
+// say, every other control of a settings field always.
+void ExpectEnabled(HWND dialog, bool customColour, bool glow, bool glyphBox, const char* when)
 {
     SCOPED_TRACE(when);
     for (const SettingsField& field : kSettingsFields) {
-        if (field.control != FieldControl::None && field.controlId != IDC_BLOOM_INTENSITY) {
+        if (field.control != FieldControl::None && field.controlId != IDC_BLOOM_INTENSITY &&
+            field.controlId != IDC_CUSTOM_GLYPHS) {
             EXPECT_TRUE(Enabled(dialog, field.controlId)) << "control " << field.controlId;
         }
     }
     EXPECT_EQ(Enabled(dialog, IDC_CUSTOM_COLOUR), customColour) << "the Custom button";
     EXPECT_EQ(Enabled(dialog, IDC_BLOOM_INTENSITY), glow) << "the glow slider";
+    EXPECT_EQ(Enabled(dialog, IDC_CUSTOM_GLYPHS), glyphBox) << "the glyph box";
 }
 
 // "Custom…" only with the Custom palette, the glow slider only with the glow on: from the record
@@ -630,12 +638,12 @@ TEST_F(ConfigDialog, EnableRulesFollowThePaletteAndTheGlowSwitch)
         settings.bloom = c.bloom;
         const bool custom = c.palette == GF_PALETTE_CUSTOM;
         RunDialog(settings, Close::CancelButton, [&c, custom](HWND dialog) {
-            ExpectEnabled(dialog, custom, c.bloom != 0, "shown first");
+            ExpectEnabled(dialog, custom, c.bloom != 0, false, "shown first");
             KeyOn(dialog, IDC_PALETTE, custom ? VK_HOME : VK_END);
             Click(dialog, IDC_BLOOM);
-            ExpectEnabled(dialog, !custom, c.bloom == 0, "after the user's changes");
+            ExpectEnabled(dialog, !custom, c.bloom == 0, false, "after the user's changes");
             Click(dialog, IDC_RESET);
-            ExpectEnabled(dialog, false, true, "after Reset to Defaults");
+            ExpectEnabled(dialog, false, true, false, "after Reset to Defaults");
         });
     }
 }
@@ -957,6 +965,162 @@ TEST_F(ConfigDialog, SaveTheRegistryRefusesTellsTheUserAndKeepsTheDialogOpen)
     }
 }
 
+
+// ---- custom glyphs -----------------------------------------------------------------------------
+
+// Two Greek capitals and a character outside the BMP (U+1D11E, a surrogate pair).
+const std::wstring kTypedGlyphs = L"\u0391\u03A9\U0001D11E";
+
+// Typed as the keyboard delivers it: one WM_CHAR per UTF-16 unit, a surrogate pair as two.
+void TypeInto(HWND dialog, const std::wstring& text)
+{
+    HWND box = GetDlgItem(dialog, IDC_CUSTOM_GLYPHS);
+    for (wchar_t unit : text)
+        SendMessageW(box, WM_CHAR, unit, 0);
+}
+
+// Room for more than the box may hold, so that a box holding too much shows it.
+std::wstring GlyphBoxText(HWND dialog)
+{
+    std::vector<wchar_t> text(2 * GF_CUSTOM_GLYPHS_UNITS, L'\0');
+    GetDlgItemTextW(dialog, IDC_CUSTOM_GLYPHS, text.data(), static_cast<int>(text.size()));
+    return text.data();
+}
+
+// A record's text up to its zero, never past its array.
+std::wstring GlyphsOf(const Settings& settings)
+{
+    std::size_t length = 0;
+    while (length < GF_CUSTOM_GLYPHS_UNITS && settings.customGlyphs[length] != 0)
+        ++length;
+    return std::wstring(reinterpret_cast<const wchar_t*>(settings.customGlyphs), length);
+}
+
+// The stored value as the registry holds it, which must be a REG_SZ.
+std::wstring StoredGlyphs()
+{
+    std::vector<wchar_t> text(4 * GF_CUSTOM_GLYPHS_UNITS, L'\0');
+    DWORD size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    const LSTATUS read = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Orrindale\\Glimmerfall", L"customGlyphs",
+                                      RRF_RT_REG_SZ, nullptr, text.data(), &size);
+    return read == ERROR_SUCCESS ? std::wstring(text.data()) : L"<error " + std::to_wstring(read) + L">";
+}
+
+// Runs the thread's messages, the dialog's timers among them, until `done` or the deadline.
+bool RunMessagesUntil(HWND dialog, const std::function<bool()>& done, ULONGLONG timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() > deadline)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!IsDialogMessageW(dialog, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+    return true;
+}
+
+// The box means something only for Custom: shown first, and as the user moves through the list.
+TEST_F(ConfigDialog, GlyphBoxIsEnabledOnlyForTheCustomSet)
+{
+    WithoutPreview();
+    for (int32_t encoding = 0; encoding < GF_ENCODING_COUNT; ++encoding) {
+        SCOPED_TRACE(testing::Message() << "glyph set " << encoding);
+        Settings settings = StoredSettings();
+        settings.encoding = encoding;
+        RunDialog(settings, Close::CancelButton, [encoding](HWND dialog) {
+            EXPECT_EQ(Enabled(dialog, IDC_CUSTOM_GLYPHS), encoding == GF_ENCODING_CUSTOM) << "shown first";
+            KeyOn(dialog, IDC_ENCODING, VK_END);
+            EXPECT_TRUE(Enabled(dialog, IDC_CUSTOM_GLYPHS)) << "Custom chosen";
+            KeyOn(dialog, IDC_ENCODING, VK_UP);
+            EXPECT_FALSE(Enabled(dialog, IDC_CUSTOM_GLYPHS)) << "Unicode katakana chosen";
+        });
+    }
+}
+
+// Not at every key: the preview gets the text once the typing pauses, or with the next other change.
+TEST_F(ConfigDialog, TypedGlyphsReachThePreviewOnceTheTypingPauses)
+{
+    Settings settings;
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        ASSERT_NE(PreviewRenderer(dialog), nullptr);
+        auto previewed = [dialog] { return PreviewRenderer(dialog)->CurrentSettings(); };
+        KeyOn(dialog, IDC_ENCODING, VK_END);
+        EXPECT_EQ(previewed().encoding, GF_ENCODING_CUSTOM) << "the set at once, its box still empty";
+
+        TypeInto(dialog, kTypedGlyphs);
+        EXPECT_EQ(GlyphsOf(previewed()), L"") << "nothing while the user may still be typing";
+        EXPECT_TRUE(RunMessagesUntil(dialog, [&] { return GlyphsOf(previewed()) == kTypedGlyphs; }, 10000))
+            << "the preview has " << Describe(previewed());
+
+        TypeInto(dialog, L"x");
+        Click(dialog, IDC_FOG);
+        EXPECT_EQ(GlyphsOf(previewed()), kTypedGlyphs + L"x") << "taken along by the check box";
+        EXPECT_EQ(previewed().fog, 0);
+
+        Click(dialog, IDC_RESET);
+        EXPECT_SETTINGS(previewed(), Settings{});
+    });
+}
+
+// Save stores what was typed; the next run shows it, and Cancel there keeps it; Reset to Defaults
+// empties it.
+TEST_F(ConfigDialog, TypedGlyphsAreSavedShownNextTimeAndEmptiedByReset)
+{
+    WithoutPreview();
+    Settings settings = StoredSettings();
+    EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
+        KeyOn(dialog, IDC_ENCODING, VK_END);
+        TypeInto(dialog, kTypedGlyphs);
+    }));
+    Settings expected = StoredSettings();
+    expected.speed = 0.421;
+    expected.waves = 1;
+    expected.encoding = GF_ENCODING_CUSTOM;
+    std::copy(kTypedGlyphs.begin(), kTypedGlyphs.end(), expected.customGlyphs);
+    EXPECT_SETTINGS(settings, expected) << "the rest of the array stays zero";
+    EXPECT_EQ(StoredGlyphs(), kTypedGlyphs);
+
+    EXPECT_FALSE(RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        EXPECT_TRUE(Enabled(dialog, IDC_CUSTOM_GLYPHS));
+        EXPECT_EQ(GlyphBoxText(dialog), kTypedGlyphs);
+        TypeInto(dialog, L"\u03A3");
+    }));
+    EXPECT_SETTINGS(settings, expected);
+    EXPECT_EQ(StoredGlyphs(), kTypedGlyphs);
+
+    EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
+        Click(dialog, IDC_RESET);
+        EXPECT_EQ(GlyphBoxText(dialog), L"");
+        EXPECT_FALSE(Enabled(dialog, IDC_CUSTOM_GLYPHS));
+    }));
+    EXPECT_SETTINGS(settings, Settings{});
+    EXPECT_EQ(StoredGlyphs(), L"");
+}
+
+// A record whose text fills the whole array without a zero shows and saves as much as the record
+// can keep with its zero; the full box takes no more keys.
+TEST_F(ConfigDialog, GlyphBoxHoldsNoMoreThanTheRecordKeeps)
+{
+    WithoutPreview();
+    const std::wstring most(GF_CUSTOM_GLYPHS_UNITS - 1, L'x');
+    Settings settings = StoredSettings();
+    settings.encoding = GF_ENCODING_CUSTOM;
+    std::fill(std::begin(settings.customGlyphs), std::end(settings.customGlyphs), uint16_t{'x'});
+    EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [&most](HWND dialog) {
+        EXPECT_EQ(GlyphBoxText(dialog), most);
+        SendDlgItemMessageW(dialog, IDC_CUSTOM_GLYPHS, EM_SETSEL, 0, 0);
+        TypeInto(dialog, L"y");
+        EXPECT_EQ(GlyphBoxText(dialog), most);
+    }));
+    EXPECT_EQ(GlyphsOf(settings), most);
+    EXPECT_EQ(settings.customGlyphs[GF_CUSTOM_GLYPHS_UNITS - 1], 0);
+}
 
 // ---- colour ------------------------------------------------------------------------------------
 
