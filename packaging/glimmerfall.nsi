@@ -3,6 +3,8 @@
 ; Built by make_release.py:
 ;   makensis -DVERSION=1.0.0 -DSCR=<Glimmerfall.scr> -DLICENSE_TXT=<LICENSE.txt> -DICON=<.ico>
 ;            -DSIDE_BMP=<164x314 .bmp> -DOUTFILE=<Glimmerfall-1.0.0-setup.exe> glimmerfall.nsi
+; and, for a signed release, -DSIGNED_PLUGINS=<folder of signed plugin copies>
+;                            -DSIGN_COMMAND=<a command that signs the file named after it in place>
 ;
 ; Two scopes:
 ;   all users     the .scr in the real 64-bit System32 (every user's screen-saver list), the
@@ -32,6 +34,17 @@ AllowSkipFiles off
 
 !ifndef VERSION | SCR | LICENSE_TXT | ICON | SIDE_BMP | OUTFILE
   !error "define VERSION, SCR, LICENSE_TXT, ICON, SIDE_BMP and OUTFILE (see the top of this file)"
+!endif
+
+; Signed: the plugins come from the signed copies (before any use picks the stock ones), and the
+; uninstaller and the installer are signed as soon as makensis has written each.
+!ifdef SIGNED_PLUGINS | SIGN_COMMAND
+  !ifndef SIGNED_PLUGINS | SIGN_COMMAND
+    !error "a signed release needs both SIGNED_PLUGINS and SIGN_COMMAND"
+  !endif
+  !addplugindir /amd64-unicode "${SIGNED_PLUGINS}"
+  !uninstfinalize `${SIGN_COMMAND} "%1"` = 0
+  !finalize `${SIGN_COMMAND} "%1"` = 0
 !endif
 
 !include MUI2.nsh
