@@ -8,9 +8,11 @@
 ;
 ; Two scopes:
 ;   all users     the .scr in the real 64-bit System32 (every user's screen-saver list), the
-;                 uninstaller and LICENSE.txt in Program Files\Glimmerfall, the entry in HKLM.
+;                 uninstaller and LICENSE.txt in Program Files\Glimmerfall, the entry in HKLM,
+;                 the "Glimmerfall Settings" shortcut in the common Start menu.
 ;                 Needs an administrator.
-;   current user  everything in %LOCALAPPDATA%\Programs\Glimmerfall, the entry in HKCU.
+;   current user  everything in %LOCALAPPDATA%\Programs\Glimmerfall, the entry in HKCU, the
+;                 shortcut in the user's Start menu.
 ;
 ; Command line of the installer:
 ;   /S /ALLUSERS        silent, for all users (exit code 740 without administrator rights)
@@ -60,6 +62,7 @@ AllowSkipFiles off
 !define SETTINGS_KEY "Software\Orrindale\Glimmerfall"
 !define VENDOR_KEY "Software\Orrindale"
 !define DESKTOP_KEY "Control Panel\Desktop"
+!define SETTINGS_SHORTCUT "Glimmerfall Settings.lnk"
 !define SPI_SETSCREENSAVEACTIVE 17
 !define SPIF_UPDATE_AND_SEND 3
 !define ERROR_ELEVATION_REQUIRED 740
@@ -293,6 +296,13 @@ Section "Glimmerfall"
     !insertmacro Fail "Could not write the uninstaller into $INSTDIR."
   ${EndIf}
 
+  ; The settings dialog from the Start menu, the scope's own ($SMPROGRAMS follows SetShellVarContext).
+  ClearErrors
+  CreateShortcut "$SMPROGRAMS\${SETTINGS_SHORTCUT}" "$ScrPath" "/c" "$ScrPath" 0
+  ${If} ${Errors}
+    !insertmacro Fail "Could not create the shortcut $SMPROGRAMS\${SETTINGS_SHORTCUT}."
+  ${EndIf}
+
   ; The Apps & Features entry, in HKLM or HKCU by scope (SHCTX follows SetShellVarContext).
   !insertmacro FileSizeKB "$ScrPath" $1
   !insertmacro FileSizeKB "$INSTDIR\${UNINSTALLER_NAME}" $2
@@ -422,6 +432,7 @@ retry:
     ${EndIf}
   ${EndIf}
   Delete "$ScrPath.new"
+  Delete "$SMPROGRAMS\${SETTINGS_SHORTCUT}"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\${UNINSTALLER_NAME}"
   RMDir "$INSTDIR"
