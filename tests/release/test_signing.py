@@ -7,7 +7,8 @@ PKCS#12 protected by a password in a file) signs a release of the built Glimmerf
     uninstaller); SHA256SUMS holds the signed files' hashes;
   * the password appears in no output file, nor in what the release printed, and the temporary
     copies are gone;
-  * a signing given halfway is refused with a message naming what is missing, and leaves nothing;
+  * a signing given halfway is refused with a message naming what is missing, and one that fails
+    (a time-stamping server that does not answer) leaves no release;
   * installed silently under Wine (a fresh prefix, as test_installer.py does), the installed .scr
     and Uninstall.exe are signed and the .scr renders.
 
@@ -30,7 +31,6 @@ import zipfile
 import nsis_payload
 import test_installer
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 SIGN_VARIABLES = ("GLIMMERFALL_SIGN_PFX", "GLIMMERFALL_SIGN_PASSWORD_FILE", "GLIMMERFALL_SIGN_TIMESTAMP_URL")
 
 
@@ -168,6 +168,17 @@ class SignedReleaseTest(unittest.TestCase):
                 missing = [name for name in SIGN_VARIABLES[:2] if name != alone]
                 self.assertIn(missing[0], result.stderr)
                 self.assertEqual(os.listdir(out) if os.path.isdir(out) else [], [])
+
+    def test_a_failed_signing_leaves_no_release(self):
+        # A time-stamping server that does not answer (a closed local port): no release at all.
+        out = os.path.join(self.release.folder, "no-time-stamp")
+        result = make_release(out, {"GLIMMERFALL_SIGN_PFX": self.release.pfx,
+                                    "GLIMMERFALL_SIGN_PASSWORD_FILE": self.release.password_file,
+                                    "GLIMMERFALL_SIGN_TIMESTAMP_URL": "http://127.0.0.1:9/"})
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("could not sign", result.stderr)
+        self.assertEqual(os.listdir(out), [])
+        self.assertNotIn(self.release.password, result.stdout + result.stderr)
 
 
 class SignedInstallTest(test_installer.InstallerTestCase):
