@@ -102,8 +102,10 @@ def pack(args, epoch, zip_path, setup_path):
                 signing.signed_plugins(args.makensis, os.path.join(stage, "plugins"))
             except codesign.SigningError as error:
                 sys.exit(f"make_release.py: {error}")
-            sign_command = shlex.join([sys.executable, os.path.join(PACKAGING_DIR, "codesign.py"), "sign"])
-            command += [f"-DSIGNED_PLUGINS={os.path.join(stage, 'plugins')}", f"-DSIGN_COMMAND={sign_command}"]
+            sign_command = shlex.join([sys.executable, os.path.join(PACKAGING_DIR, "codesign.py"),
+                                       "sign"])
+            command += [f"-DSIGNED_PLUGINS={os.path.join(stage, 'plugins')}",
+                        f"-DSIGN_COMMAND={sign_command}"]
             env.update(signing.environment())
         else:
             shutil.copyfile(args.scr, scr_path)
@@ -143,7 +145,8 @@ def main():
             os.remove(os.path.join(args.out, name))
 
     try:
-        pack(args, epoch, os.path.join(args.out, zip_name), os.path.abspath(os.path.join(args.out, setup_name)))
+        pack(args, epoch, os.path.join(args.out, zip_name),
+             os.path.abspath(os.path.join(args.out, setup_name)))
     except BaseException:
         # No part of a release stays behind: a half-signed one least of all.
         for name in (zip_name, setup_name):

@@ -31,7 +31,8 @@ import zipfile
 import nsis_payload
 import test_installer
 
-SIGN_VARIABLES = ("GLIMMERFALL_SIGN_PFX", "GLIMMERFALL_SIGN_PASSWORD_FILE", "GLIMMERFALL_SIGN_TIMESTAMP_URL")
+SIGN_VARIABLES = ("GLIMMERFALL_SIGN_PFX", "GLIMMERFALL_SIGN_PASSWORD_FILE",
+                  "GLIMMERFALL_SIGN_TIMESTAMP_URL")
 
 
 def run(command, **kwargs):
@@ -105,7 +106,8 @@ class SignedReleaseTest(unittest.TestCase):
         with open(path, "wb") as out:
             out.write(data)
         result = run(["osslsigncode", "verify", "-CAfile", self.release.cert, "-in", path])
-        self.assertEqual(result.returncode, 0, f"{what} does not verify:\n{result.stdout}{result.stderr}")
+        self.assertEqual(result.returncode, 0,
+                         f"{what} does not verify:\n{result.stdout}{result.stderr}")
         self.assertIn("SHA256", result.stdout, f"{what}: not a SHA-256 digest")
 
     def test_every_program_of_the_release_is_signed(self):
@@ -194,7 +196,8 @@ class SignedInstallTest(test_installer.InstallerTestCase):
     def test_installed_programs_are_signed_and_render(self):
         result = self.install()
         self.assertEqual(result.returncode, 0, result.stderr)
-        install_dir = "C:\\users\\%s\\AppData\\Local\\Programs\\Glimmerfall" % os.path.basename(self.user_dir)
+        install_dir = r"C:\users\%s\AppData\Local\Programs\Glimmerfall" % os.path.basename(
+            self.user_dir)
         for name in ("Glimmerfall.scr", "Uninstall.exe"):
             with self.subTest(name=name):
                 result = run(["osslsigncode", "verify", "-CAfile", self.cert,
