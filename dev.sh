@@ -11,6 +11,8 @@
 #                         --benchmark_filter=Step)
 #   ./dev.sh release      build the Windows program alone, reproducibly, and pack it into
 #                         out/release/: Glimmerfall-<version>-win64.zip, -setup.exe, SHA256SUMS
+#                         and winget/ (its InstallerUrl from GLIMMERFALL_RELEASE_URL); signed when GLIMMERFALL_SIGN_PFX and GLIMMERFALL_SIGN_PASSWORD_FILE are
+#                         set (GLIMMERFALL_SIGN_TIMESTAMP_URL adds a time stamp; packaging/codesign.py)
 #   ./dev.sh fuzz [seconds [runs]]
 #                         build the sanitized tree, then run each fuzz target (tests/fuzz) in turn
 #                         for that long (default 600 s) or that many inputs, on one core each,
@@ -28,22 +30,24 @@ SCREENSHOT_FRAMES=900   # 15 s of rain: /shot's own 150 frames show it only begi
 
 # Compilers, test frameworks, the Windows cross compiler, Wine with an X server and its tools,
 # the fonts the glyph sets need, the tools that build the test bench's HLSL compiler, clang with
-# its sanitizers and libFuzzer, Vulkan in software (lavapipe) for the DXVK bench, and the
-# installer compiler and git (the release's time is its commit's).
+# its sanitizers and libFuzzer, Vulkan in software (lavapipe) for the DXVK bench, the
+# installer compiler, git (the release's time is its commit's), and the code-signing tool with
+# openssl (the signing test makes its own certificate).
 PACKAGES=(
     cmake g++ make libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
     mesa-vulkan-drivers
     mingw-w64 wine wine64 xvfb xauth xdotool imagemagick x11-utils
     fonts-ipafont-gothic fonts-vlgothic fonts-liberation
     glslang-tools bison flex xz-utils patch python3
-    nsis git
+    nsis git osslsigncode openssl
 )
 
 note() { printf 'dev.sh: %s\n' "$*"; }
 die() { printf 'dev.sh: ERROR: %s\n' "$*" >&2; exit 1; }
 
 usage() {
-    sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    # The header's command list: from line 2 up to the blank comment line before "Each command".
+    sed -n '2,/^# Each command/p' "${BASH_SOURCE[0]}" | sed '$d' | sed '$d' | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -139,6 +143,15 @@ cmd_release() {
     if [ -n "$(git -C "$REPO" status --porcelain --untracked-files=no 2> /dev/null)" ]; then
         note "warning: the working tree has uncommitted changes; this release is not the commit's"
     fi
+    # The signing files by absolute path (the packaging runs in the build tree), checked before
+    # the build: a release is signed whole or not at all.
+    local variable
+    for variable in GLIMMERFALL_SIGN_PFX GLIMMERFALL_SIGN_PASSWORD_FILE; do
+        if [ -n "${!variable:-}" ]; then
+            export "$variable=$(realpath -m -- "${!variable}")"
+        fi
+    done
+    python3 "$REPO/packaging/codesign.py" check || die "fix the signing variables, or unset them all"
     cmake -S "$REPO" -B "$tree" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$REPO/cmake/toolchain-mingw64.cmake" -DGLIMMERFALL_WINDOWS_TESTS=OFF
     rm -rf -- "$tree/release"

@@ -3,12 +3,16 @@
 ; Built by make_release.py:
 ;   makensis -DVERSION=1.0.0 -DSCR=<Glimmerfall.scr> -DLICENSE_TXT=<LICENSE.txt> -DICON=<.ico>
 ;            -DSIDE_BMP=<164x314 .bmp> -DOUTFILE=<Glimmerfall-1.0.0-setup.exe> glimmerfall.nsi
+; and, for a signed release, -DSIGNED_PLUGINS=<folder of signed plugin copies>
+;                            -DSIGN_COMMAND=<a command that signs the file named after it in place>
 ;
 ; Two scopes:
 ;   all users     the .scr in the real 64-bit System32 (every user's screen-saver list), the
-;                 uninstaller and LICENSE.txt in Program Files\Glimmerfall, the entry in HKLM.
+;                 uninstaller and LICENSE.txt in Program Files\Glimmerfall, the entry in HKLM,
+;                 the "Glimmerfall Settings" shortcut in the common Start menu.
 ;                 Needs an administrator.
-;   current user  everything in %LOCALAPPDATA%\Programs\Glimmerfall, the entry in HKCU.
+;   current user  everything in %LOCALAPPDATA%\Programs\Glimmerfall, the entry in HKCU, the
+;                 shortcut in the user's Start menu.
 ;
 ; Command line of the installer:
 ;   /S /ALLUSERS        silent, for all users (exit code 740 without administrator rights)
@@ -34,6 +38,17 @@ AllowSkipFiles off
   !error "define VERSION, SCR, LICENSE_TXT, ICON, SIDE_BMP and OUTFILE (see the top of this file)"
 !endif
 
+; Signed: the plugins come from the signed copies (before any use picks the stock ones), and the
+; uninstaller and the installer are signed as soon as makensis has written each.
+!ifdef SIGNED_PLUGINS | SIGN_COMMAND
+  !ifndef SIGNED_PLUGINS | SIGN_COMMAND
+    !error "a signed release needs both SIGNED_PLUGINS and SIGN_COMMAND"
+  !endif
+  !addplugindir /amd64-unicode "${SIGNED_PLUGINS}"
+  !uninstfinalize `${SIGN_COMMAND} "%1"` = 0
+  !finalize `${SIGN_COMMAND} "%1"` = 0
+!endif
+
 !include MUI2.nsh
 !include nsDialogs.nsh
 !include LogicLib.nsh
@@ -47,6 +62,7 @@ AllowSkipFiles off
 !define SETTINGS_KEY "Software\Orrindale\Glimmerfall"
 !define VENDOR_KEY "Software\Orrindale"
 !define DESKTOP_KEY "Control Panel\Desktop"
+!define SETTINGS_SHORTCUT "Glimmerfall Settings.lnk"
 !define SPI_SETSCREENSAVEACTIVE 17
 !define SPIF_UPDATE_AND_SEND 3
 !define ERROR_ELEVATION_REQUIRED 740
@@ -280,6 +296,13 @@ Section "Glimmerfall"
     !insertmacro Fail "Could not write the uninstaller into $INSTDIR."
   ${EndIf}
 
+  ; The settings dialog from the Start menu, the scope's own ($SMPROGRAMS follows SetShellVarContext).
+  ClearErrors
+  CreateShortcut "$SMPROGRAMS\${SETTINGS_SHORTCUT}" "$ScrPath" "/c" "$ScrPath" 0
+  ${If} ${Errors}
+    !insertmacro Fail "Could not create the shortcut $SMPROGRAMS\${SETTINGS_SHORTCUT}."
+  ${EndIf}
+
   ; The Apps & Features entry, in HKLM or HKCU by scope (SHCTX follows SetShellVarContext).
   !insertmacro FileSizeKB "$ScrPath" $1
   !insertmacro FileSizeKB "$INSTDIR\${UNINSTALLER_NAME}" $2
@@ -409,6 +432,7 @@ retry:
     ${EndIf}
   ${EndIf}
   Delete "$ScrPath.new"
+  Delete "$SMPROGRAMS\${SETTINGS_SHORTCUT}"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\${UNINSTALLER_NAME}"
   RMDir "$INSTDIR"

@@ -8,16 +8,24 @@ writes into <folder>:
     Glimmerfall-<version>-win64.zip    Glimmerfall.scr, LICENSE.txt, README.txt
     Glimmerfall-<version>-setup.exe    the NSIS installer (packaging/glimmerfall.nsi)
     SHA256SUMS                         both, in the format of sha256sum
+    winget/                            the setup's winget manifests (winget_manifest.py), with
+                                       InstallerUrl from --release-url / GLIMMERFALL_RELEASE_URL
 
 Reproducible: the same inputs give the same bytes. The zip's entries come in a fixed order with
 fixed attributes and the time of SOURCE_DATE_EPOCH (taken from the environment, else from the
 last commit of the source folder); makensis packs no file times (SetDateSave off). Texts for
 Windows users get CRLF line ends. Only the Python standard library is used, and makensis.
+
+Signed when GLIMMERFALL_SIGN_PFX and GLIMMERFALL_SIGN_PASSWORD_FILE are set (codesign.py, with
+osslsigncode): Glimmerfall.scr before it is packed, the NSIS plugins the installer unpacks, the
+uninstaller and the installer; SHA256SUMS then holds the signed files' hashes. A signed release
+is not reproducible (the signature holds its time); an unsigned one is.
 """
 
 import argparse
 import hashlib
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -25,6 +33,7 @@ import tempfile
 import time
 import zipfile
 
+import codesign
 import winget_manifest
 
 PACKAGING_DIR = os.path.dirname(os.path.abspath(__file__))
@@ -72,6 +81,54 @@ def sha256(path):
     return digest.hexdigest()
 
 
+def pack(args, epoch, zip_path, setup_path):
+    """Writes the zip and the installer, signing them and what they hold when asked to."""
+    try:
+        signing = codesign.from_environment()
+    except codesign.SigningError as error:
+        sys.exit(f"make_release.py: {error}")
+    version = args.version
+    license_txt = windows_text(os.path.join(args.source_dir, "LICENSE"), version)
+    readme_txt = windows_text(os.path.join(PACKAGING_DIR, "README.txt"), version)
+
+    # makensis reads its inputs from a private folder: fixed names, nothing else lying around.
+    # Signed copies are made there too, and go with it.
+    with tempfile.TemporaryDirectory(prefix="glimmerfall-nsis.") as stage:
+        scr_path = os.path.join(stage, "Glimmerfall.scr")
+        command = [args.makensis, "-V2", "-NOCD", "-INPUTCHARSET", "UTF8",
+                   f"-DVERSION={version}", "-DSCR=Glimmerfall.scr", "-DLICENSE_TXT=LICENSE.txt",
+                   "-DICON=glimmerfall.ico", "-DSIDE_BMP=installer_side.bmp", f"-DOUTFILE={setup_path}"]
+        env = dict(os.environ, SOURCE_DATE_EPOCH=str(epoch))
+        if signing:
+            try:
+                signing.sign(args.scr, scr_path)
+                signing.signed_plugins(args.makensis, os.path.join(stage, "plugins"))
+            except codesign.SigningError as error:
+                sys.exit(f"make_release.py: {error}")
+            sign_command = shlex.join([sys.executable, os.path.join(PACKAGING_DIR, "codesign.py"),
+                                       "sign"])
+            command += [f"-DSIGNED_PLUGINS={os.path.join(stage, 'plugins')}",
+                        f"-DSIGN_COMMAND={sign_command}"]
+            env.update(signing.environment())
+        else:
+            shutil.copyfile(args.scr, scr_path)
+        with open(scr_path, "rb") as scr_file:
+            scr = scr_file.read()
+        write_zip(zip_path,
+                  [("Glimmerfall.scr", scr), ("LICENSE.txt", license_txt), ("README.txt", readme_txt)],
+                  epoch)
+
+        with open(os.path.join(stage, "LICENSE.txt"), "wb") as out:
+            out.write(license_txt)
+        for picture in ("glimmerfall.ico", "installer_side.bmp"):
+            shutil.copyfile(os.path.join(args.source_dir, "resources", picture),
+                            os.path.join(stage, picture))
+        command.append(os.path.join(PACKAGING_DIR, "glimmerfall.nsi"))
+        result = subprocess.run(command, cwd=stage, env=env)
+        if result.returncode != 0 or not os.path.isfile(setup_path):
+            sys.exit(f"make_release.py: makensis failed (exit {result.returncode})")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--version", required=True)
@@ -91,32 +148,15 @@ def main():
         if os.path.exists(os.path.join(args.out, name)):
             os.remove(os.path.join(args.out, name))
 
-    with open(args.scr, "rb") as scr_file:
-        scr = scr_file.read()
-    license_txt = windows_text(os.path.join(args.source_dir, "LICENSE"), version)
-    readme_txt = windows_text(os.path.join(PACKAGING_DIR, "README.txt"), version)
-
-    write_zip(os.path.join(args.out, zip_name),
-              [("Glimmerfall.scr", scr), ("LICENSE.txt", license_txt), ("README.txt", readme_txt)],
-              epoch)
-
-    # makensis reads its inputs from a private folder: fixed names, nothing else lying around.
-    with tempfile.TemporaryDirectory(prefix="glimmerfall-nsis.") as stage:
-        shutil.copyfile(args.scr, os.path.join(stage, "Glimmerfall.scr"))
-        with open(os.path.join(stage, "LICENSE.txt"), "wb") as out:
-            out.write(license_txt)
-        for picture in ("glimmerfall.ico", "installer_side.bmp"):
-            shutil.copyfile(os.path.join(args.source_dir, "resources", picture),
-                            os.path.join(stage, picture))
-        setup_path = os.path.abspath(os.path.join(args.out, setup_name))
-        command = [args.makensis, "-V2", "-NOCD", "-INPUTCHARSET", "UTF8",
-                   f"-DVERSION={version}", "-DSCR=Glimmerfall.scr", "-DLICENSE_TXT=LICENSE.txt",
-                   "-DICON=glimmerfall.ico", "-DSIDE_BMP=installer_side.bmp", f"-DOUTFILE={setup_path}",
-                   os.path.join(PACKAGING_DIR, "glimmerfall.nsi")]
-        env = dict(os.environ, SOURCE_DATE_EPOCH=str(epoch))
-        result = subprocess.run(command, cwd=stage, env=env)
-        if result.returncode != 0 or not os.path.isfile(setup_path):
-            sys.exit(f"make_release.py: makensis failed (exit {result.returncode})")
+    try:
+        pack(args, epoch, os.path.join(args.out, zip_name),
+             os.path.abspath(os.path.join(args.out, setup_name)))
+    except BaseException:
+        # No part of a release stays behind: a half-signed one least of all.
+        for name in (zip_name, setup_name):
+            if os.path.exists(os.path.join(args.out, name)):
+                os.remove(os.path.join(args.out, name))
+        raise
 
     with open(os.path.join(args.out, "SHA256SUMS"), "w", encoding="ascii", newline="\n") as sums:
         for name in sorted((zip_name, setup_name)):

@@ -3,11 +3,13 @@ tools run it. Each scope gets a fresh Wine prefix and display of its own (tests/
 with the test HLSL compiler in system32, so the installed program can render):
 
   * for all users: the .scr in system32, identical to the zip's; the uninstall entry in HKLM;
-    the user's screen saver set; the installed .scr renders; an install while the program runs
+    the user's screen saver set; the "Glimmerfall Settings" shortcut (the .scr with /c) in the
+    common Start menu; the installed .scr renders; an install while the program runs
     fails and leaves its file whole; a second install over the first;
     the uninstaller that deployment tools run (QuietUninstallString) removes the files, the
     entry and the screen-saver choice, and keeps the user's settings;
-  * for the current user: the same in %LOCALAPPDATA%\\Programs\\Glimmerfall and HKCU, a failing
+  * for the current user: the same in %LOCALAPPDATA%\\Programs\\Glimmerfall, HKCU and the
+    user's own Start menu, a failing
     install that exits non-zero, an update with /NOSAVER, and the uninstaller with /PURGE, which
     removes the settings too but leaves a screen saver that is no longer ours.
 
@@ -27,9 +29,11 @@ import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import gfbench  # noqa: E402  (the end-to-end tests' bench driver)
+import shell_link  # noqa: E402
 
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Glimmerfall"
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+SETTINGS_SHORTCUT = r"Microsoft\Windows\Start Menu\Programs\Glimmerfall Settings.lnk"
 SETUP_EXIT_FAILED = 2
 
 
@@ -53,6 +57,9 @@ class FreshPrefix:
         if result.returncode != 0:
             raise gfbench.BenchError(f"winebench.sh start failed: {result.stdout}{result.stderr}")
         self.bench = gfbench.Bench(bench_dir=folder)
+        # Wine's shell copies Start-menu shortcuts into the Linux desktop's menus in $HOME:
+        # not from a test.
+        self.bench.env["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
 
     def stop(self):
         subprocess.run([self.script, "stop", self.folder], stdin=subprocess.DEVNULL,
@@ -65,11 +72,16 @@ class InstallerTestCase(unittest.TestCase):
     scope_switch = None   # "/ALLUSERS" or "/CURRENTUSER"
 
     @classmethod
+    def release(cls):
+        """The installer and the zip to test."""
+        return environ("GLIMMERFALL_RELEASE_SETUP"), environ("GLIMMERFALL_RELEASE_ZIP")
+
+    @classmethod
     def setUpClass(cls):
-        cls.setup_exe = environ("GLIMMERFALL_RELEASE_SETUP")
-        with zipfile.ZipFile(environ("GLIMMERFALL_RELEASE_ZIP")) as archive:
-            cls.zip_scr = archive.read("Glimmerfall.scr")
         cls.folder = tempfile.mkdtemp(prefix="glimmerfall-installer.")
+        cls.setup_exe, zip_path = cls.release()
+        with zipfile.ZipFile(zip_path) as archive:
+            cls.zip_scr = archive.read("Glimmerfall.scr")
         cls.prefix = FreshPrefix(os.path.join(cls.folder, "bench"))
         cls.bench = cls.prefix.bench
         cls.drive_c = os.path.join(cls.bench.prefix, "drive_c")
@@ -96,6 +108,21 @@ class InstallerTestCase(unittest.TestCase):
         here; Wine's own folder names are used as Wine creates them)."""
         self.assertTrue(windows_path.lower().startswith("c:\\"), windows_path)
         return os.path.join(self.drive_c, *windows_path[3:].split("\\"))
+
+    def shortcut_path(self):
+        """Where the scope's "Glimmerfall Settings" shortcut belongs (Windows path)."""
+        if self.scope_switch == "/ALLUSERS":
+            return "C:\\ProgramData\\" + SETTINGS_SHORTCUT
+        return f"C:\\users\\{os.path.basename(self.user_dir)}\\AppData\\Roaming\\{SETTINGS_SHORTCUT}"
+
+    def assert_shortcut(self, scr_windows):
+        """The shortcut opens the installed program's settings dialog, with its icon."""
+        path = self.linux_path(self.shortcut_path())
+        self.assertTrue(os.path.isfile(path), f"{self.shortcut_path()} is missing")
+        link = shell_link.read(path)
+        self.assertEqual((link.target or "").lower(), scr_windows.lower())
+        self.assertEqual(link.arguments, "/c")
+        self.assertEqual((link.icon_location.lower(), link.icon_index), (scr_windows.lower(), 0))
 
     def assert_installed(self, root, other_root, scr_windows, install_dir_windows):
         scr = self.linux_path(scr_windows)
@@ -126,6 +153,7 @@ class InstallerTestCase(unittest.TestCase):
         desktop = self.desktop()
         self.assertEqual(desktop.get("SCRNSAVE.EXE", "").lower(), scr_windows.lower())
         self.assertEqual(desktop.get("ScreenSaveActive"), "1")
+        self.assert_shortcut(scr_windows)
 
     def assert_renders(self, scr_windows):
         """The installed program's screenshot run: exit 0 and green rain in the picture."""
@@ -197,6 +225,7 @@ class AllUsersTest(InstallerTestCase):
         self.wait_until(lambda: not self.entry("HKLM") and not os.path.exists(
             self.linux_path(self.install_dir)), "the uninstaller did not finish")
         self.assertFalse(os.path.exists(self.linux_path(self.scr)))
+        self.assertFalse(os.path.exists(self.linux_path(self.shortcut_path())), "the shortcut stayed")
         self.assertNotIn("SCRNSAVE.EXE", self.desktop())
         self.assertEqual(self.bench.reg_query_settings(), settings_before, "the settings changed")
 
@@ -247,6 +276,7 @@ class CurrentUserTest(InstallerTestCase):
         result = self.bench.run_exe(copy, ["/S", "/PURGE", f"_?={self.install_dir}"], timeout=300)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertFalse(os.path.exists(self.linux_path(self.install_dir)))
+        self.assertFalse(os.path.exists(self.linux_path(self.shortcut_path())), "the shortcut stayed")
         self.assertEqual(self.entry("HKCU"), {})
         self.assertEqual(self.desktop().get("SCRNSAVE.EXE"), other)
         self.assertEqual(self.bench.reg_query_settings(), {}, "the settings were not removed")

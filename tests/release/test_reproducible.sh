@@ -24,6 +24,8 @@ else
     SOURCE_DATE_EPOCH=1767225600
 fi
 export SOURCE_DATE_EPOCH
+# Signatures hold their time: the builds compared here are unsigned, whatever the caller has set.
+unset GLIMMERFALL_SIGN_PFX GLIMMERFALL_SIGN_PASSWORD_FILE GLIMMERFALL_SIGN_TIMESTAMP_URL
 
 # The source as it is now (committed or not, without ignored files such as build/) into $1.
 copy_source() {

@@ -1,0 +1,216 @@
+"""Tests of the signed release. A throwaway self-signed code-signing certificate (openssl, its
+PKCS#12 protected by a password in a file) signs a release of the built Glimmerfall.scr
+(packaging/make_release.py, no time stamp: no network here); then:
+
+  * every program the release carries verifies against that certificate (osslsigncode verify):
+    the zip's .scr, the setup, and each program packed in the setup (the NSIS plugins and the
+    uninstaller); SHA256SUMS holds the signed files' hashes;
+  * the password appears in no output file, nor in what the release printed, and the temporary
+    copies are gone;
+  * a signing given halfway is refused with a message naming what is missing, and one that fails
+    (a time-stamping server that does not answer) leaves no release;
+  * installed silently under Wine (a fresh prefix, as test_installer.py does), the installed .scr
+    and Uninstall.exe are signed and the .scr renders.
+
+The sizes of the signed and unsigned packages are printed for comparison.
+
+CMake (tests/release/CMakeLists.txt) passes test_installer.py's variables and GLIMMERFALL_SCR,
+GLIMMERFALL_SOURCE_DIR, GLIMMERFALL_MAKENSIS.
+"""
+
+import hashlib
+import os
+import secrets
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+import nsis_payload
+import test_installer
+
+SIGN_VARIABLES = ("GLIMMERFALL_SIGN_PFX", "GLIMMERFALL_SIGN_PASSWORD_FILE",
+                  "GLIMMERFALL_SIGN_TIMESTAMP_URL")
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          timeout=300, **kwargs)
+
+
+def make_certificate(folder, password):
+    """A self-signed code-signing certificate (cert.pem) and its PKCS#12 (signing.pfx), whose
+    password is in password.txt. Returns (pfx, password file, certificate)."""
+    key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
+    pfx, password_file = os.path.join(folder, "signing.pfx"), os.path.join(folder, "password.txt")
+    with open(password_file, "w", encoding="ascii") as out:
+        out.write(password + "\n")
+    for command in (
+            ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+             "-days", "2", "-subj", "/CN=Glimmerfall test signing",
+             "-addext", "keyUsage=critical,digitalSignature",
+             "-addext", "extendedKeyUsage=codeSigning"],
+            ["openssl", "pkcs12", "-export", "-inkey", key, "-in", cert, "-out", pfx,
+             "-passout", f"file:{password_file}"]):
+        result = run(command)
+        if result.returncode != 0:
+            raise RuntimeError(f"{command[:2]} failed: {result.stderr}")
+    os.remove(key)
+    return pfx, password_file, cert
+
+
+def make_release(out, env):
+    env = {**{k: v for k, v in os.environ.items() if k not in SIGN_VARIABLES}, **env}
+    return run([sys.executable, os.path.join(test_installer.environ("GLIMMERFALL_SOURCE_DIR"),
+                                             "packaging", "make_release.py"),
+                "--version", test_installer.InstallerTestCase.version(),
+                "--scr", test_installer.environ("GLIMMERFALL_SCR"),
+                "--source-dir", test_installer.environ("GLIMMERFALL_SOURCE_DIR"),
+                "--out", out, "--makensis", test_installer.environ("GLIMMERFALL_MAKENSIS")], env=env)
+
+
+class SignedRelease:
+    """One signed release for the whole module, made once."""
+    folder = None
+
+    @classmethod
+    def get(cls):
+        if cls.folder is None:
+            cls.folder = tempfile.mkdtemp(prefix="glimmerfall-signing.")
+            cls.password = "pw-" + secrets.token_urlsafe(24)
+            cls.pfx, cls.password_file, cls.cert = make_certificate(cls.folder, cls.password)
+            cls.temp = os.path.join(cls.folder, "tmp")
+            os.mkdir(cls.temp)
+            cls.out = os.path.join(cls.folder, "release")
+            cls.result = make_release(cls.out, {"GLIMMERFALL_SIGN_PFX": cls.pfx,
+                                                "GLIMMERFALL_SIGN_PASSWORD_FILE": cls.password_file,
+                                                "TMPDIR": cls.temp})
+            version = test_installer.InstallerTestCase.version()
+            cls.setup = os.path.join(cls.out, f"Glimmerfall-{version}-setup.exe")
+            cls.zip = os.path.join(cls.out, f"Glimmerfall-{version}-win64.zip")
+        if cls.result.returncode != 0:
+            raise AssertionError(f"the signed release failed:\n{cls.result.stdout}{cls.result.stderr}")
+        return cls
+
+
+class SignedReleaseTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.release = SignedRelease.get()
+
+    def assert_signed(self, what, data):
+        path = os.path.join(self.release.folder, "to-verify")
+        with open(path, "wb") as out:
+            out.write(data)
+        result = run(["osslsigncode", "verify", "-CAfile", self.release.cert, "-in", path])
+        self.assertEqual(result.returncode, 0,
+                         f"{what} does not verify:\n{result.stdout}{result.stderr}")
+        self.assertIn("SHA256", result.stdout, f"{what}: not a SHA-256 digest")
+
+    def test_every_program_of_the_release_is_signed(self):
+        with zipfile.ZipFile(self.release.zip) as archive:
+            self.assert_signed("the zip's Glimmerfall.scr", archive.read("Glimmerfall.scr"))
+        with open(self.release.setup, "rb") as setup_file:
+            setup = setup_file.read()
+        self.assert_signed("the setup", setup)
+        packed = nsis_payload.programs(setup)
+        # Glimmerfall.scr, the uninstaller and the plugins the script calls (UserInfo, nsDialogs,
+        # System) at least.
+        self.assertGreaterEqual(len(packed), 5)
+        for number, program in enumerate(packed):
+            self.assert_signed(f"program {number} packed in the setup ({len(program)} bytes)", program)
+
+        with open(os.path.join(self.release.out, "SHA256SUMS"), encoding="ascii") as sums:
+            lines = sums.read().split("\n")[:-1]
+        for line in lines:
+            digest, name = line.split("  ")
+            with open(os.path.join(self.release.out, name), "rb") as data:
+                self.assertEqual(hashlib.sha256(data.read()).hexdigest(), digest, name)
+        self.assertEqual(len(lines), 2)
+
+        unsigned_setup, unsigned_zip = test_installer.InstallerTestCase.release()
+        print(f"\nsizes: setup {os.path.getsize(unsigned_setup)} bytes unsigned, "
+              f"{os.path.getsize(self.release.setup)} signed; zip {os.path.getsize(unsigned_zip)} "
+              f"unsigned, {os.path.getsize(self.release.zip)} signed", file=sys.stderr)
+
+    def test_the_password_is_nowhere(self):
+        password = self.release.password
+        printed = self.release.result.stdout + self.release.result.stderr
+        self.assertNotIn(password, printed)
+        forms = (password.encode("ascii"), password.encode("utf-16-le"))
+        names = sorted(os.listdir(self.release.out))
+        self.assertEqual(len(names), 3, names)
+        for name in names:
+            with open(os.path.join(self.release.out, name), "rb") as data:
+                content = data.read()
+            for form in forms:
+                self.assertNotIn(form, content, f"the password is in {name}")
+        with zipfile.ZipFile(self.release.zip) as archive:
+            for entry in archive.namelist():
+                self.assertNotIn(forms[0], archive.read(entry), f"the password is in the zip's {entry}")
+        with open(self.release.setup, "rb") as setup_file:
+            packed = nsis_payload.blocks(setup_file.read())
+        for block in packed:
+            for form in forms:
+                self.assertNotIn(form, block, "the password is packed in the setup")
+        self.assertEqual(os.listdir(self.release.temp), [], "temporary files stayed behind")
+
+    def test_a_signing_given_halfway_is_refused(self):
+        given = {"GLIMMERFALL_SIGN_PFX": self.release.pfx,
+                 "GLIMMERFALL_SIGN_PASSWORD_FILE": self.release.password_file,
+                 "GLIMMERFALL_SIGN_TIMESTAMP_URL": "http://127.0.0.1:9/"}
+        for alone in SIGN_VARIABLES:
+            with self.subTest(alone=alone):
+                out = os.path.join(self.release.folder, "half-" + alone)
+                result = make_release(out, {alone: given[alone]})
+                self.assertNotEqual(result.returncode, 0)
+                missing = [name for name in SIGN_VARIABLES[:2] if name != alone]
+                self.assertIn(missing[0], result.stderr)
+                self.assertEqual(os.listdir(out) if os.path.isdir(out) else [], [])
+
+    def test_a_failed_signing_leaves_no_release(self):
+        # A time-stamping server that does not answer (a closed local port): no release at all.
+        out = os.path.join(self.release.folder, "no-time-stamp")
+        result = make_release(out, {"GLIMMERFALL_SIGN_PFX": self.release.pfx,
+                                    "GLIMMERFALL_SIGN_PASSWORD_FILE": self.release.password_file,
+                                    "GLIMMERFALL_SIGN_TIMESTAMP_URL": "http://127.0.0.1:9/"})
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("could not sign", result.stderr)
+        self.assertEqual(os.listdir(out), [])
+        self.assertNotIn(self.release.password, result.stdout + result.stderr)
+
+
+class SignedInstallTest(test_installer.InstallerTestCase):
+    """The signed setup installed silently for the current user under Wine."""
+    scope_switch = "/CURRENTUSER"
+
+    @classmethod
+    def release(cls):
+        signed = SignedRelease.get()
+        cls.cert = signed.cert
+        return signed.setup, signed.zip
+
+    def test_installed_programs_are_signed_and_render(self):
+        result = self.install()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        install_dir = r"C:\users\%s\AppData\Local\Programs\Glimmerfall" % os.path.basename(
+            self.user_dir)
+        for name in ("Glimmerfall.scr", "Uninstall.exe"):
+            with self.subTest(name=name):
+                result = run(["osslsigncode", "verify", "-CAfile", self.cert,
+                              "-in", self.linux_path(f"{install_dir}\\{name}")])
+                self.assertEqual(result.returncode, 0, f"the installed {name} does not verify:\n"
+                                 f"{result.stdout}{result.stderr}")
+        self.assert_renders(f"{install_dir}\\Glimmerfall.scr")
+
+
+def tearDownModule():
+    if SignedRelease.folder:
+        shutil.rmtree(SignedRelease.folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main()
