@@ -171,7 +171,7 @@ bool PlaceCustomGlyphs(const GlyphFonts& fonts, const GlyphGrid& grid, std::vect
         // Overhangs are how far the ink reaches beyond the layout box, each side outwards.
         DWRITE_OVERHANG_METRICS overhang = {};
         InkBox ink = {0.0f, 0.0f, 0.0f, 0.0f}; // no ink: drawn as laid out
-        if (SUCCEEDED(glyph.layout->GetOverhangMetrics(&overhang)))
+        if (SUCCEEDED_OR_LOG(glyph.layout->GetOverhangMetrics(&overhang)))
             ink = {-overhang.left, -overhang.top, cell + overhang.right, cell + overhang.bottom};
         glyph.fit = FitGlyphInCell(ink, cell);
     }
