@@ -2,18 +2,22 @@
 // on black with Direct2D and DirectWrite into a WIC bitmap in system memory, keeps one coverage
 // byte per pixel and uploads that into an R8 texture with a full mip chain.
 //
-// Each glyph is drawn mirrored left to right about the centre line of its cell. The build either
-// replaces the whole atlas or leaves it untouched; every temporary object is released on return.
-// Each failed step writes its one log line; the caller reports what it does without the atlas.
+// Each glyph is drawn mirrored left to right about the centre line of its cell. A fixed set's glyph
+// is laid out centred in its cell, as it always was. A custom set's glyph is measured by its ink,
+// centred and, when too big, scaled down to fit (glyph_fit.h); characters the glyph font lacks come
+// from the font fallback. The build either replaces the whole atlas or leaves it untouched; every
+// temporary object is released on return. Each failed step writes its one log line; the caller
+// reports what it does without the atlas.
 #include "glyph_atlas.h"
 
 #include <d2d1.h>
-#include <dwrite.h>
+#include <dwrite_2.h>
 #include <wincodec.h>
 
 #include <vector>
 
 #include "core/gfcore.h"
+#include "glyph_fit.h"
 #include "log/log.h"
 #include "system_libraries.h"
 
@@ -24,13 +28,9 @@ namespace {
 // Tried in this order; the first family whose text format can be created wins.
 const wchar_t* const kFontFamilies[] = { L"MS Gothic", L"Yu Gothic", L"Meiryo", L"Segoe UI" };
 
-// The largest glyph set has 152 glyphs.
-const int32_t kMaxGlyphs = 160;
-
 // The glyphs by cell index and the grid of square cells they fill, row by row from the top-left.
 struct GlyphGrid {
-    int32_t codepoints[kMaxGlyphs];
-    int32_t count;
+    GlyphList glyphs;
     int32_t cellSize; // pixels
     int32_t columns;
     int32_t rows;
@@ -38,23 +38,24 @@ struct GlyphGrid {
     UINT height;
 };
 
-// The glyph list of `encoding` ("?" alone when the set is empty) and the grid it needs.
-GlyphGrid LayOutGrid(int32_t encoding, int32_t cellSize, int32_t columns)
+// The glyph list ("?" alone when it is empty) and the grid it needs.
+GlyphGrid LayOutGrid(const GlyphList& glyphs, int32_t cellSize, int32_t columns)
 {
     GlyphGrid grid = {};
     // Guards against a division by zero and an empty bitmap; the renderer always asks for 72 x 16.
     grid.cellSize = cellSize < 1 ? 1 : cellSize;
     grid.columns = columns < 1 ? 1 : columns;
 
-    grid.count = gf_glyph_codepoints(encoding, grid.codepoints, kMaxGlyphs);
-    if (grid.count > kMaxGlyphs)
-        grid.count = kMaxGlyphs;
-    if (grid.count < 1) {
-        grid.codepoints[0] = 0x003F; // "?"
-        grid.count = 1;
+    grid.glyphs = glyphs;
+    GlyphList& list = grid.glyphs;
+    if (list.count > GF_MAX_GLYPHS)
+        list.count = GF_MAX_GLYPHS;
+    if (list.count < 1) {
+        list.codepoints[0] = 0x003F; // "?"
+        list.count = 1;
     }
 
-    grid.rows = (grid.count + grid.columns - 1) / grid.columns;
+    grid.rows = (list.count + grid.columns - 1) / grid.columns;
     grid.width = static_cast<UINT>(grid.cellSize * grid.columns);
     grid.height = static_cast<UINT>(grid.cellSize * grid.rows);
     return grid;
@@ -96,16 +97,23 @@ bool CreateCanvas(UINT width, UINT height, Canvas& canvas)
     return true;
 }
 
+// DirectWrite's factory and the glyphs' text format.
+struct GlyphFonts {
+    ComPtr<IDWriteFactory> dwrite;
+    ComPtr<IDWriteTextFormat> format;
+};
+
 // The glyphs' text format: the first family of kFontFamilies that DirectWrite accepts, each glyph
 // centred in the box it is drawn into. Creating a format succeeds for any family name on most
 // systems, so in practice the first entry is taken; a system without it then draws nothing or
 // empty boxes.
-bool CreateGlyphFormat(float fontSize, ComPtr<IDWriteTextFormat>& format)
+bool CreateGlyphFormat(float fontSize, GlyphFonts& fonts)
 {
     ComPtr<IDWriteFactory> dwrite;
     CHECK_HR_AS("atlas: DWrite failed",
                 system32::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
                                               reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())));
+    ComPtr<IDWriteTextFormat> format;
     for (const wchar_t* family : kFontFamilies) {
         if (SUCCEEDED(dwrite->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL,
                                                DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
@@ -121,11 +129,69 @@ bool CreateGlyphFormat(float fontSize, ComPtr<IDWriteTextFormat>& format)
     // These setters fail only for values outside their enums.
     format->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
     format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
+    fonts.dwrite = dwrite;
+    fonts.format = format;
     return true;
 }
 
-// White glyphs on opaque black, each mirrored about its cell's vertical centre line.
-bool DrawMirroredGlyphs(ID2D1RenderTarget* rt, IDWriteTextFormat* format, const GlyphGrid& grid)
+// A custom set may hold any character: those the glyph font lacks are drawn with `fallback`, or
+// with the system's font fallback when it is null. Windows 8.1 and later fall back by default;
+// saying so here keeps it so whatever the default. Without DirectWrite 2 the font alone draws
+// (missing characters as boxes), which is logged.
+void UseFontFallback(const GlyphFonts& fonts, IDWriteFontFallback* fallback)
+{
+    ComPtr<IDWriteFontFallback> chosen = fallback;
+    ComPtr<IDWriteFactory2> dwrite2;
+    if (!chosen && SUCCEEDED(fonts.dwrite.As(&dwrite2)))
+        SUCCEEDED_OR_LOG(dwrite2->GetSystemFontFallback(&chosen));
+    ComPtr<IDWriteTextFormat1> format1;
+    if (!chosen || FAILED(fonts.format.As(&format1)) || !SUCCEEDED_OR_LOG(format1->SetFontFallback(chosen.Get())))
+        Log("atlas: no font fallback, characters the font lacks draw as boxes");
+}
+
+// One custom glyph ready to draw: its layout, placed by its ink in cell-local pixels.
+struct PlacedGlyph {
+    ComPtr<IDWriteTextLayout> layout;
+    GlyphFit fit;
+};
+
+// Lays out each custom glyph in a cell-sized box and fits it by the ink it would draw there.
+bool PlaceCustomGlyphs(const GlyphFonts& fonts, const GlyphGrid& grid, std::vector<PlacedGlyph>& placed)
+{
+    const float cell = static_cast<float>(grid.cellSize);
+    placed.resize(static_cast<size_t>(grid.glyphs.count));
+    for (int32_t k = 0; k < grid.glyphs.count; ++k) {
+        uint16_t units[2];
+        const int32_t length = Utf16OfCodepoint(grid.glyphs.codepoints[k], units);
+        const WCHAR text[2] = {static_cast<WCHAR>(units[0]), static_cast<WCHAR>(units[1])};
+        PlacedGlyph& glyph = placed[static_cast<size_t>(k)];
+        CHECK_HR_AS("atlas: text layout failed",
+                    fonts.dwrite->CreateTextLayout(text, static_cast<UINT32>(length), fonts.format.Get(), cell, cell,
+                                                   &glyph.layout));
+        // Overhangs are how far the ink reaches beyond the layout box, each side outwards.
+        DWRITE_OVERHANG_METRICS overhang = {};
+        InkBox ink = {0.0f, 0.0f, 0.0f, 0.0f}; // no ink: drawn as laid out
+        if (SUCCEEDED_OR_LOG(glyph.layout->GetOverhangMetrics(&overhang)))
+            ink = {-overhang.left, -overhang.top, cell + overhang.right, cell + overhang.bottom};
+        glyph.fit = FitGlyphInCell(ink, cell);
+    }
+    return true;
+}
+
+// Custom glyph k's placement in the atlas: fitted in its cell, mirrored about the cell's vertical
+// centre line (x' = cell - x) and moved to the cell.
+D2D1_MATRIX_3X2_F CellTransform(const GlyphGrid& grid, int32_t k, const GlyphFit& fit)
+{
+    const float cell = static_cast<float>(grid.cellSize);
+    const float x = static_cast<float>((k % grid.columns) * grid.cellSize);
+    const float y = static_cast<float>((k / grid.columns) * grid.cellSize);
+    return D2D1::Matrix3x2F(-fit.scale, 0.0f, 0.0f, fit.scale, x + cell - fit.offsetX, y + fit.offsetY);
+}
+
+// White glyphs on opaque black, each mirrored about its cell's vertical centre line. `placed` holds
+// a custom set's fitted layouts; a fixed set (placed empty) is drawn as text centred in each cell.
+bool DrawMirroredGlyphs(ID2D1RenderTarget* rt, IDWriteTextFormat* format, const GlyphGrid& grid,
+                        const std::vector<PlacedGlyph>& placed)
 {
     rt->BeginDraw();
     rt->Clear(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f));
@@ -135,16 +201,23 @@ bool DrawMirroredGlyphs(ID2D1RenderTarget* rt, IDWriteTextFormat* format, const 
         return false;
     }
     const float cell = static_cast<float>(grid.cellSize);
-    for (int32_t k = 0; k < grid.count; ++k) {
+    for (int32_t k = 0; k < grid.glyphs.count; ++k) {
+        if (!placed.empty()) {
+            const PlacedGlyph& glyph = placed[static_cast<size_t>(k)];
+            rt->SetTransform(CellTransform(grid, k, glyph.fit));
+            rt->DrawTextLayout(D2D1::Point2F(0.0f, 0.0f), glyph.layout.Get(), white.Get(),
+                               D2D1_DRAW_TEXT_OPTIONS_NONE);
+            continue;
+        }
+        // x' = -x + 2 * centre: reflects the cell onto itself.
         const float x = static_cast<float>((k % grid.columns) * grid.cellSize);
         const float y = static_cast<float>((k / grid.columns) * grid.cellSize);
-        // x' = -x + 2 * centre: reflects the cell onto itself.
-        const D2D1_MATRIX_3X2_F mirror = D2D1::Matrix3x2F(-1.0f, 0.0f, 0.0f, 1.0f,
-                                                          (x + cell * 0.5f) * 2.0f, 0.0f);
-        rt->SetTransform(mirror);
-        const wchar_t glyph = static_cast<wchar_t>(grid.codepoints[k] & 0xFFFF);
+        rt->SetTransform(D2D1::Matrix3x2F(-1.0f, 0.0f, 0.0f, 1.0f, (x + cell * 0.5f) * 2.0f, 0.0f));
+        uint16_t units[2];
+        const int32_t length = Utf16OfCodepoint(grid.glyphs.codepoints[k], units);
+        const WCHAR text[2] = {static_cast<WCHAR>(units[0]), static_cast<WCHAR>(units[1])};
         const D2D1_RECT_F box = D2D1::RectF(x, y, x + cell, y + cell);
-        rt->DrawText(&glyph, 1, format, box, white.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE,
+        rt->DrawText(text, static_cast<UINT32>(length), format, box, white.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE,
                      DWRITE_MEASURING_MODE_NATURAL);
     }
     rt->SetTransform(D2D1::IdentityMatrix());
@@ -178,15 +251,21 @@ bool ReadCoverage(IWICBitmap* bitmap, UINT width, UINT height, std::vector<uint8
 }
 
 // The grid's glyphs drawn into a bitmap, as one coverage byte per pixel.
-bool DrawCoverage(const GlyphGrid& grid, std::vector<uint8_t>& coverage)
+bool DrawCoverage(const GlyphGrid& grid, IDWriteFontFallback* fallback, std::vector<uint8_t>& coverage)
 {
     Canvas canvas;
     if (!CreateCanvas(grid.width, grid.height, canvas))
         return false;
-    ComPtr<IDWriteTextFormat> format;
-    if (!CreateGlyphFormat(static_cast<float>(grid.cellSize) * 0.82f, format))
+    GlyphFonts fonts;
+    if (!CreateGlyphFormat(static_cast<float>(grid.cellSize) * 0.82f, fonts))
         return false;
-    if (!DrawMirroredGlyphs(canvas.target.Get(), format.Get(), grid))
+    std::vector<PlacedGlyph> placed;
+    if (grid.glyphs.custom) {
+        UseFontFallback(fonts, fallback);
+        if (!PlaceCustomGlyphs(fonts, grid, placed))
+            return false;
+    }
+    if (!DrawMirroredGlyphs(canvas.target.Get(), fonts.format.Get(), grid, placed))
         return false;
     return ReadCoverage(canvas.bitmap.Get(), grid.width, grid.height, coverage);
 }
@@ -217,11 +296,11 @@ bool UploadWithMips(ID3D11Device* device, ID3D11DeviceContext* ctx, const std::v
 } // namespace
 
 bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t newEncoding,
-                       int32_t cellSize, int32_t columns)
+                       const GlyphList& newGlyphs, int32_t cellSize, int32_t columns, IDWriteFontFallback* fallback)
 {
-    const GlyphGrid grid = LayOutGrid(newEncoding, cellSize, columns);
+    const GlyphGrid grid = LayOutGrid(newGlyphs, cellSize, columns);
     std::vector<uint8_t> coverage;
-    if (!DrawCoverage(grid, coverage))
+    if (!DrawCoverage(grid, fallback, coverage))
         return false;
     ComPtr<ID3D11Texture2D> tex;
     ComPtr<ID3D11ShaderResourceView> srv;
@@ -232,8 +311,9 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
     view = srv;
     cols = grid.columns;
     rows = grid.rows;
-    glyphCount = grid.count;
+    glyphCount = grid.glyphs.count;
     encoding = newEncoding;
-    Log("atlas built: %ux%u  %d glyphs  (%dx%d cells)", grid.width, grid.height, grid.count, cols, rows);
+    glyphs = grid.glyphs;
+    Log("atlas built: %ux%u  %d glyphs  (%dx%d cells)", grid.width, grid.height, glyphCount, cols, rows);
     return true;
 }

@@ -4,20 +4,26 @@
 #pragma once
 
 #include <d3d11.h>
+#include <dwrite_2.h>
 #include <wrl/client.h>
 
 #include <cstdint>
+
+#include "glyph_list.h"
 
 struct GlyphAtlas {
     Microsoft::WRL::ComPtr<ID3D11Texture2D> texture;
     Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> view;
     int32_t cols = 16;
     int32_t rows = 1;
-    int32_t glyphCount = 1;
-    int32_t encoding = -1; // the encoding it was built for; -1 = never built
+    int32_t glyphCount = 1; // the cells the rain may use
+    int32_t encoding = -1;  // the encoding it was built for; -1 = never built
+    GlyphList glyphs;       // the glyphs it was built for, by cell
 
-    // Builds the atlas of `encoding` with `cellSize`-pixel cells in `columns` columns. On success
-    // replaces the whole atlas and returns true; on failure logs the cause and leaves it unchanged.
-    bool Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t encoding, int32_t cellSize,
-               int32_t columns);
+    // Builds the atlas of `glyphs` (the glyphs of `encoding`) with `cellSize`-pixel cells in `columns` columns. A custom set's
+    // characters that the glyph font lacks are drawn with `fallback` (null: the system's font
+    // fallback). On success replaces the whole atlas and returns true; on failure logs the cause
+    // and leaves it unchanged.
+    bool Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t encoding, const GlyphList& glyphs,
+               int32_t cellSize, int32_t columns, IDWriteFontFallback* fallback = nullptr);
 };

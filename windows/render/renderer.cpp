@@ -101,9 +101,19 @@ bool Renderer::CreateDeviceObjects(bool chooseOutput)
     if (!InitOverlay())
         Log("overlay (FPS) unavailable — continuing without it");
     // Without an atlas view the glyphs are drawn as solid quads.
-    if (!atlas_.Build(device_.Get(), ctx_.Get(), settings_.encoding, kAtlasCellSize, kAtlasColumns))
+    if (!BuildAtlas(settings_))
         Log("atlas build failed — falling back to untextured quads");
     return true;
+}
+
+bool Renderer::BuildAtlas(const Settings& settings)
+{
+    GFGlyphCleaning dropped = {};
+    const GlyphList glyphs = GlyphListOf(settings, &dropped);
+    const std::string customLine = CustomGlyphsLine(settings.encoding, glyphs, dropped);
+    if (!customLine.empty())
+        Log("%s", customLine.c_str());
+    return atlas_.Build(device_.Get(), ctx_.Get(), settings.encoding, glyphs, kAtlasCellSize, kAtlasColumns);
 }
 
 bool Renderer::CreateDevice(bool chooseOutput)
@@ -324,7 +334,8 @@ bool Renderer::CreateHeadlessTargets()
     return true;
 }
 
-// The frame reads settings_ every time, so only the glyph set, the rain's layout (density and glyph
+// The frame reads settings_ every time, so only the glyph set (a new encoding or another cleaned
+// custom set rebuilds the atlas), the rain's layout (density and glyph
 // size) and the palette need work here; hdr waits for the next initialisation.
 void Renderer::ApplySettings(const Settings& settings)
 {
@@ -336,8 +347,9 @@ void Renderer::ApplySettings(const Settings& settings)
         return;
     }
     // A device lost meanwhile is rebuilt by the next frame.
-    if (settings.encoding != atlas_.encoding &&
-        !atlas_.Build(device_.Get(), ctx_.Get(), settings.encoding, kAtlasCellSize, kAtlasColumns))
+    const bool sameGlyphs =
+        settings.encoding == atlas_.encoding && SameGlyphs(GlyphListOf(settings, nullptr), atlas_.glyphs);
+    if (!sameGlyphs && !BuildAtlas(settings))
         NoteDeviceLossAfterFailure("atlas build");
     settings_ = settings;
     gf_sim_reconfigure(sim_, &settings_, atlas_.glyphCount);

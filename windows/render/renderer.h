@@ -61,7 +61,8 @@ public:
     // FP16 scRGB and 8-bit for the monitors the window covers and reads the SDR white level again.
     // The rain goes on. Also done when the DXGI factory stops being current.
     void FollowDisplays() { outputStale_ = true; }
-    // New settings while running: a new encoding rebuilds the atlas; the rest apply next frame.
+    // New settings while running: another glyph set (a new encoding, or custom characters that
+    // clean to another set) rebuilds the atlas; the rest apply next frame.
     void ApplySettings(const Settings& settings);
     // Releases the simulation; the renderer is no longer ready. Harmless twice. A renderer that drew
     // into a window logs "frames: N in S s" (S from its first frame to now) the first time.
@@ -92,6 +93,9 @@ private:
     // Everything bound to the device, made at the first initialisation and again after a loss.
     // `chooseOutput` picks the swap chain's format and output encoding (first time only).
     bool CreateDeviceObjects(bool chooseOutput);
+    // Builds the atlas of the glyphs `settings` choose; a custom set first gets its log line
+    // (what cleaning dropped, or that nothing was usable).
+    bool BuildAtlas(const Settings& settings);
     void ReleaseDeviceObjects();
     bool CreateDevice(bool chooseOutput);
     // The adapter whose output shows the window's monitor; null (logged) when none does.

@@ -1,10 +1,13 @@
 // atlas_test.cpp - GlyphAtlas::Build on a real Direct3D 11 device: the grid of every glyph set,
-// which cells hold ink, the mip chain, mirrored glyphs, and failed builds that leave the atlas alone.
+// which cells hold ink, the mip chain, mirrored glyphs, and failed builds that leave the atlas alone;
+// custom sets: sized by their glyphs, characters outside the BMP, characters from a fallback font,
+// wide glyphs fitted inside their cells; and the renderer with a custom set: its log lines, its
+// rebuilds, the same picture for the same seed and the default picture when nothing is usable.
 //
 // Rasterising glyphs is slow under Wine, so each glyph set is built once for the whole suite.
 #include <d2d1.h>
 #include <d3d11.h>
-#include <dwrite.h>
+#include <dwrite_2.h>
 #include <wincodec.h>
 #include <windows.h>
 #include <wrl/client.h>
@@ -19,10 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "com_environment.h"
 #include "d3d_test_device.h"
 #include "log_file.h"
 #include "render/glyph_atlas.h"
 #include "render/gpu_readback.h"
+#include "render/renderer.h"
+#include "renderer_test_access.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -49,7 +55,6 @@ class AtlasTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         haveDevice_ = CreateTestDevice(device_, ctx_);
     }
 
@@ -58,7 +63,6 @@ protected:
         built_.clear();
         ctx_.Reset();
         device_.Reset();
-        CoUninitialize();
     }
 
     void SetUp() override { ASSERT_TRUE(haveDevice_) << "no Direct3D 11 device"; }
@@ -70,8 +74,17 @@ protected:
         if (found != built_.end())
             return found->second;
         BuiltAtlas& b = built_[encoding];
+        Settings s;
+        s.encoding = encoding;
+        b = BuildFor(encoding, GlyphListOf(s, nullptr));
+        return b;
+    }
+
+    static BuiltAtlas BuildFor(int32_t encoding, const GlyphList& glyphs, IDWriteFontFallback* fallback = nullptr)
+    {
+        BuiltAtlas b;
         const long start = LogSize();
-        b.ok = b.atlas.Build(device_.Get(), ctx_.Get(), encoding, kCell, kColumns);
+        b.ok = b.atlas.Build(device_.Get(), ctx_.Get(), encoding, glyphs, kCell, kColumns, fallback);
         b.log = LogSince(start);
         return b;
     }
@@ -169,8 +182,8 @@ double ShiftedCorrelation(const Image& a, const Image& b)
 }
 
 // The glyphs drawn the ordinary way (not mirrored), each centred in its own 72-pixel cell of one
-// strip, with the atlas's font and size: how a reader expects them to look.
-Image DrawUnmirrored(const std::wstring& glyphs)
+// strip, with the atlas's size and font (or `family`): how a reader expects them to look.
+Image DrawUnmirrored(const std::vector<std::wstring>& glyphs, const wchar_t* family = L"MS Gothic")
 {
     Image img;
     const UINT width = static_cast<UINT>(kCell * glyphs.size());
@@ -197,7 +210,7 @@ Image DrawUnmirrored(const std::wstring& glyphs)
                                                  reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())));
     if (!rt || !dwrite)
         return img;
-    EXPECT_HRESULT_SUCCEEDED(dwrite->CreateTextFormat(L"MS Gothic", nullptr, DWRITE_FONT_WEIGHT_NORMAL,
+    EXPECT_HRESULT_SUCCEEDED(dwrite->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL,
                                                       DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
                                                       kCell * 0.82f, L"", &format));
     if (!format)
@@ -209,7 +222,8 @@ Image DrawUnmirrored(const std::wstring& glyphs)
     rt->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &white);
     for (size_t i = 0; i < glyphs.size(); ++i) {
         const float x = static_cast<float>(i * kCell);
-        rt->DrawText(&glyphs[i], 1, format.Get(), D2D1::RectF(x, 0, x + kCell, kCell), white.Get());
+        rt->DrawText(glyphs[i].c_str(), static_cast<UINT32>(glyphs[i].size()), format.Get(),
+                     D2D1::RectF(x, 0, x + kCell, kCell), white.Get());
     }
     EXPECT_HRESULT_SUCCEEDED(rt->EndDraw());
 
@@ -254,6 +268,7 @@ TEST_F(AtlasTest, EveryGlyphSetFillsItsCellsAndLeavesTheRestEmpty)
         ASSERT_TRUE(b.ok) << b.log;
         const GlyphAtlas& atlas = b.atlas;
         EXPECT_EQ(atlas.encoding, c.encoding);
+        EXPECT_FALSE(atlas.glyphs.custom);
         EXPECT_EQ(atlas.glyphCount, c.glyphs);
         EXPECT_EQ(atlas.cols, kColumns);
         EXPECT_EQ(atlas.rows, c.rows);
@@ -322,9 +337,9 @@ TEST_F(AtlasTest, GlyphsAreMirroredCopiesOfOrdinaryText)
         { 5, 1, 0x30A2 }, // full-width katakana "a"
         { 4, 1, L'C' },   // DNA "C"
     };
-    std::wstring glyphs;
+    std::vector<std::wstring> glyphs;
     for (const MirrorCase& c : cases)
-        glyphs += c.glyph;
+        glyphs.push_back(std::wstring(1, c.glyph));
     const Image plainStrip = DrawUnmirrored(glyphs);
     ASSERT_EQ(plainStrip.width, static_cast<int>(kCell * glyphs.size()));
 
@@ -359,7 +374,10 @@ TEST_F(AtlasTest, FailedBuildLeavesTheAtlasAsItWas)
 {
     GlyphAtlas fresh;
     long start = LogSize();
-    EXPECT_FALSE(fresh.Build(device_.Get(), ctx_.Get(), 1, 1, 20000));
+    Settings binary;
+    binary.encoding = 1;
+    const GlyphList binaryGlyphs = GlyphListOf(binary, nullptr);
+    EXPECT_FALSE(fresh.Build(device_.Get(), ctx_.Get(), 1, binaryGlyphs, 1, 20000));
     std::string log = LogSince(start);
     const std::string failure = FailureLines(log);
     const char* const failedSteps[] = { "  <- atlas: D2D RT failed\r\n", "  <- atlas EndDraw\r\n",
@@ -380,7 +398,7 @@ TEST_F(AtlasTest, FailedBuildLeavesTheAtlasAsItWas)
     ASSERT_TRUE(b.ok) << b.log;
     GlyphAtlas atlas = b.atlas;
     start = LogSize();
-    EXPECT_FALSE(atlas.Build(device_.Get(), ctx_.Get(), 1, 1, 20000));
+    EXPECT_FALSE(atlas.Build(device_.Get(), ctx_.Get(), 1, binaryGlyphs, 1, 20000));
     log = LogSince(start);
     EXPECT_EQ(FailureLines(log), failure) << log;
     EXPECT_EQ(atlas.view.Get(), b.atlas.view.Get());
@@ -389,6 +407,264 @@ TEST_F(AtlasTest, FailedBuildLeavesTheAtlasAsItWas)
     EXPECT_EQ(atlas.rows, 10);
     EXPECT_EQ(atlas.glyphCount, 152);
     EXPECT_EQ(atlas.encoding, 5);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Custom glyph sets
+
+Settings CustomSettings(const std::wstring& typed)
+{
+    Settings s;
+    s.encoding = GF_ENCODING_CUSTOM;
+    for (size_t i = 0; i < typed.size() && i + 1 < GF_CUSTOM_GLYPHS_UNITS; ++i)
+        s.customGlyphs[i] = static_cast<uint16_t>(typed[i]);
+    return s;
+}
+
+// The smallest box holding every pixel above `threshold`, inclusive; right < left when none does.
+struct InkBounds {
+    int left, top, right, bottom;
+};
+
+InkBounds BoundsOf(const Image& img, uint8_t threshold = 0)
+{
+    InkBounds b = {img.width, img.height, -1, -1};
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.At(x, y) > threshold) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+            }
+    return b;
+}
+
+// The image moved by whole pixels so that its ink box is centred; what moves out is lost.
+Image Centred(const Image& img)
+{
+    const InkBounds b = BoundsOf(img);
+    Image out = img;
+    if (b.right < b.left)
+        return out;
+    const int dx = (img.width - 1 - b.right - b.left) / 2, dy = (img.height - 1 - b.bottom - b.top) / 2;
+    std::fill(out.pixels.begin(), out.pixels.end(), 0);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const int sx = x - dx, sy = y - dy;
+            if (sx >= 0 && sx < img.width && sy >= 0 && sy < img.height)
+                out.pixels[static_cast<size_t>(y) * img.width + x] = img.At(sx, sy);
+        }
+    return out;
+}
+
+// A font fallback that Wine honours (its system fallback maps none of these): Hebrew, the per-mille
+// signs and the emoticons from DejaVu Sans, which the glyph font (MS Gothic, IPAGothic here) lacks.
+ComPtr<IDWriteFontFallback> DejaVuFallback()
+{
+    ComPtr<IDWriteFactory2> dwrite;
+    ComPtr<IDWriteFontFallbackBuilder> builder;
+    ComPtr<IDWriteFontFallback> fallback;
+    EXPECT_HRESULT_SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory2),
+                                                 reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())));
+    if (!dwrite)
+        return fallback;
+    EXPECT_HRESULT_SUCCEEDED(dwrite->CreateFontFallbackBuilder(&builder));
+    if (!builder)
+        return fallback;
+    const DWRITE_UNICODE_RANGE ranges[] = {{0x0590, 0x05FF}, {0x2030, 0x2031}, {0x1F600, 0x1F64F}};
+    const WCHAR* families[] = {L"DejaVu Sans"};
+    EXPECT_HRESULT_SUCCEEDED(builder->AddMapping(ranges, 3, families, 1, nullptr, nullptr, nullptr, 1.0f));
+    EXPECT_HRESULT_SUCCEEDED(builder->CreateFontFallback(&fallback));
+    return fallback;
+}
+
+const int kMargin = kCell / 16; // glyph_fit.h: kGlyphMarginFraction
+
+TEST_F(AtlasTest, CustomSetIsSizedByItsGlyphsEachCentredInItsCell)
+{
+    std::wstring cjk;
+    for (wchar_t c = 0x4E00; c < 0x4E00 + 256; ++c)
+        cjk += c;
+    struct SizeCase {
+        const char* what;
+        std::wstring typed;
+        int32_t glyphs;
+        int32_t rows;
+    };
+    const SizeCase cases[] = {
+        {"Greek", L"\u0391\u0392\u0393\u0394\u03B1\u03B2\u03B3\u03B4", 8, 1},
+        {"one row and one", L"ABCDEFGHIJKLMNOPQ", 17, 2},
+        {"the most: 16 full rows", cjk + L"\u4F00", 256, 16},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BuiltAtlas b = BuildFor(GF_ENCODING_CUSTOM, GlyphListOf(CustomSettings(c.typed), nullptr));
+        ASSERT_TRUE(b.ok) << b.log;
+        const GlyphAtlas& atlas = b.atlas;
+        EXPECT_TRUE(atlas.glyphs.custom);
+        EXPECT_EQ(atlas.encoding, GF_ENCODING_CUSTOM);
+        EXPECT_EQ(atlas.glyphCount, c.glyphs);
+        EXPECT_EQ(atlas.rows, c.rows);
+        D3D11_TEXTURE2D_DESC desc;
+        atlas.texture->GetDesc(&desc);
+        EXPECT_EQ(desc.Width, 1152u);
+        EXPECT_EQ(desc.Height, static_cast<UINT>(72 * c.rows));
+        EXPECT_EQ(desc.MipLevels, 11u);
+        char built[96];
+        snprintf(built, sizeof built, "atlas: using font 'MS Gothic'\r\natlas built: 1152x%d  %d glyphs  (16x%d cells)\r\n",
+                 72 * c.rows, c.glyphs, c.rows);
+        EXPECT_EQ(b.log, built);
+
+        const Image level0 = ReadLevel(atlas, 0);
+        for (int k = 0; k < kColumns * c.rows; ++k) {
+            const Image cell = CellOf(level0, k);
+            if (k >= c.glyphs) {
+                EXPECT_EQ(InkOf(cell), 0) << "cell " << k << " should be empty";
+                continue;
+            }
+            EXPECT_GT(InkOf(cell), 20) << "cell " << k << " should hold a glyph";
+            const InkBounds ink = BoundsOf(cell);
+            EXPECT_NEAR((ink.left + ink.right) * 0.5, (kCell - 1) * 0.5, 1.5) << "cell " << k;
+            EXPECT_NEAR((ink.top + ink.bottom) * 0.5, (kCell - 1) * 0.5, 1.5) << "cell " << k;
+        }
+    }
+}
+
+// Cell by cell against the glyph drawn plainly, mirrored, both centred by their ink: a character
+// outside the BMP from the glyph font, and two the glyph font lacks from the fallback's font.
+TEST_F(AtlasTest, CharactersOutsideTheBmpAndFromTheFallbackFontAreTheReadersGlyphs)
+{
+    const ComPtr<IDWriteFontFallback> fallback = DejaVuFallback();
+    ASSERT_TRUE(fallback);
+    const BuiltAtlas b = BuildFor(GF_ENCODING_CUSTOM, GlyphListOf(CustomSettings(L"\U00020B9F\u05D0\U0001F600"), nullptr),
+                                  fallback.Get());
+    ASSERT_TRUE(b.ok) << b.log;
+    ASSERT_EQ(b.atlas.glyphCount, 3);
+    const Image level0 = ReadLevel(b.atlas, 0);
+
+    const Image gothic = DrawUnmirrored({L"\U00020B9F"});
+    const Image dejaVu = DrawUnmirrored({L"\u05D0", L"\U0001F600"}, L"DejaVu Sans");
+    const Image plain[] = {CellOf(gothic, 0, 1), CellOf(dejaVu, 0, 2), CellOf(dejaVu, 1, 2)};
+    const char* const names[] = {"U+20B9F from MS Gothic", "alef from DejaVu Sans", "U+1F600 from DejaVu Sans"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(names[k]);
+        ASSERT_GT(InkOf(plain[k]), 20);
+        const Image cell = Centred(CellOf(level0, k));
+        EXPECT_GT(ShiftedCorrelation(cell, Centred(MirroredLeftRight(plain[k]))), 0.95);
+    }
+}
+
+// The per-mille sign of DejaVu Sans is about 97 pixels wide at the atlas's size: shrunk to the
+// cell's room, whole, and nothing of it reaches the margins its neighbours keep.
+TEST_F(AtlasTest, WideGlyphIsShrunkIntoItsCellAndLeavesItsNeighboursAlone)
+{
+    const ComPtr<IDWriteFontFallback> fallback = DejaVuFallback();
+    ASSERT_TRUE(fallback);
+    const BuiltAtlas b =
+        BuildFor(GF_ENCODING_CUSTOM, GlyphListOf(CustomSettings(L"-\u2031_"), nullptr), fallback.Get());
+    ASSERT_TRUE(b.ok) << b.log;
+    const Image level0 = ReadLevel(b.atlas, 0);
+
+    // Drawn plainly in the middle of three cells, it reaches into both neighbours.
+    const Image plainStrip = DrawUnmirrored({L" ", L"\u2031", L" "}, L"DejaVu Sans");
+    const InkBounds plain = BoundsOf(plainStrip, 64);
+    ASSERT_LT(plain.left, kCell);
+    ASSERT_GE(plain.right, 2 * kCell);
+
+    const InkBounds wide = BoundsOf(CellOf(level0, 1), 64);
+    const int room = kCell - 2 * kMargin;
+    EXPECT_GE(wide.left, kMargin - 1);
+    EXPECT_LE(wide.right, kCell - kMargin);
+    EXPECT_GE(wide.right - wide.left + 1, room - 3); // as wide as the room: shrunk, not cut
+    const double plainAspect = double(plain.bottom - plain.top + 1) / (plain.right - plain.left + 1);
+    const double aspect = double(wide.bottom - wide.top + 1) / (wide.right - wide.left + 1);
+    EXPECT_NEAR(aspect, plainAspect, 0.08);
+
+    // The neighbours' margins facing it hold no ink at all.
+    for (int y = 0; y < kCell; ++y)
+        for (int x = 0; x < kMargin; ++x) {
+            ASSERT_EQ(level0.At(kCell - 1 - x, y), 0) << "cell 0 at " << x << "," << y;
+            ASSERT_EQ(level0.At(2 * kCell + x, y), 0) << "cell 2 at " << x << "," << y;
+        }
+}
+
+// The renderer with a custom set: 160 x 90 pixels, seed 42, 40 frames.
+const float kStep = 1.0f / 60.0f;
+
+std::vector<uint8_t> RenderedPicture(const Settings& settings, std::string* log = nullptr)
+{
+    const long start = LogSize();
+    Renderer r;
+    std::vector<uint8_t> pixels;
+    EXPECT_TRUE(r.InitHeadless(160, 90, settings, 42));
+    for (int n = 0; n < 40 && r.IsReady(); ++n)
+        EXPECT_TRUE(r.Frame(kStep));
+    if (r.IsReady())
+        pixels = RendererTestAccess::ReadPixels(r);
+    r.Shutdown();
+    if (log)
+        *log = LogSince(start);
+    return pixels;
+}
+
+TEST(CustomRain, SameSeedAndCharactersGiveTheSamePicture)
+{
+    const Settings greek = CustomSettings(L"\u0391\u0392\u0393\u0394 \u03B1\u03B2\u03B3\u03B4\u0391");
+    std::string log;
+    const std::vector<uint8_t> first = RenderedPicture(greek, &log);
+    ASSERT_EQ(first.size(), 160u * 90u * 4u);
+    EXPECT_NE(log.find("custom glyphs: 8 kept, dropped 1 whitespace, 1 repeat\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("atlas built: 1152x72  8 glyphs  (16x1 cells)"), std::string::npos) << log;
+    EXPECT_TRUE(RenderedPicture(greek) == first);
+    EXPECT_FALSE(RenderedPicture(Settings()) == first); // the Greek glyphs show
+}
+
+TEST(CustomRain, NothingUsableGivesExactlyTheDefaultPicture)
+{
+    const std::vector<uint8_t> defaults = RenderedPicture(Settings());
+    ASSERT_EQ(defaults.size(), 160u * 90u * 4u);
+    for (const wchar_t* typed : {L"", L" \t\u200B\r\n"}) {
+        std::string log;
+        EXPECT_TRUE(RenderedPicture(CustomSettings(typed), &log) == defaults);
+        EXPECT_NE(log.find("custom glyphs: none usable, using the Matrix set\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("atlas built: 1152x360  66 glyphs  (16x5 cells)"), std::string::npos) << log;
+    }
+}
+
+// Another cleaned set rebuilds the atlas and the rain takes its count; the same set typed another
+// way rebuilds nothing.
+TEST(CustomRain, AnotherCleanedSetRebuildsTheAtlasAndTheRainFollows)
+{
+    Renderer r;
+    ASSERT_TRUE(r.InitHeadless(160, 90, CustomSettings(L"ab"), 42));
+    EXPECT_EQ(r.Atlas().glyphCount, 2);
+
+    long start = LogSize();
+    r.ApplySettings(CustomSettings(L"a b b"));
+    EXPECT_EQ(LogSince(start), "");
+
+    start = LogSize();
+    r.ApplySettings(CustomSettings(L"abc d\u200B"));
+    EXPECT_EQ(LogSince(start), "custom glyphs: 4 kept, dropped 1 whitespace, 1 invisible character\r\n"
+                               "atlas: using font 'MS Gothic'\r\n"
+                               "atlas built: 1152x72  4 glyphs  (16x1 cells)\r\n");
+    EXPECT_EQ(r.Atlas().glyphCount, 4);
+    for (int n = 0; n < 30; ++n)
+        ASSERT_TRUE(r.Frame(kStep));
+    const std::vector<GFGlyphInstance> records = RendererTestAccess::RainRecords(r);
+    ASSERT_FALSE(records.empty());
+    float highest = 0.0f;
+    for (const GFGlyphInstance& g : records)
+        highest = std::max(highest, g.cell);
+    EXPECT_EQ(highest, 3.0f); // every glyph in use, none beyond
+
+    start = LogSize();
+    Settings matrix;
+    r.ApplySettings(matrix);
+    EXPECT_EQ(LogSince(start), "atlas: using font 'MS Gothic'\r\natlas built: 1152x360  66 glyphs  (16x5 cells)\r\n");
+    EXPECT_EQ(r.Atlas().glyphCount, 66);
+    r.Shutdown();
 }
 
 } // namespace
