@@ -19,14 +19,17 @@ inline bool SameSettings(const Settings& a, const Settings& b)
     return true;
 }
 
-// "{density 0.42, speed 0.08, ..., customColor 0x19FF42}": doubles to the last bit, the colour
-// in hexadecimal.
+// "{density 0.42, speed 0.08, ..., customColor 0x19FF42, ...}": doubles to the last bit, the colour
+// in hexadecimal, a text by its length.
 inline std::string Describe(const Settings& s)
 {
     std::string text = "{";
     for (const SettingsField& field : kSettingsFields) {
         char value[64];
-        if (field.kind == FieldKind::Double)
+        if (field.kind == FieldKind::Text)
+            std::snprintf(value, sizeof value, "(%d units)",
+                          static_cast<int>(StoredTextOf(s.*field.text).size() - 1));
+        else if (field.kind == FieldKind::Double)
             std::snprintf(value, sizeof value, "%.17g", s.*field.real);
         else if (field.range == FieldRange::Rgb)
             std::snprintf(value, sizeof value, "0x%06X", static_cast<unsigned>(s.*field.integer));
