@@ -248,7 +248,7 @@ TEST_F(SettingsStore, SaveWritesOutOfRangeValuesUnchangedAndLoadClampsThem)
     saved.speed = 1.7;
     saved.bloomIntensity = -0.3;
     saved.density = 1.0;
-    saved.encoding = 6;
+    saved.encoding = GF_ENCODING_COUNT;
     saved.monitors = 3;
     saved.glyphSize = 2.5;
     saved.frameRate = 3;
@@ -287,9 +287,9 @@ TEST_F(SettingsStore, StoredValuesAreClampedOrKept)
         int32_t loadedFrameRate;
     } cases[] = {
         {"in range", 0.25, 3, 0, 0.75, 1, 0.25, 3, 0.75, 1},
-        {"above range", 1.7, 6, 7, 1.7, 3, 1.0, 0, 1.0, 0},
+        {"above range", 1.7, 7, 7, 1.7, 3, 1.0, 0, 1.0, 0},
         {"below range", -0.3, -1, -1, -0.3, -1, 0.0, 0, 0.0, 0},
-        {"edges", 0.0, 5, 1, 1.0, 2, 0.0, 5, 1.0, 2},
+        {"edges", 0.0, 6, 1, 1.0, 2, 0.0, 6, 1.0, 2},
         {"far outside", 0.5, INT32_MAX, 0, -inf, INT32_MIN, 0.5, 0, 0.0, 0},
         {"NaN keeps the default", nan, 0, 1, nan, 0, 0.42, 0, 0.5, 0},
     };
