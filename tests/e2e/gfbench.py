@@ -46,10 +46,11 @@ SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__f
 def read_settings_values(source_dir=SOURCE_DIR):
     """The settings' registry values in the store's order with their registry types, read from the
     product's own table (windows/settings/settings_fields.h) and record (core/settings.h): a double
-    is stored as REG_BINARY, a 32-bit integer as REG_DWORD."""
+    is stored as REG_BINARY, a 32-bit integer as REG_DWORD, a text (UTF-16 units) as REG_SZ."""
     with open(os.path.join(source_dir, "core", "settings.h"), encoding="utf-8") as header:
         record = dict((name, ctype) for ctype, name in
-                      re.findall(r"^\s*(double|int32_t)\s+(\w+)\s+GF_DEFAULT", header.read(), re.M))
+                      re.findall(r"^\s*(double|int32_t|uint16_t)\s+(\w+)(?:\[\w+\])?\s+GF_DEFAULT",
+                                 header.read(), re.M))
     with open(os.path.join(source_dir, "windows", "settings", "settings_fields.h"), encoding="utf-8") as header:
         text = header.read()
     table = text[text.index("kSettingsFields[] = {"):]
@@ -57,7 +58,8 @@ def read_settings_values(source_dir=SOURCE_DIR):
     rows = re.findall(r'L"(\w+)",\s*&Settings::(\w+)', table)
     if not rows or any(field not in record for _, field in rows):
         raise RuntimeError("settings_fields.h and settings.h no longer read as expected")
-    return {name: "REG_BINARY" if record[field] == "double" else "REG_DWORD" for name, field in rows}
+    types = {"double": "REG_BINARY", "int32_t": "REG_DWORD", "uint16_t": "REG_SZ"}
+    return {name: types[record[field]] for name, field in rows}
 
 
 # The registry values of the settings, in their table order, with their registry types.

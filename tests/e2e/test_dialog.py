@@ -35,7 +35,7 @@ DEFAULTS = {
     "panning": 0, "textured": 1, "wireframe": 0, "showFPS": 0, "bloom": 1, "hdr": 1,
     "monitors": 0,
     "palette": 0, "customColor": 0x0019FF42,
-    "glyphSize": 0.5, "frameRate": 0, "powerSaverOnBattery": 1,
+    "glyphSize": 0.5, "frameRate": 0, "powerSaverOnBattery": 1, "customGlyphs": "",
 }
 DOUBLES = tuple(name for name, regtype in gfbench.SETTINGS_VALUES.items()
                 if regtype == "REG_BINARY")
@@ -47,7 +47,7 @@ STORED = {
     "waves": 0, "panning": 1, "textured": 0, "wireframe": 1, "showFPS": 0, "bloom": 0, "hdr": 1,
     "monitors": 2,
     "palette": 1, "customColor": 0x00123456,
-    "glyphSize": 0.25, "frameRate": 1, "powerSaverOnBattery": 0,
+    "glyphSize": 0.25, "frameRate": 1, "powerSaverOnBattery": 0, "customGlyphs": "",
 }
 
 # Palettes by their place in the colour list.
@@ -173,6 +173,8 @@ class DialogTest(gfbench.BenchTestCase):
         for name, value in settings.items():
             if name in DOUBLES:
                 self.bench.reg_set(name, "REG_BINARY", float(value))
+            elif isinstance(value, str):
+                self.bench.reg_set(name, "REG_SZ", value)
             else:
                 self.bench.reg_set(name, "REG_DWORD", value)
 
@@ -328,7 +330,7 @@ class DialogTest(gfbench.BenchTestCase):
             "density": 0.421, "speed": 1.0, "bloomIntensity": 0.0, "encoding": 4, "fog": 0,
             "waves": 1, "panning": 0, "textured": 1, "wireframe": 0, "showFPS": 1, "bloom": 1,
             "hdr": 0, "monitors": 2, "palette": BLUE, "customColor": STORED["customColor"],
-            "glyphSize": 1.0, "frameRate": 0, "powerSaverOnBattery": 1,
+            "glyphSize": 1.0, "frameRate": 0, "powerSaverOnBattery": 1, "customGlyphs": "",
         }
         self.assertEqual(self.stored(), expected)
 
