@@ -1,6 +1,7 @@
 // settings_rules.h - the rules of the settings store that need no registry: which stored value is
-// taken for a field, and the ranges a loaded record is clamped to. The fields, their value names
-// and ranges are the rows of kSettingsFields (settings_fields.h).
+// taken for a field, how a text is read whole within a bound and cut to its field, and the ranges a
+// loaded record is clamped to. The fields, their value names and ranges are the rows of
+// kSettingsFields (settings_fields.h).
 #pragma once
 
 #include <cstddef>
