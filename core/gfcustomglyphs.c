@@ -54,8 +54,10 @@ static int32_t* drop_reason(int32_t code, GFGlyphCleaning* dropped)
 int32_t gf_custom_glyphs(const uint16_t* text, int32_t* out, int32_t capacity, GFGlyphCleaning* dropped)
 {
     GFGlyphCleaning counts = {0, 0, 0, 0, 0, 0};
-    /* The kept glyphs, to find repeats; `out` may be short or null. */
-    int32_t kept[GF_MAX_GLYPHS];
+    /* Every distinct glyph met, kept or beyond the limit, so that a repeat counts as one whichever
+     * it repeats; `out` may be short or null. */
+    int32_t seen[GF_CUSTOM_GLYPHS_UNITS];
+    int32_t seenCount = 0;
     int32_t keptCount = 0;
 
     int32_t i = 0;
@@ -81,19 +83,20 @@ int32_t gf_custom_glyphs(const uint16_t* text, int32_t* out, int32_t capacity, G
             continue;
         }
         int repeated = 0;
-        for (int32_t k = 0; k < keptCount && !repeated; ++k)
-            repeated = kept[k] == code;
+        for (int32_t k = 0; k < seenCount && !repeated; ++k)
+            repeated = seen[k] == code;
         if (repeated) {
             ++counts.repeats;
             continue;
         }
+        seen[seenCount++] = code;
         if (keptCount == GF_MAX_GLYPHS) {
             ++counts.beyondLimit;
             continue;
         }
         if (out && keptCount < capacity)
             out[keptCount] = code;
-        kept[keptCount++] = code;
+        ++keptCount;
     }
     if (dropped)
         *dropped = counts;

@@ -48,7 +48,7 @@ STORED = {
     "waves": 0, "panning": 1, "textured": 0, "wireframe": 1, "showFPS": 0, "bloom": 0, "hdr": 1,
     "monitors": 2,
     "palette": 1, "customColor": 0x00123456,
-    "glyphSize": 0.25, "frameRate": 1, "powerSaverOnBattery": 0,
+    "glyphSize": 0.25, "frameRate": 1, "powerSaverOnBattery": 0, "customGlyphs": "",
 }
 
 # What a Save of a dialog opened without stored glyphs writes for them.

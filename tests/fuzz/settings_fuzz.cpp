@@ -3,10 +3,13 @@
 // The input is a set of values, each a name (one of the table's in any letter case, or another),
 // a registry type, a size and its bytes, queried the way the registry answers RegQueryValueExW
 // into a fixed buffer (names compare without case; a value longer than the buffer fails with its
-// type and size reported). Invariants, besides no undefined behaviour:
-//   - every field lies within its clamp: the doubles in [0, 1] and never NaN, encoding and palette
-//     0 .. 5, monitors and frameRate 0 .. 2, customColor 0x00RRGGBB;
+// type and size reported); a text is read through the store's bounded reading, each value long or
+// short, of any type. Invariants, besides no undefined behaviour:
+//   - every field lies within its clamp: the doubles in [0, 1] and never NaN, encoding 0 .. 6,
+//     palette 0 .. 5, monitors and frameRate 0 .. 2, customColor 0x00RRGGBB;
 //   - a valid stored value comes out exactly as stored;
+//   - the text ends within its field and is zero after its end; it is the start of a stored REG_SZ
+//     (all of it, or the most the field holds without splitting a pair), else empty;
 //   - what the decoding gives, stored the way the program saves it, decodes to itself.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -55,34 +58,104 @@ const RegistryValue* Find(const std::vector<RegistryValue>& key, const wchar_t* 
     return found;
 }
 
-Settings Decode(const std::vector<RegistryValue>& key)
+// A text query answered the way RegQueryValueExW answers.
+RawAnswer QueryText(const RegistryValue* value, unsigned char* buffer, uint32_t capacity)
 {
-    return DecodeStoredSettings([&key](const wchar_t* name, uint32_t capacity) {
-        StoredValue stored;
-        stored.size = capacity;
-        const RegistryValue* value = Find(key, name);
-        if (!value)
-            return stored; // ERROR_FILE_NOT_FOUND
-        stored.type = value->type;
-        stored.size = static_cast<uint32_t>(value->bytes.size());
-        if (value->bytes.size() > capacity)
-            return stored; // ERROR_MORE_DATA
-        stored.read = true;
-        if (!value->bytes.empty())
-            std::memcpy(stored.bytes, value->bytes.data(), value->bytes.size());
-        return stored;
-    });
+    RawAnswer answer;
+    if (!value)
+        return answer; // ERROR_FILE_NOT_FOUND
+    answer.type = value->type;
+    answer.size = static_cast<uint32_t>(value->bytes.size());
+    if (value->bytes.size() > capacity) {
+        answer.status = RawAnswer::Status::MoreData;
+        return answer;
+    }
+    answer.status = RawAnswer::Status::Read;
+    if (!value->bytes.empty())
+        std::memcpy(buffer, value->bytes.data(), value->bytes.size());
+    return answer;
 }
 
-// The values as the program saves them: the raw bytes of each field.
+Settings Decode(const std::vector<RegistryValue>& key)
+{
+    return DecodeStoredSettings(
+        [&key](const wchar_t* name, uint32_t capacity) {
+            StoredValue stored;
+            stored.size = capacity;
+            const RegistryValue* value = Find(key, name);
+            if (!value)
+                return stored; // ERROR_FILE_NOT_FOUND
+            stored.type = value->type;
+            stored.size = static_cast<uint32_t>(value->bytes.size());
+            if (value->bytes.size() > capacity)
+                return stored; // ERROR_MORE_DATA
+            stored.read = true;
+            if (!value->bytes.empty())
+                std::memcpy(stored.bytes, value->bytes.data(), value->bytes.size());
+            return stored;
+        },
+        [&key](const wchar_t* name) {
+            const RegistryValue* value = Find(key, name);
+            std::string line;
+            const StoredText text = ReadStoredText(
+                name, [value](unsigned char* buffer, uint32_t capacity) { return QueryText(value, buffer, capacity); },
+                line);
+            if (!line.empty())
+                Broken("a value that is there is read", name);
+            return text;
+        },
+        [](const std::string& line) {
+            if (line.empty())
+                Broken("a log line says something", L"(log)");
+        });
+}
+
+// The values as the program saves them: the raw bytes of each number, a text up to its zero.
 std::vector<RegistryValue> Encode(const Settings& settings)
 {
     std::vector<RegistryValue> key;
     for (const SettingsField& field : kSettingsFields) {
+        if (field.kind == FieldKind::Text) {
+            const std::vector<uint16_t> text = StoredTextOf(settings.*field.text);
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+            key.push_back({field.name, kStoredTextType, {bytes, bytes + text.size() * sizeof(uint16_t)}});
+            continue;
+        }
         const auto* bytes = static_cast<const unsigned char*>(StoredBytesOf(field, settings));
         key.push_back({field.name, StoredTypeOf(field), {bytes, bytes + StoredSizeOf(field)}});
     }
     return key;
+}
+
+// The loaded text against what was stored: see the invariants above.
+void CheckText(const SettingsField& entry, const Settings& settings, const RegistryValue* stored)
+{
+    const SettingsText& text = settings.*entry.text;
+    std::size_t length = 0;
+    while (length < GF_CUSTOM_GLYPHS_UNITS && text[length] != 0)
+        ++length;
+    if (length == GF_CUSTOM_GLYPHS_UNITS)
+        Broken("the text ends within its field", entry.name);
+    for (std::size_t i = length; i < GF_CUSTOM_GLYPHS_UNITS; ++i)
+        if (text[i] != 0)
+            Broken("the field is zero after its text", entry.name);
+
+    std::vector<uint16_t> units;
+    if (stored && stored->type == kStoredTextType) {
+        units.resize(stored->bytes.size() / 2);
+        if (!units.empty())
+            std::memcpy(units.data(), stored->bytes.data(), units.size() * 2);
+        std::size_t end = 0;
+        while (end < units.size() && units[end] != 0)
+            ++end;
+        units.resize(end);
+    }
+    const std::size_t most = GF_CUSTOM_GLYPHS_UNITS - 1;
+    const bool pairAtTheEnd = units.size() > most && units[most - 1] >= 0xD800 && units[most - 1] <= 0xDBFF &&
+                              units[most] >= 0xDC00 && units[most] <= 0xDFFF;
+    const std::size_t expected = units.size() <= most ? units.size() : (pairAtTheEnd ? most - 1 : most);
+    if (length != expected || (length > 0 && std::memcmp(text, units.data(), length * 2) != 0))
+        Broken("the text is the start of a stored REG_SZ, or empty", entry.name);
 }
 
 std::wstring AnyName(FuzzedDataProvider& in)
@@ -144,7 +217,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         RegistryValue value;
         value.name = AnyName(in);
         value.type = AnyType(in);
-        value.bytes = in.ConsumeBytes<unsigned char>(in.ConsumeIntegralInRange<std::size_t>(0, 12));
+        // A text may be longer than its field; the numbers need no more than a few bytes too many.
+        const bool text = SameName(value.name, L"customGlyphs");
+        value.bytes = in.ConsumeBytes<unsigned char>(
+            in.ConsumeIntegralInRange<std::size_t>(0, text ? 2 * GF_CUSTOM_GLYPHS_UNITS + 64 : 12));
         key.push_back(std::move(value));
     }
 
@@ -165,7 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         }
     }
     if (settings.encoding < 0 || settings.encoding >= GF_ENCODING_COUNT)
-        Broken("encoding within 0 .. 5", L"encoding");
+        Broken("encoding within 0 .. 6", L"encoding");
     if (settings.palette < 0 || settings.palette >= GF_PALETTE_COUNT)
         Broken("palette within 0 .. 5", L"palette");
     if (settings.monitors < 0 || settings.monitors >= kMonitorChoiceCount)
@@ -188,6 +264,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                 Broken("a valid stored integer comes out as stored", entry.name);
         }
     }
+
+    for (const SettingsField& entry : kSettingsFields)
+        if (entry.kind == FieldKind::Text)
+            CheckText(entry, settings, Find(key, entry.name));
 
     const Settings again = Decode(Encode(settings));
     if (!SameSettings(again, settings))

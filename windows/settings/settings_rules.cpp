@@ -1,8 +1,10 @@
 // settings_rules.cpp - acceptance and clamping of stored settings (see settings_rules.h).
 #include "settings_rules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 // An unknown choice falls back to the first: the Matrix glyphs, green, each monitor its own rain,
 // up to 60 frames a second.
@@ -28,14 +30,152 @@ void ApplyStoredInt32(const StoredValue& stored, int32_t& field)
     std::memcpy(&field, stored.bytes, sizeof field);
 }
 
-Settings DecodeStoredSettings(const StoredValueQuery& query)
+namespace {
+
+std::string NarrowName(const wchar_t* name)
+{
+    std::string narrow;
+    for (; *name; ++name)
+        narrow += *name < 0x80 ? static_cast<char>(*name) : '?';
+    return narrow;
+}
+
+std::string RegistryTypeName(uint32_t type)
+{
+    static const char* const kNames[] = {
+        "REG_NONE", "REG_SZ", "REG_EXPAND_SZ", "REG_BINARY", "REG_DWORD", "REG_DWORD_BIG_ENDIAN",
+        "REG_LINK", "REG_MULTI_SZ", "REG_RESOURCE_LIST", "REG_FULL_RESOURCE_DESCRIPTOR",
+        "REG_RESOURCE_REQUIREMENTS_LIST", "REG_QWORD",
+    };
+    if (type < std::size(kNames))
+        return kNames[type];
+    return "type " + std::to_string(type);
+}
+
+} // namespace
+
+StoredText ReadStoredText(const wchar_t* name, const RawValueQuery& query, std::string& logLine)
+{
+    StoredText stored;
+    std::vector<unsigned char> buffer(sizeof(SettingsText));
+    for (int attempt = 0; attempt < kTextReadAttempts; ++attempt) {
+        const RawAnswer answer = query(buffer.data(), static_cast<uint32_t>(buffer.size()));
+        switch (answer.status) {
+        case RawAnswer::Status::Missing:
+            return stored;
+        case RawAnswer::Status::Failed:
+            logLine = "settings: '" + NarrowName(name) + "' cannot be read (error " +
+                      std::to_string(answer.error) + "): ignored, the text stays empty";
+            return stored;
+        case RawAnswer::Status::Read:
+            stored.read = true;
+            stored.type = answer.type;
+            buffer.resize(std::min<std::size_t>(answer.size, buffer.size()));
+            stored.bytes = std::move(buffer);
+            return stored;
+        case RawAnswer::Status::MoreData:
+            break;
+        }
+        if (answer.type != kStoredTextType) {
+            stored.read = true; // its type is refused whatever it holds
+            stored.type = answer.type;
+            return stored;
+        }
+        if (answer.size > kTextReadLimitBytes) {
+            logLine = "settings: '" + NarrowName(name) + "' is " + std::to_string(answer.size) +
+                      " bytes long, more than the " + std::to_string(kTextReadLimitBytes) +
+                      " read: ignored, the text stays empty";
+            return stored;
+        }
+        // A size no larger than the buffer cannot be true of a value that did not fit it.
+        buffer.resize(std::max<std::size_t>(answer.size, buffer.size() + 2));
+    }
+    logLine = "settings: '" + NarrowName(name) + "' kept growing while it was read: ignored, the text stays empty";
+    return stored;
+}
+
+std::size_t TextUnitsKept(const uint16_t* units, std::size_t length)
+{
+    if (length <= kTextFieldMaxUnits)
+        return length;
+    // The last kept unit may not be the first half of a pair whose second half is cut off.
+    const uint16_t last = units[kTextFieldMaxUnits - 1];
+    const uint16_t next = units[kTextFieldMaxUnits];
+    const bool splitsAPair = last >= 0xD800 && last <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF;
+    return splitsAPair ? kTextFieldMaxUnits - 1 : kTextFieldMaxUnits;
+}
+
+TextLoad ApplyStoredText(const StoredText& stored, SettingsText& field)
+{
+    TextLoad load;
+    if (!stored.read)
+        return load;
+    load.type = stored.type;
+    if (stored.type != kStoredTextType) {
+        load.outcome = TextLoad::Outcome::WrongType;
+        return load;
+    }
+    // Whole units only; the registry promises neither a terminating zero nor an even byte count.
+    const std::size_t wholeUnits = stored.bytes.size() / sizeof(uint16_t);
+    std::vector<uint16_t> units(wholeUnits);
+    if (wholeUnits > 0)
+        std::memcpy(units.data(), stored.bytes.data(), wholeUnits * sizeof(uint16_t));
+    std::size_t length = 0;
+    while (length < wholeUnits && units[length] != 0)
+        ++length;
+
+    load.storedUnits = length;
+    load.keptUnits = TextUnitsKept(units.data(), length);
+    load.outcome = load.keptUnits == length ? TextLoad::Outcome::Taken : TextLoad::Outcome::Shortened;
+    std::memset(field, 0, sizeof(SettingsText));
+    if (load.keptUnits > 0)
+        std::memcpy(field, units.data(), load.keptUnits * sizeof(uint16_t));
+    return load;
+}
+
+std::string TextLoadLogLine(const wchar_t* name, const TextLoad& load)
+{
+    const std::string value = "settings: '" + NarrowName(name) + "'";
+    switch (load.outcome) {
+    case TextLoad::Outcome::KeptDefault:
+    case TextLoad::Outcome::Taken:
+        break;
+    case TextLoad::Outcome::WrongType:
+        return value + " is " + RegistryTypeName(load.type) + ", not REG_SZ: ignored, the text stays empty";
+    case TextLoad::Outcome::Shortened:
+        return value + " is " + std::to_string(load.storedUnits) + " UTF-16 units long, more than the " +
+               std::to_string(kTextFieldMaxUnits) + " allowed: the first " + std::to_string(load.keptUnits) +
+               " are kept, the rest is ignored";
+    }
+    return "";
+}
+
+std::vector<uint16_t> StoredTextOf(const SettingsText& field)
+{
+    std::size_t length = 0;
+    while (length < std::size(field) && field[length] != 0)
+        ++length;
+    std::vector<uint16_t> units(field, field + TextUnitsKept(field, length));
+    units.push_back(0);
+    return units;
+}
+
+Settings DecodeStoredSettings(const StoredValueQuery& query, const StoredTextQuery& textQuery,
+                              const DecodeLog& log)
 {
     Settings settings;
     for (const SettingsField& field : kSettingsFields) {
+        if (field.kind == FieldKind::Text) {
+            const TextLoad load = ApplyStoredText(textQuery(field.name), settings.*field.text);
+            const std::string line = TextLoadLogLine(field.name, load);
+            if (!line.empty() && log)
+                log(line);
+            continue;
+        }
         const StoredValue stored = query(field.name, StoredSizeOf(field));
         if (field.kind == FieldKind::Double)
             ApplyStoredDouble(stored, settings.*field.real);
-        else if (field.kind == FieldKind::Int32)
+        else
             ApplyStoredInt32(stored, settings.*field.integer);
     }
     return ClampSettings(settings);

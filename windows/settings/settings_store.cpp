@@ -7,6 +7,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "log/log.h"
 #include "log/log_format.h"
 #include "settings_rules.h"
@@ -15,7 +18,7 @@ namespace {
 
 constexpr wchar_t kSettingsKeyPath[] = L"Software\\Orrindale\\Glimmerfall";
 
-static_assert(kStoredBinaryType == REG_BINARY && kStoredDwordType == REG_DWORD,
+static_assert(kStoredBinaryType == REG_BINARY && kStoredDwordType == REG_DWORD && kStoredTextType == REG_SZ,
               "settings_rules must use the registry's type numbers");
 
 // Queries one value into a buffer of capacity bytes (8 or 4). A longer value fails the query.
@@ -27,6 +30,34 @@ StoredValue QueryStoredValue(HKEY key, const wchar_t* name, DWORD capacity)
     stored.read = RegQueryValueExW(key, name, nullptr, &type, stored.bytes, &size) == ERROR_SUCCESS;
     stored.type = type;
     stored.size = size;
+    return stored;
+}
+
+// Reads one text value whole, through the bounded reading of settings_rules.
+StoredText QueryStoredText(HKEY key, const wchar_t* name)
+{
+    const RawValueQuery query = [key, name](unsigned char* buffer, uint32_t capacity) {
+        RawAnswer answer;
+        DWORD type = 0;
+        DWORD size = capacity;
+        const LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, buffer, &size);
+        answer.type = type;
+        answer.size = size;
+        answer.error = status;
+        if (status == ERROR_SUCCESS)
+            answer.status = RawAnswer::Status::Read;
+        else if (status == ERROR_MORE_DATA)
+            answer.status = RawAnswer::Status::MoreData;
+        else if (status == ERROR_FILE_NOT_FOUND)
+            answer.status = RawAnswer::Status::Missing;
+        else
+            answer.status = RawAnswer::Status::Failed;
+        return answer;
+    };
+    std::string logLine;
+    StoredText stored = ReadStoredText(name, query, logLine);
+    if (!logLine.empty())
+        Log("%s", logLine.c_str());
     return stored;
 }
 
@@ -58,7 +89,9 @@ Settings LoadSettings()
     }
 
     const Settings settings = DecodeStoredSettings(
-        [key](const wchar_t* name, uint32_t capacity) { return QueryStoredValue(key, name, capacity); });
+        [key](const wchar_t* name, uint32_t capacity) { return QueryStoredValue(key, name, capacity); },
+        [key](const wchar_t* name) { return QueryStoredText(key, name); },
+        [](const std::string& line) { Log("%s", line.c_str()); });
     RegCloseKey(key);
     return settings;
 }
@@ -84,8 +117,15 @@ bool SaveSettings(const Settings& settings)
         if (firstFailure == ERROR_SUCCESS)
             firstFailure = written;
     };
-    for (const SettingsField& field : kSettingsFields)
+    for (const SettingsField& field : kSettingsFields) {
+        if (field.kind == FieldKind::Text) {
+            // Up to its zero, never the whole array.
+            const std::vector<uint16_t> text = StoredTextOf(settings.*field.text);
+            write(field.name, REG_SZ, text.data(), static_cast<DWORD>(text.size() * sizeof(uint16_t)));
+            continue;
+        }
         write(field.name, StoredTypeOf(field), StoredBytesOf(field, settings), StoredSizeOf(field));
+    }
 
     RegCloseKey(key);
     SetLastError(static_cast<DWORD>(firstFailure));

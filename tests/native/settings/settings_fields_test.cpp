@@ -3,6 +3,7 @@
 // the dialog's tests read the list from the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -14,9 +15,26 @@
 
 namespace {
 
+// A number's value; a text's length in units.
 double ValueOf(const SettingsField& field, const Settings& settings)
 {
-    return field.kind == FieldKind::Double ? settings.*field.real : settings.*field.integer;
+    switch (field.kind) {
+    case FieldKind::Double: return settings.*field.real;
+    case FieldKind::Int32: return settings.*field.integer;
+    case FieldKind::Text: break;
+    }
+    const SettingsText& text = settings.*field.text;
+    return static_cast<double>(std::find(std::begin(text), std::end(text), 0) - std::begin(text));
+}
+
+uint32_t SizeOfKind(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Double: return 8;
+    case FieldKind::Int32: return 4;
+    case FieldKind::Text: break;
+    }
+    return 2 * GF_CUSTOM_GLYPHS_UNITS;
 }
 
 TEST(SettingsFields, AreTheStoredValuesInOrderWithTheirTypesAndDefaults)
@@ -36,6 +54,7 @@ TEST(SettingsFields, AreTheStoredValuesInOrderWithTheirTypesAndDefaults)
         {L"palette", kStoredDwordType, 0},      {L"customColor", kStoredDwordType, 0x0019FF42},
         {L"glyphSize", kStoredBinaryType, 0.5}, {L"frameRate", kStoredDwordType, 0},
         {L"powerSaverOnBattery", kStoredDwordType, 1},
+        {L"customGlyphs", kStoredTextType, 0}, // REG_SZ, empty
     };
     ASSERT_EQ(std::size(kSettingsFields), std::size(shipped));
     const Settings defaults;
@@ -43,7 +62,7 @@ TEST(SettingsFields, AreTheStoredValuesInOrderWithTheirTypesAndDefaults)
         const SettingsField& field = kSettingsFields[i];
         EXPECT_STREQ(field.name, shipped[i].name) << "row " << i;
         EXPECT_EQ(StoredTypeOf(field), shipped[i].type) << "row " << i;
-        EXPECT_EQ(StoredSizeOf(field), field.kind == FieldKind::Double ? 8u : 4u) << "row " << i;
+        EXPECT_EQ(StoredSizeOf(field), SizeOfKind(field.kind)) << "row " << i;
         EXPECT_EQ(ValueOf(field, defaults), shipped[i].defaultValue) << "row " << i;
     }
 }
@@ -56,9 +75,10 @@ TEST(SettingsFields, EachFieldAndEachControlHasOneRow)
     const Settings record;
     const auto* base = reinterpret_cast<const unsigned char*>(&record);
     for (const SettingsField& field : kSettingsFields) {
-        const bool isDouble = field.kind == FieldKind::Double;
-        EXPECT_EQ(field.real != nullptr, isDouble) << field.name;
-        EXPECT_EQ(field.integer != nullptr, !isDouble) << field.name;
+        EXPECT_EQ(field.real != nullptr, field.kind == FieldKind::Double) << field.name;
+        EXPECT_EQ(field.integer != nullptr, field.kind == FieldKind::Int32) << field.name;
+        EXPECT_EQ(field.text != nullptr, field.kind == FieldKind::Text) << field.name;
+        EXPECT_EQ(field.control == FieldControl::Edit, field.kind == FieldKind::Text) << field.name;
         const auto* bytes = static_cast<const unsigned char*>(StoredBytesOf(field, record));
         EXPECT_TRUE(offsets.insert(static_cast<std::size_t>(bytes - base)).second) << field.name;
         EXPECT_EQ(field.control == FieldControl::None, field.controlId == 0) << field.name;
@@ -71,13 +91,23 @@ TEST(SettingsFields, EachFieldAndEachControlHasOneRow)
     }
 }
 
-// Decoding asks for every value by its name, in table order, with the buffer of its kind, and each
-// answer lands in its own field.
+// Decoding asks for every value by its name, in table order, a number with the buffer of its kind
+// and a text through the text query, and each answer lands in its own field.
 TEST(SettingsFields, DecodingAsksForEachValueInTableOrder)
 {
     std::vector<std::wstring> asked;
-    std::vector<uint32_t> capacities;
-    // Every value answers with a number of its own that lies in the field's range.
+    std::vector<uint32_t> capacities; // 0 for a text
+    // Every text answers with units of its own: "a" + its row, and a surrogate pair.
+    auto textAnswer = [](std::size_t row) {
+        const uint16_t units[] = {'a', static_cast<uint16_t>('A' + row), 0xD83D, 0xDE00};
+        StoredText stored;
+        stored.read = true;
+        stored.type = kStoredTextType;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(units);
+        stored.bytes.assign(bytes, bytes + sizeof units);
+        return stored;
+    };
+    // Every number answers with a value of its own that lies in the field's range.
     auto answer = [](std::size_t row) {
         StoredValue stored;
         stored.read = true;
@@ -94,16 +124,30 @@ TEST(SettingsFields, DecodingAsksForEachValueInTableOrder)
         }
         return stored;
     };
-    const Settings decoded = DecodeStoredSettings([&](const wchar_t* name, uint32_t capacity) {
-        asked.emplace_back(name);
-        capacities.push_back(capacity);
-        return answer(asked.size() - 1);
-    });
+    const Settings decoded = DecodeStoredSettings(
+        [&](const wchar_t* name, uint32_t capacity) {
+            asked.emplace_back(name);
+            capacities.push_back(capacity);
+            return answer(asked.size() - 1);
+        },
+        [&](const wchar_t* name) {
+            asked.emplace_back(name);
+            capacities.push_back(0);
+            return textAnswer(asked.size() - 1);
+        });
 
     ASSERT_EQ(asked.size(), std::size(kSettingsFields));
     for (std::size_t row = 0; row < asked.size(); ++row) {
         const SettingsField& field = kSettingsFields[row];
         EXPECT_EQ(asked[row], field.name);
+        if (field.kind == FieldKind::Text) {
+            EXPECT_EQ(capacities[row], 0u) << "row " << row << " asked as a number";
+            SettingsText expected = {};
+            const StoredText stored = textAnswer(row);
+            std::memcpy(expected, stored.bytes.data(), stored.bytes.size());
+            EXPECT_EQ(std::memcmp(StoredBytesOf(field, decoded), expected, sizeof expected), 0) << "row " << row;
+            continue;
+        }
         EXPECT_EQ(capacities[row], StoredSizeOf(field)) << "row " << row;
         const StoredValue stored = answer(row);
         EXPECT_EQ(std::memcmp(StoredBytesOf(field, decoded), stored.bytes, StoredSizeOf(field)), 0)

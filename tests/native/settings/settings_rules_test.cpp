@@ -1,10 +1,13 @@
-// settings_rules_test.cpp - which stored registry value a field takes, and the clamp a loaded
-// record goes through.
+// settings_rules_test.cpp - which stored registry value a field takes, how a text is read and
+// bounded, and the clamp a loaded record goes through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "settings/settings_rules.h"
 
@@ -102,6 +105,293 @@ TEST(SettingsRules, StoredIntegerIsTakenOnlyFromAFullDword)
     }
 }
 
+constexpr uint32_t kExpandStringType = 2; // REG_EXPAND_SZ
+constexpr uint32_t kMultiStringType = 7;  // REG_MULTI_SZ
+constexpr std::size_t kMaxUnits = GF_CUSTOM_GLYPHS_UNITS - 1;
+
+std::vector<uint16_t> Units(std::size_t count, uint16_t unit)
+{
+    return std::vector<uint16_t>(count, unit);
+}
+
+std::vector<uint16_t> Join(std::vector<uint16_t> a, const std::vector<uint16_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<unsigned char> Bytes(const std::vector<uint16_t>& units)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(units.data());
+    return std::vector<unsigned char>(bytes, bytes + units.size() * sizeof(uint16_t));
+}
+
+StoredText StoredString(const std::vector<unsigned char>& bytes, uint32_t type = kStoredTextType)
+{
+    StoredText stored;
+    stored.read = true;
+    stored.type = type;
+    stored.bytes = bytes;
+    return stored;
+}
+
+// The field's units up to its zero, or all of them.
+std::vector<uint16_t> TextOf(const SettingsText& field)
+{
+    std::vector<uint16_t> units;
+    for (std::size_t i = 0; i < GF_CUSTOM_GLYPHS_UNITS && field[i] != 0; ++i)
+        units.push_back(field[i]);
+    return units;
+}
+
+TEST(SettingsRules, StoredTextIsTakenOnlyFromARegSzUpToItsZeroAndTheFieldsEnd)
+{
+    const std::vector<uint16_t> kept = {'o', 'l', 'd'};
+    const std::vector<uint16_t> ab = {'a', 'b'};
+    const std::vector<uint16_t> pair = {0xD83D, 0xDE00}; // U+1F600
+    std::vector<unsigned char> odd = Bytes(ab);
+    odd.push_back('c');
+    StoredText failedRead = StoredString(Bytes(ab));
+    failedRead.read = false;
+    using Outcome = TextLoad::Outcome;
+
+    const struct {
+        const char* label;
+        StoredText stored;
+        std::vector<uint16_t> loaded;
+        Outcome outcome;
+        std::size_t storedUnits;
+    } cases[] = {
+        {"with its zero", StoredString(Bytes(Join(ab, {0}))), ab, Outcome::Taken, 2},
+        {"without a zero", StoredString(Bytes(ab)), ab, Outcome::Taken, 2},
+        {"an odd byte count drops the half unit", StoredString(odd), ab, Outcome::Taken, 2},
+        {"an embedded zero ends it", StoredString(Bytes({'a', 'b', 0, 'c', 0})), ab, Outcome::Taken, 2},
+        {"no bytes", StoredString({}), {}, Outcome::Taken, 0},
+        {"one byte", StoredString({'a'}), {}, Outcome::Taken, 0},
+        {"only a zero", StoredString(Bytes({0})), {}, Outcome::Taken, 0},
+        {"a surrogate pair", StoredString(Bytes(Join(pair, {0}))), pair, Outcome::Taken, 2},
+        {"as long as the field", StoredString(Bytes(Units(kMaxUnits, 'x'))), Units(kMaxUnits, 'x'),
+         Outcome::Taken, kMaxUnits},
+        {"one unit too long", StoredString(Bytes(Units(kMaxUnits + 1, 'x'))), Units(kMaxUnits, 'x'),
+         Outcome::Shortened, kMaxUnits + 1},
+        {"100,000 units", StoredString(Bytes(Units(100000, 'y'))), Units(kMaxUnits, 'y'), Outcome::Shortened,
+         100000},
+        {"a pair across the field's end stays whole",
+         StoredString(Bytes(Join(Join(Units(kMaxUnits - 1, 'z'), pair), {'w'}))), Units(kMaxUnits - 1, 'z'),
+         Outcome::Shortened, kMaxUnits + 2},
+        {"a pair that ends at the field's end is kept", StoredString(Bytes(Join(Units(kMaxUnits - 2, 'z'), pair))),
+         Join(Units(kMaxUnits - 2, 'z'), pair), Outcome::Taken, kMaxUnits},
+        {"a lone high half at the field's end is no pair", StoredString(Bytes(Join(Units(kMaxUnits - 1, 'z'),
+                                                                                   {0xD83D, 'w'}))),
+         Join(Units(kMaxUnits - 1, 'z'), {0xD83D}), Outcome::Shortened, kMaxUnits + 1},
+        {"failed query", failedRead, kept, Outcome::KeptDefault, 0},
+        {"REG_EXPAND_SZ", StoredString(Bytes(Join(ab, {0})), kExpandStringType), kept, Outcome::WrongType, 0},
+        {"REG_MULTI_SZ", StoredString(Bytes({'a', 0, 0}), kMultiStringType), kept, Outcome::WrongType, 0},
+        {"REG_BINARY", StoredString(Bytes(ab), kStoredBinaryType), kept, Outcome::WrongType, 0},
+        {"REG_DWORD", StoredString(Bytes(ab), kStoredDwordType), kept, Outcome::WrongType, 0},
+    };
+    for (const auto& c : cases) {
+        SettingsText field = {};
+        std::fill(std::begin(field), std::end(field), uint16_t{'q'}); // a longer text before: no trace stays
+        std::copy(kept.begin(), kept.end(), field);
+        field[kept.size()] = 0;
+        const TextLoad load = ApplyStoredText(c.stored, field);
+        EXPECT_EQ(load.outcome, c.outcome) << c.label;
+        EXPECT_EQ(TextOf(field), c.loaded) << c.label;
+        if (c.outcome == Outcome::Taken || c.outcome == Outcome::Shortened) {
+            EXPECT_EQ(load.storedUnits, c.storedUnits) << c.label;
+            EXPECT_EQ(load.keptUnits, c.loaded.size()) << c.label;
+            for (std::size_t i = c.loaded.size(); i < GF_CUSTOM_GLYPHS_UNITS; ++i)
+                ASSERT_EQ(field[i], 0) << c.label << ": unit " << i << " after the text";
+        }
+    }
+}
+
+TEST(SettingsRules, TextLoadLogLinesSayWhatWasLost)
+{
+    using Outcome = TextLoad::Outcome;
+    const struct {
+        TextLoad load;
+        const char* line;
+    } cases[] = {
+        {{Outcome::KeptDefault, 0, 0, 0}, ""},
+        {{Outcome::Taken, kStoredTextType, 12, 12}, ""},
+        {{Outcome::WrongType, kStoredBinaryType, 0, 0},
+         "settings: 'customGlyphs' is REG_BINARY, not REG_SZ: ignored, the text stays empty"},
+        {{Outcome::WrongType, kExpandStringType, 0, 0},
+         "settings: 'customGlyphs' is REG_EXPAND_SZ, not REG_SZ: ignored, the text stays empty"},
+        {{Outcome::WrongType, 4096, 0, 0},
+         "settings: 'customGlyphs' is type 4096, not REG_SZ: ignored, the text stays empty"},
+        {{Outcome::Shortened, kStoredTextType, 100000, 1023},
+         "settings: 'customGlyphs' is 100000 UTF-16 units long, more than the 1023 allowed: the first 1023 "
+         "are kept, the rest is ignored"},
+        {{Outcome::Shortened, kStoredTextType, 1025, 1022},
+         "settings: 'customGlyphs' is 1025 UTF-16 units long, more than the 1023 allowed: the first 1022 "
+         "are kept, the rest is ignored"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextLoadLogLine(L"customGlyphs", c.load), c.line);
+}
+
+// A registry value that answers RegQueryValueExW's way, and may change between two queries: each
+// query sees the next of `versions` (the last one from then on).
+struct ScriptedValue {
+    struct Version {
+        RawAnswer::Status status; // Missing, Failed, or Read for a value that exists
+        uint32_t type;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Version> versions;
+    std::vector<uint32_t> capacities; // asked so far
+
+    RawAnswer operator()(unsigned char* buffer, uint32_t capacity)
+    {
+        const Version& v = versions[std::min(capacities.size(), versions.size() - 1)];
+        capacities.push_back(capacity);
+        RawAnswer answer;
+        answer.status = v.status;
+        answer.error = v.status == RawAnswer::Status::Failed ? 5 : 0;
+        if (v.status != RawAnswer::Status::Read)
+            return answer;
+        answer.type = v.type;
+        answer.size = static_cast<uint32_t>(v.bytes.size());
+        if (v.bytes.size() > capacity)
+            answer.status = RawAnswer::Status::MoreData;
+        else
+            std::copy(v.bytes.begin(), v.bytes.end(), buffer);
+        return answer;
+    }
+};
+
+TEST(SettingsRules, StoredTextIsReadWholeWithABound)
+{
+    using Status = RawAnswer::Status;
+    using Version = ScriptedValue::Version;
+    const uint32_t field = sizeof(SettingsText);
+    const std::vector<unsigned char> shortText = Bytes({'a', 'b', 0});
+    const std::vector<unsigned char> longText = Bytes(Units(100000, 'y'));
+    const std::vector<unsigned char> longer = Bytes(Units(150000, 'y'));
+    const std::vector<unsigned char> longest = Bytes(Units(200000, 'y'));
+    const std::vector<unsigned char> evenLonger = Bytes(Units(250000, 'y'));
+    const std::vector<unsigned char> huge(kTextReadLimitBytes + 2, 'h');
+
+    const struct {
+        const char* label;
+        std::vector<Version> versions;
+        bool read;
+        uint32_t type;
+        std::size_t bytes;
+        std::vector<uint32_t> capacities;
+        const char* line;
+    } cases[] = {
+        {"missing", {{Status::Missing, 0, {}}}, false, 0, 0, {field}, ""},
+        {"unreadable", {{Status::Failed, 0, {}}}, false, 0, 0, {field},
+         "settings: 'customGlyphs' cannot be read (error 5): ignored, the text stays empty"},
+        {"fits the field", {{Status::Read, kStoredTextType, shortText}}, true, kStoredTextType, 6, {field}, ""},
+        {"longer: read at its size", {{Status::Read, kStoredTextType, longText}}, true, kStoredTextType, 200000,
+         {field, 200000}, ""},
+        {"grows between two queries", {{Status::Read, kStoredTextType, longText},
+                                       {Status::Read, kStoredTextType, longer}},
+         true, kStoredTextType, 300000, {field, 200000, 300000}, ""},
+        {"shrinks between two queries", {{Status::Read, kStoredTextType, longText},
+                                         {Status::Read, kStoredTextType, shortText}},
+         true, kStoredTextType, 6, {field, 200000}, ""},
+        {"keeps growing", {{Status::Read, kStoredTextType, longText}, {Status::Read, kStoredTextType, longer},
+                           {Status::Read, kStoredTextType, longest}, {Status::Read, kStoredTextType, evenLonger}},
+         false, 0, 0, {field, 200000, 300000, 400000},
+         "settings: 'customGlyphs' kept growing while it was read: ignored, the text stays empty"},
+        {"larger than the bound", {{Status::Read, kStoredTextType, huge}}, false, 0, 0, {field},
+         "settings: 'customGlyphs' is 16777218 bytes long, more than the 16777216 read: ignored, the text "
+         "stays empty"},
+        {"another type is not read further", {{Status::Read, kStoredBinaryType, huge}}, true, kStoredBinaryType,
+         0, {field}, ""},
+        {"vanishes between two queries", {{Status::Read, kStoredTextType, longText}, {Status::Missing, 0, {}}},
+         false, 0, 0, {field, 200000}, ""},
+    };
+    for (const auto& c : cases) {
+        ScriptedValue value{c.versions, {}};
+        std::string line;
+        const StoredText stored =
+            ReadStoredText(L"customGlyphs", [&value](unsigned char* buffer, uint32_t capacity) {
+                return value(buffer, capacity);
+            }, line);
+        EXPECT_EQ(stored.read, c.read) << c.label;
+        EXPECT_EQ(stored.type, c.type) << c.label;
+        EXPECT_EQ(stored.bytes.size(), c.bytes) << c.label;
+        EXPECT_EQ(value.capacities, c.capacities) << c.label;
+        EXPECT_EQ(line, c.line) << c.label;
+    }
+}
+
+// A query that claims more bytes than it was given, or asks for a buffer it already had, is held
+// to what the buffer holds and still ends.
+TEST(SettingsRules, StoredTextReadTrustsNoReportedSize)
+{
+    std::vector<uint32_t> capacities;
+    std::string line;
+    const StoredText overclaimed = ReadStoredText(L"customGlyphs", [&](unsigned char* buffer, uint32_t capacity) {
+        capacities.push_back(capacity);
+        std::fill(buffer, buffer + capacity, 'a');
+        return RawAnswer{RawAnswer::Status::Read, kStoredTextType, capacity * 4, 0};
+    }, line);
+    EXPECT_EQ(overclaimed.bytes.size(), sizeof(SettingsText));
+
+    capacities.clear();
+    const StoredText undersized = ReadStoredText(L"customGlyphs", [&](unsigned char*, uint32_t capacity) {
+        capacities.push_back(capacity);
+        return RawAnswer{RawAnswer::Status::MoreData, kStoredTextType, 10, 0};
+    }, line);
+    EXPECT_FALSE(undersized.read);
+    ASSERT_EQ(capacities.size(), static_cast<std::size_t>(kTextReadAttempts));
+    for (std::size_t i = 1; i < capacities.size(); ++i)
+        EXPECT_GT(capacities[i], capacities[i - 1]) << "each query a larger buffer";
+}
+
+TEST(SettingsRules, StoredTextIsWrittenUpToItsZero)
+{
+    const std::vector<uint16_t> pair = {0xD83D, 0xDE00};
+    const struct {
+        const char* label;
+        std::vector<uint16_t> field; // the rest of the array is zero
+        std::vector<uint16_t> written;
+    } cases[] = {
+        {"empty", {}, {0}},
+        {"a pair", Join({'a'}, pair), Join(Join({'a'}, pair), {0})},
+        {"the most a field holds", Units(kMaxUnits, 'x'), Join(Units(kMaxUnits, 'x'), {0})},
+        {"no zero at all", Units(GF_CUSTOM_GLYPHS_UNITS, 'x'), Join(Units(kMaxUnits, 'x'), {0})},
+        {"no zero, a pair at the end", Join(Units(kMaxUnits - 1, 'x'), pair), Join(Units(kMaxUnits - 1, 'x'), {0})},
+    };
+    for (const auto& c : cases) {
+        SettingsText field = {};
+        std::copy(c.field.begin(), c.field.end(), field);
+        EXPECT_EQ(StoredTextOf(field), c.written) << c.label;
+    }
+}
+
+// The decoding hands the log what the text rules say, and a text that reads back as it was written
+// needs no line.
+TEST(SettingsRules, DecodingLogsALostText)
+{
+    auto noNumbers = [](const wchar_t*, uint32_t) { return StoredValue(); };
+    std::vector<std::string> lines;
+    const Settings shortened = DecodeStoredSettings(
+        noNumbers, [](const wchar_t*) { return StoredString(Bytes(Units(5000, 'k'))); },
+        [&lines](const std::string& line) { lines.push_back(line); });
+    EXPECT_EQ(TextOf(shortened.customGlyphs), Units(kMaxUnits, 'k'));
+    EXPECT_EQ(lines, std::vector<std::string>{"settings: 'customGlyphs' is 5000 UTF-16 units long, more than "
+                                              "the 1023 allowed: the first 1023 are kept, the rest is ignored"});
+
+    lines.clear();
+    Settings typed;
+    const std::vector<uint16_t> text = {'a', 0xD83D, 0xDE00, 0x30A2};
+    std::copy(text.begin(), text.end(), typed.customGlyphs);
+    const Settings again = DecodeStoredSettings(
+        noNumbers, [&typed](const wchar_t*) { return StoredString(Bytes(StoredTextOf(typed.customGlyphs))); },
+        [&lines](const std::string& line) { lines.push_back(line); });
+    EXPECT_EQ(std::memcmp(again.customGlyphs, typed.customGlyphs, sizeof typed.customGlyphs), 0);
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST(SettingsRules, ClampBringsDoublesIntoRange)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -120,8 +410,8 @@ TEST(SettingsRules, ClampBringsDoublesIntoRange)
     }
 }
 
-// The glyph set, the monitors choice, the palette and the frame rate keep a known value; anything
-// else becomes 0.
+// The glyph set (six fixed ones and Custom), the monitors choice, the palette and the frame rate keep
+// a known value; anything else becomes 0.
 TEST(SettingsRules, ClampTakesOnlyTheKnownChoices)
 {
     EXPECT_EQ(Settings().monitors, 0) << "each monitor its own rain is the default";
@@ -132,7 +422,8 @@ TEST(SettingsRules, ClampTakesOnlyTheKnownChoices)
         int32_t loaded;
     } cases[] = {
         {"encoding", &Settings::encoding, 0, 0},         {"encoding", &Settings::encoding, 5, 5},
-        {"encoding", &Settings::encoding, 3, 3},         {"encoding", &Settings::encoding, 6, 0},
+        {"encoding", &Settings::encoding, 3, 3},         {"encoding", &Settings::encoding, 6, 6},
+        {"encoding", &Settings::encoding, 7, 0},
         {"encoding", &Settings::encoding, -1, 0},        {"encoding", &Settings::encoding, INT32_MIN, 0},
         {"encoding", &Settings::encoding, INT32_MAX, 0},
         {"monitors", &Settings::monitors, 0, 0},         {"monitors", &Settings::monitors, 1, 1},

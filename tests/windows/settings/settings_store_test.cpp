@@ -75,7 +75,8 @@ protected:
         HKEY key = nullptr;
         if (RegOpenKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
             return raw;
-        DWORD size = 64;
+        DWORD size = 0;
+        RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size);
         raw.bytes.resize(size);
         raw.status = RegQueryValueExW(key, name, nullptr, &raw.type, raw.bytes.data(), &size);
         raw.bytes.resize(raw.status == ERROR_SUCCESS ? size : 0);
@@ -216,12 +217,20 @@ TEST_F(SettingsStore, SaveCreatesThePathAndWritesEveryValueTyped)
     saved.glyphSize = std::nextafter(0.5, 0.0);
     saved.frameRate = GF_FRAME_RATE_30;
     saved.powerSaverOnBattery = 0;
+    const wchar_t typed[] = L"A\U0001F600\u30A2 z"; // a surrogate pair among them
+    std::memcpy(saved.customGlyphs, typed, sizeof typed);
     EXPECT_TRUE(SaveSettings(saved));
 
     // The names, types and sizes as another reader of the registry sees them.
     for (const SettingsField& field : kSettingsFields) {
         const RawValue raw = Read(field.name);
         ASSERT_EQ(raw.status, ERROR_SUCCESS) << field.name;
+        if (field.kind == FieldKind::Text) {
+            EXPECT_EQ(raw.type, static_cast<DWORD>(REG_SZ)) << field.name;
+            ASSERT_EQ(raw.bytes.size(), sizeof typed) << field.name << ": up to its zero, zero included";
+            EXPECT_EQ(std::memcmp(raw.bytes.data(), typed, sizeof typed), 0) << field.name;
+            continue;
+        }
         EXPECT_EQ(raw.type, field.kind == FieldKind::Double ? static_cast<DWORD>(REG_BINARY)
                                                             : static_cast<DWORD>(REG_DWORD))
             << field.name;
@@ -239,7 +248,7 @@ TEST_F(SettingsStore, SaveWritesOutOfRangeValuesUnchangedAndLoadClampsThem)
     saved.speed = 1.7;
     saved.bloomIntensity = -0.3;
     saved.density = 1.0;
-    saved.encoding = 6;
+    saved.encoding = GF_ENCODING_COUNT;
     saved.monitors = 3;
     saved.glyphSize = 2.5;
     saved.frameRate = 3;
@@ -278,9 +287,9 @@ TEST_F(SettingsStore, StoredValuesAreClampedOrKept)
         int32_t loadedFrameRate;
     } cases[] = {
         {"in range", 0.25, 3, 0, 0.75, 1, 0.25, 3, 0.75, 1},
-        {"above range", 1.7, 6, 7, 1.7, 3, 1.0, 0, 1.0, 0},
+        {"above range", 1.7, 7, 7, 1.7, 3, 1.0, 0, 1.0, 0},
         {"below range", -0.3, -1, -1, -0.3, -1, 0.0, 0, 0.0, 0},
-        {"edges", 0.0, 5, 1, 1.0, 2, 0.0, 5, 1.0, 2},
+        {"edges", 0.0, 6, 1, 1.0, 2, 0.0, 6, 1.0, 2},
         {"far outside", 0.5, INT32_MAX, 0, -inf, INT32_MIN, 0.5, 0, 0.0, 0},
         {"NaN keeps the default", nan, 0, 1, nan, 0, 0.42, 0, 0.5, 0},
     };
@@ -358,6 +367,52 @@ TEST_F(SettingsStore, MalformedValueKeepsItsDefaultAndOthersAreStillRead)
         EXPECT_EQ(loaded.glyphSize, 0.5) << c.label;
         EXPECT_EQ(loaded.frameRate, 0) << c.label;
         EXPECT_EQ(loaded.powerSaverOnBattery, 1) << c.label;
+    }
+}
+
+// A text longer than its field, put there by hand: its start loads, and the log says how much.
+TEST_F(SettingsStore, OverlongCustomGlyphsLoadTheirFirst1023UnitsWithALine)
+{
+    std::vector<wchar_t> text(100000, L'\u30A2');
+    text.push_back(L'\0');
+    Write(L"customGlyphs", REG_SZ, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)));
+    WriteDword(L"encoding", GF_ENCODING_CUSTOM);
+
+    const LogTail log;
+    const Settings loaded = LoadSettings();
+    EXPECT_EQ(loaded.encoding, GF_ENCODING_CUSTOM);
+    for (int i = 0; i < GF_CUSTOM_GLYPHS_UNITS - 1; ++i)
+        ASSERT_EQ(loaded.customGlyphs[i], 0x30A2) << "unit " << i;
+    EXPECT_EQ(loaded.customGlyphs[GF_CUSTOM_GLYPHS_UNITS - 1], 0);
+    EXPECT_EQ(log.Text(), "settings: 'customGlyphs' is 100000 UTF-16 units long, more than the 1023 "
+                          "allowed: the first 1023 are kept, the rest is ignored\r\n");
+}
+
+// Only a REG_SZ is the typed text: another type loads as no text, says so, and the other values
+// are still read.
+TEST_F(SettingsStore, CustomGlyphsOfAnotherTypeLoadEmptyWithALine)
+{
+    const wchar_t text[] = L"ABC";
+    const struct {
+        DWORD type;
+        const char* line;
+    } cases[] = {
+        {REG_BINARY, "settings: 'customGlyphs' is REG_BINARY, not REG_SZ: ignored, the text stays empty\r\n"},
+        {REG_EXPAND_SZ,
+         "settings: 'customGlyphs' is REG_EXPAND_SZ, not REG_SZ: ignored, the text stays empty\r\n"},
+    };
+    for (const auto& c : cases) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orrindale");
+        WriteDword(L"encoding", GF_ENCODING_CUSTOM);
+        WriteDword(L"powerSaverOnBattery", 0);
+        Write(L"customGlyphs", c.type, text, sizeof text);
+
+        const LogTail log;
+        const Settings loaded = LoadSettings();
+        EXPECT_EQ(loaded.customGlyphs[0], 0) << c.line;
+        EXPECT_EQ(loaded.encoding, GF_ENCODING_CUSTOM) << c.line;
+        EXPECT_EQ(loaded.powerSaverOnBattery, 0) << c.line;
+        EXPECT_EQ(log.Text(), c.line);
     }
 }
 
