@@ -141,8 +141,9 @@ class SignedReleaseTest(unittest.TestCase):
         printed = self.release.result.stdout + self.release.result.stderr
         self.assertNotIn(password, printed)
         forms = (password.encode("ascii"), password.encode("utf-16-le"))
-        names = sorted(os.listdir(self.release.out))
-        self.assertEqual(len(names), 3, names)
+        names = sorted(os.path.relpath(os.path.join(folder, name), self.release.out)
+                       for folder, _, files in os.walk(self.release.out) for name in files)
+        self.assertEqual(len(names), 6, names)  # zip, setup, SHA256SUMS and three winget manifests
         for name in names:
             with open(os.path.join(self.release.out, name), "rb") as data:
                 content = data.read()
