@@ -13,6 +13,7 @@
 
 #include "adapter_choice.h"
 #include "display_white_level.h"
+#include "dxgi_outputs.h"
 #include "gpu_readback.h"
 #include "log/log.h"
 #include "palette.h"
@@ -154,19 +155,12 @@ Microsoft::WRL::ComPtr<IDXGIAdapter1> Renderer::AdapterOfWindowMonitor()
     constexpr int kMaxOutputs = 32;
     AdapterOutput outputs[kMaxOutputs];
     int count = 0;
-    for (UINT a = 0; count < kMaxOutputs; ++a) {
-        ComPtr<IDXGIAdapter1> adapter;
-        if (factory->EnumAdapters1(a, &adapter) != S_OK)
-            break;
-        for (UINT o = 0; count < kMaxOutputs; ++o) {
-            ComPtr<IDXGIOutput> output;
-            if (adapter->EnumOutputs(o, &output) != S_OK)
-                break;
-            DXGI_OUTPUT_DESC desc = {};
-            if (SUCCEEDED(output->GetDesc(&desc)))
-                outputs[count++] = {static_cast<int>(a), desc.Monitor};
-        }
-    }
+    ForEachOutput(factory.Get(), [&](UINT adapterIndex, IDXGIOutput* output) {
+        DXGI_OUTPUT_DESC desc = {};
+        if (SUCCEEDED(output->GetDesc(&desc)))
+            outputs[count++] = {static_cast<int>(adapterIndex), desc.Monitor};
+        return count < kMaxOutputs;
+    });
     const int chosen = ChooseAdapter(outputs, count, MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST));
     ComPtr<IDXGIAdapter1> adapter;
     DXGI_ADAPTER_DESC1 desc = {};
@@ -282,28 +276,21 @@ int Renderer::CoveredMonitors(CoveredMonitor (&monitors)[kMaxCoveredMonitors])
         client.bottom = client.top + 1;
     }
     int count = 0;
-    for (UINT a = 0; count < kMaxCoveredMonitors; ++a) {
-        ComPtr<IDXGIAdapter1> adapter;
-        if (factory_->EnumAdapters1(a, &adapter) != S_OK)
-            break;
-        for (UINT o = 0; count < kMaxCoveredMonitors; ++o) {
-            ComPtr<IDXGIOutput> output;
-            if (adapter->EnumOutputs(o, &output) != S_OK)
-                break;
-            DXGI_OUTPUT_DESC desc = {};
-            RECT shared;
-            if (FAILED(output->GetDesc(&desc)) || !IntersectRect(&shared, &desc.DesktopCoordinates, &client))
-                continue;
-            CoveredMonitor& monitor = monitors[count++];
-            monitor = {false, 0.0f};
-            ComPtr<IDXGIOutput6> output6;
-            DXGI_OUTPUT_DESC1 desc1 = {};
-            if (SUCCEEDED(output.As(&output6)) && SUCCEEDED(output6->GetDesc1(&desc1)))
-                monitor = {desc1.ColorSpace == DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020, desc1.MaxLuminance};
-            if (monitorsHdrForTests_ >= 0)
-                monitor.hdr = monitorsHdrForTests_ != 0;
-        }
-    }
+    ForEachOutput(factory_.Get(), [&](UINT, IDXGIOutput* output) {
+        DXGI_OUTPUT_DESC desc = {};
+        RECT shared;
+        if (FAILED(output->GetDesc(&desc)) || !IntersectRect(&shared, &desc.DesktopCoordinates, &client))
+            return true;
+        CoveredMonitor& monitor = monitors[count++];
+        monitor = {false, 0.0f};
+        ComPtr<IDXGIOutput6> output6;
+        DXGI_OUTPUT_DESC1 desc1 = {};
+        if (SUCCEEDED(output->QueryInterface(IID_PPV_ARGS(&output6))) && SUCCEEDED(output6->GetDesc1(&desc1)))
+            monitor = {desc1.ColorSpace == DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020, desc1.MaxLuminance};
+        if (monitorsHdrForTests_ >= 0)
+            monitor.hdr = monitorsHdrForTests_ != 0;
+        return count < kMaxCoveredMonitors;
+    });
     return count;
 }
 
