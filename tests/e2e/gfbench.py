@@ -365,6 +365,14 @@ class Bench:
                 raise BenchError(f"no visible window named {name!r} within {timeout} s")
             time.sleep(0.2)
 
+    def wait_for_no_window(self, name, timeout=30, display=None):
+        """Waits until no visible X window's title matches `name`, or raises BenchError."""
+        deadline = time.monotonic() + timeout
+        while self.xdotool("search", "--onlyvisible", "--name", name, display=display, check=False):
+            if time.monotonic() > deadline:
+                raise BenchError(f"a window named {name!r} still shows after {timeout} s")
+            time.sleep(0.2)
+
     @contextmanager
     def dual_display(self):
         """A second X display with two screens, 1280x800 (primary) and 1024x768 (Xinerama), for
