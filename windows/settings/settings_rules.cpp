@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "log/log_format.h"
+
 // An unknown choice falls back to the first: the Matrix glyphs, green, each monitor its own rain,
 // up to 60 frames a second.
 static_assert(GF_ENCODING_MATRIX == 0 && GF_PALETTE_GREEN == 0 && kMonitorsEachOwnRain == 0 &&
@@ -32,14 +34,6 @@ void ApplyStoredInt32(const StoredValue& stored, int32_t& field)
 
 namespace {
 
-std::string NarrowName(const wchar_t* name)
-{
-    std::string narrow;
-    for (; *name; ++name)
-        narrow += *name < 0x80 ? static_cast<char>(*name) : '?';
-    return narrow;
-}
-
 std::string RegistryTypeName(uint32_t type)
 {
     static const char* const kNames[] = {
@@ -64,7 +58,7 @@ StoredText ReadStoredText(const wchar_t* name, const RawValueQuery& query, std::
         case RawAnswer::Status::Missing:
             return stored;
         case RawAnswer::Status::Failed:
-            logLine = "settings: '" + NarrowName(name) + "' cannot be read (error " +
+            logLine = "settings: '" + Utf8FromWide(name) + "' cannot be read (error " +
                       std::to_string(answer.error) + "): ignored, the text stays empty";
             return stored;
         case RawAnswer::Status::Read:
@@ -82,7 +76,7 @@ StoredText ReadStoredText(const wchar_t* name, const RawValueQuery& query, std::
             return stored;
         }
         if (answer.size > kTextReadLimitBytes) {
-            logLine = "settings: '" + NarrowName(name) + "' is " + std::to_string(answer.size) +
+            logLine = "settings: '" + Utf8FromWide(name) + "' is " + std::to_string(answer.size) +
                       " bytes long, more than the " + std::to_string(kTextReadLimitBytes) +
                       " read: ignored, the text stays empty";
             return stored;
@@ -90,7 +84,7 @@ StoredText ReadStoredText(const wchar_t* name, const RawValueQuery& query, std::
         // A size no larger than the buffer cannot be true of a value that did not fit it.
         buffer.resize(std::max<std::size_t>(answer.size, buffer.size() + 2));
     }
-    logLine = "settings: '" + NarrowName(name) + "' kept growing while it was read: ignored, the text stays empty";
+    logLine = "settings: '" + Utf8FromWide(name) + "' kept growing while it was read: ignored, the text stays empty";
     return stored;
 }
 
@@ -135,7 +129,7 @@ TextLoad ApplyStoredText(const StoredText& stored, SettingsText& field)
 
 std::string TextLoadLogLine(const wchar_t* name, const TextLoad& load)
 {
-    const std::string value = "settings: '" + NarrowName(name) + "'";
+    const std::string value = "settings: '" + Utf8FromWide(name) + "'";
     switch (load.outcome) {
     case TextLoad::Outcome::KeptDefault:
     case TextLoad::Outcome::Taken:
