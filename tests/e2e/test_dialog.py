@@ -485,15 +485,12 @@ class DialogTest(gfbench.BenchTestCase):
         # Custom (the last entry), then "Custom…", enabled now, opens the system's colour dialog.
         dialog.keys(*tabs(5), "End", "Tab", "space")
         self.bench.wait_for_window("^Colou?r$", timeout=60)
-        # The picker has the focus and starts at the stored colour; Enter is its OK. Without a
-        # window manager nothing hands the X focus back to the dialog once the picker has gone, and
-        # keys sent before then are lost: give it back, as a window manager would.
+        # The picker has the focus and starts at the stored colour; Enter is its OK.
         dialog.keys("Return")
         self.bench.wait_for_no_window("^Colou?r$", timeout=60)
-        self.bench.xdotool("windowfocus", "--sync", dialog.window)
-        # Back in the dialog the focus is on "Custom…", where Enter would open the picker again:
-        # move to the next control (Fog) and Enter saves.
-        dialog.keys("Tab", "Return")
+        # Without a window manager nothing hands the X focus back to the dialog when the picker
+        # has gone, and keys sent then can be lost on a busy machine: a click on Save cannot.
+        dialog.click_in_window(*dialog.point(396 + 22, 265 + 7))
         self.assert_closed(dialog, 1, 1)
         stored = self.stored()
         self.assertEqual((stored["palette"], stored["customColor"]), (CUSTOM, 0x004060FF))
