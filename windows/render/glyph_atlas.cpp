@@ -16,10 +16,10 @@
 
 #include <vector>
 
+#include "common/system_libraries.h"
 #include "core/gfcore.h"
 #include "glyph_fit.h"
 #include "log/log.h"
-#include "system_libraries.h"
 
 using Microsoft::WRL::ComPtr;
 

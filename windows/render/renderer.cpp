@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "adapter_choice.h"
+#include "common/system_libraries.h"
 #include "display_white_level.h"
 #include "dxgi_outputs.h"
 #include "gpu_readback.h"
@@ -20,7 +21,6 @@
 #include "render_targets.h"
 #include "scene_constants.h"
 #include "shader_text.h"
-#include "system_libraries.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <cwchar>
 
+#include "common/system_libraries.h"
 #include "log/log.h"
-#include "system_libraries.h"
 
 namespace {
 

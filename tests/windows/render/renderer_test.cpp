@@ -676,7 +676,7 @@ private:
 // Occlusion never ends the run: a Present that reports it makes IsOccluded true, and IsOccluded
 // asks again with a test Present (which shows nothing) until the window can be seen; drawing then
 // goes on. Minimising itself, whatever the bench's Present answers, ends nothing either; that a
-// minimised window is not drawn is the shell's rule (saver_windows_test).
+// minimised window is not drawn is the shell's rule (frame_loop_test).
 TEST(WindowedRenderer, OcclusionReportedByPresentLastsUntilATestPresentSeesTheWindow)
 {
     HWND window = MakeTestWindow(160, 120, WS_OVERLAPPEDWINDOW | WS_VISIBLE);

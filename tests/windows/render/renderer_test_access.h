@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "common/system_libraries.h"
 #include "render/gpu_readback.h"
 #include "render/hdr_output.h"
 #include "render/render_targets.h"
 #include "render/renderer.h"
-#include "render/system_libraries.h"
 
 struct RendererTestAccess {
     using PostPass = Renderer::PostPass;
