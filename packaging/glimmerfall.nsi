@@ -2,7 +2,7 @@
 ;
 ; Built by make_release.py:
 ;   makensis -DVERSION=1.0.0 -DSCR=<Glimmerfall.scr> -DLICENSE_TXT=<LICENSE.txt> -DICON=<.ico>
-;            -DSIDE_BMP=<164x314 .bmp> -DOUTFILE=<Glimmerfall-1.0.0-setup.exe> glimmerfall.nsi
+;            -DSIDE_BMP=<164x314 .bmp> -DOUTFILE=Glimmerfall-setup.exe glimmerfall.nsi
 ; and, for a signed release, -DSIGNED_PLUGINS=<folder of signed plugin copies>, with
 ; GLIMMERFALL_FINALIZE_PYTHON and GLIMMERFALL_FINALIZE_SCRIPT in the environment (python3 and
 ; packaging/codesign.py, which signs the file named after "finalize" in place).
