@@ -273,7 +273,13 @@ class SignedInstallTest(test_installer.InstallerTestCase):
     def release(cls):
         signed = SignedRelease.get()
         cls.cert = signed.cert
-        return signed.setup, signed.zip
+        # Windows (and Wine) take no quote in a path: the setup runs from a plain folder.
+        plain = os.path.join(signed.folder, "to-install")
+        os.makedirs(plain, exist_ok=True)
+        for path in (signed.setup, signed.zip):
+            shutil.copyfile(path, os.path.join(plain, os.path.basename(path)))
+        return (os.path.join(plain, os.path.basename(signed.setup)),
+                os.path.join(plain, os.path.basename(signed.zip)))
 
     def test_installed_programs_are_signed_and_render(self):
         result = self.install()
