@@ -1,0 +1,16 @@
+// device_objects.h - how a group of device-bound objects is let go.
+//
+// Each part of the renderer keeps the COM pointers bound to its device together in one struct,
+// declared in the order they are made. ReleaseDeviceObjects lets go of all of them in one step,
+// the last made first (as their destructors would), and leaves the struct as new, ready for the
+// objects of the next device: adding an object to the struct is all it takes for it to be released
+// and made again after a lost device.
+#pragma once
+
+#include <utility>
+
+template <class Objects> void ReleaseDeviceObjects(Objects& objects)
+{
+    Objects released = std::move(objects);
+    objects = Objects();
+} // `released` goes here, its members in reverse order of declaration.

@@ -1,0 +1,180 @@
+// render_pipeline.cpp - the pipeline's objects: the six shaders of shader_entry_points.h made from
+// the process's bytecode, the glyph instance buffer and its view, the constant buffers, the blend,
+// sampler and rasterizer states, and the FP16 scene and quarter-size bloom targets.
+//
+// Everything but the targets is made once per device; the targets follow the drawing's size. No
+// depth buffer exists: glyphs blend in instance order.
+#include "render_pipeline.h"
+
+#include "device_objects.h"
+#include "glyph_instances.h"
+#include "log/log.h"
+
+bool RenderPipeline::Create(ID3D11Device* device, ID3D11DeviceContext* context, const ShaderBytecode& bytecode,
+                            const OutputEncoding& encoding)
+{
+    if (!CreateShaders(device, bytecode) || !CreateInstanceBuffer(device, kMinInstanceCapacity) ||
+        !CreateConstantBuffers(device))
+        return false;
+    SetOutputEncoding(context, encoding);
+    return CreateBlendStates(device) && CreateSampler(device) && CreateRasterizer(device);
+}
+
+void RenderPipeline::Release()
+{
+    ReleaseDeviceObjects(objects_);
+}
+
+// The shader objects belong to this pipeline's device.
+bool RenderPipeline::CreateShaders(ID3D11Device* device, const ShaderBytecode& bytecode)
+{
+    PipelineShaders& shaders = objects_.shaders;
+    for (int n = 0; n < kShaderEntryPointCount; ++n) {
+        const ShaderEntryPoint& entry = kShaderEntryPoints[n];
+        ID3DBlob* b = bytecode.entryPoint[n].Get();
+        if (entry.vertexShader)
+            CHECK_HR(device->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
+                                                (shaders.*entry.vertexShader).ReleaseAndGetAddressOf()));
+        else
+            CHECK_HR(device->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
+                                               (shaders.*entry.pixelShader).ReleaseAndGetAddressOf()));
+    }
+    return true;
+}
+
+// Glyph instances: refilled every frame by a discard map, read by instance index.
+bool RenderPipeline::CreateInstanceBuffer(ID3D11Device* device, int32_t records)
+{
+    D3D11_BUFFER_DESC bd = {};
+    bd.ByteWidth = static_cast<UINT>(records) * static_cast<UINT>(sizeof(GFGlyphInstance));
+    bd.Usage = D3D11_USAGE_DYNAMIC;
+    bd.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    bd.MiscFlags = D3D11_RESOURCE_MISC_BUFFER_STRUCTURED;
+    bd.StructureByteStride = sizeof(GFGlyphInstance);
+    ComPtr<ID3D11Buffer> buffer;
+    CHECK_HR(device->CreateBuffer(&bd, nullptr, &buffer));
+
+    D3D11_SHADER_RESOURCE_VIEW_DESC sd = {};
+    sd.Format = DXGI_FORMAT_UNKNOWN;
+    sd.ViewDimension = D3D11_SRV_DIMENSION_BUFFEREX;
+    sd.BufferEx.FirstElement = 0;
+    sd.BufferEx.NumElements = static_cast<UINT>(records);
+    sd.BufferEx.Flags = 0;
+    ComPtr<ID3D11ShaderResourceView> view;
+    CHECK_HR(device->CreateShaderResourceView(buffer.Get(), &sd, &view));
+    objects_.instanceBuffer = buffer;
+    objects_.instanceView = view;
+    objects_.instanceCapacity = records;
+    return true;
+}
+
+namespace {
+
+// A dynamic buffer is mapped and rewritten by the CPU; a default one is updated in place.
+bool CreateConstantBuffer(ID3D11Device* device, UINT bytes, D3D11_USAGE usage,
+                          Microsoft::WRL::ComPtr<ID3D11Buffer>& buffer)
+{
+    D3D11_BUFFER_DESC cd = {};
+    cd.ByteWidth = bytes;
+    cd.Usage = usage;
+    cd.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+    cd.CPUAccessFlags = usage == D3D11_USAGE_DYNAMIC ? D3D11_CPU_ACCESS_WRITE : 0;
+    cd.MiscFlags = 0;
+    cd.StructureByteStride = 0;
+    buffer.Reset();
+    CHECK_HR(device->CreateBuffer(&cd, nullptr, &buffer));
+    return true;
+}
+
+} // namespace
+
+// Uniforms and PostParams change every frame or pass; the output encoding only with the display,
+// so it is written when it is set.
+bool RenderPipeline::CreateConstantBuffers(ID3D11Device* device)
+{
+    return CreateConstantBuffer(device, sizeof(Uniforms), D3D11_USAGE_DYNAMIC, objects_.uniforms) &&
+           CreateConstantBuffer(device, sizeof(PostParams), D3D11_USAGE_DYNAMIC, objects_.postParams) &&
+           CreateConstantBuffer(device, sizeof(OutputParams), D3D11_USAGE_DEFAULT, objects_.outputParams);
+}
+
+bool RenderPipeline::CreateBlendStates(ID3D11Device* device)
+{
+    // Premultiplied alpha for the glyphs: ONE * src + INV_SRC_ALPHA * dst.
+    D3D11_BLEND_DESC bl = {};
+    bl.AlphaToCoverageEnable = FALSE;
+    bl.IndependentBlendEnable = FALSE;
+    bl.RenderTarget[0].BlendEnable = TRUE;
+    bl.RenderTarget[0].SrcBlend = D3D11_BLEND_ONE;
+    bl.RenderTarget[0].DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
+    bl.RenderTarget[0].BlendOp = D3D11_BLEND_OP_ADD;
+    bl.RenderTarget[0].SrcBlendAlpha = D3D11_BLEND_ONE;
+    bl.RenderTarget[0].DestBlendAlpha = D3D11_BLEND_INV_SRC_ALPHA;
+    bl.RenderTarget[0].BlendOpAlpha = D3D11_BLEND_OP_ADD;
+    bl.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+    CHECK_HR(device->CreateBlendState(&bl, &objects_.blendPremultiplied));
+
+    // Post passes overwrite their target.
+    D3D11_BLEND_DESC bo = {};
+    bo.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+    CHECK_HR(device->CreateBlendState(&bo, &objects_.blendOpaque));
+    return true;
+}
+
+bool RenderPipeline::CreateSampler(ID3D11Device* device)
+{
+    D3D11_SAMPLER_DESC sm = {};
+    sm.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+    sm.AddressU = D3D11_TEXTURE_ADDRESS_CLAMP;
+    sm.AddressV = D3D11_TEXTURE_ADDRESS_CLAMP;
+    sm.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    sm.MipLODBias = 0.0f;
+    sm.MaxAnisotropy = 0;
+    sm.ComparisonFunc = static_cast<D3D11_COMPARISON_FUNC>(0);
+    sm.BorderColor[0] = sm.BorderColor[1] = sm.BorderColor[2] = sm.BorderColor[3] = 0.0f;
+    sm.MinLOD = 0.0f;
+    sm.MaxLOD = D3D11_FLOAT32_MAX;
+    CHECK_HR(device->CreateSamplerState(&sm, &objects_.linearSampler));
+    return true;
+}
+
+// No culling: the quad's corner order gives counter-clockwise triangles.
+bool RenderPipeline::CreateRasterizer(ID3D11Device* device)
+{
+    D3D11_RASTERIZER_DESC rs = {};
+    rs.FillMode = D3D11_FILL_SOLID;
+    rs.CullMode = D3D11_CULL_NONE;
+    rs.FrontCounterClockwise = FALSE;
+    rs.DepthBias = 0;
+    rs.DepthBiasClamp = 0.0f;
+    rs.SlopeScaledDepthBias = 0.0f;
+    rs.DepthClipEnable = TRUE;
+    rs.ScissorEnable = FALSE;
+    rs.MultisampleEnable = FALSE;
+    rs.AntialiasedLineEnable = FALSE;
+    CHECK_HR(device->CreateRasterizerState(&rs, &objects_.rasterizer));
+    return true;
+}
+
+// The old targets go before the new ones are made: a resize never holds both sizes at once.
+bool RenderPipeline::CreateTargets(ID3D11Device* device, uint32_t width, uint32_t height)
+{
+    Targets& targets = objects_.targets;
+    ReleaseDeviceObjects(targets);
+    targets.width = width;
+    targets.height = height;
+    targets.bloomWidth = DrawingSize(width / 4);
+    targets.bloomHeight = DrawingSize(height / 4);
+    if (!CreateFloatTarget(device, width, height, targets.scene))
+        return false;
+    for (ColourTarget& bloom : targets.bloom)
+        if (!CreateFloatTarget(device, targets.bloomWidth, targets.bloomHeight, bloom))
+            return false;
+    return true;
+}
+
+void RenderPipeline::SetOutputEncoding(ID3D11DeviceContext* context, const OutputEncoding& encoding)
+{
+    const OutputParams output = {encoding.whiteScale, encoding.peak, 0.0f, 0.0f};
+    context->UpdateSubresource(objects_.outputParams.Get(), 0, nullptr, &output, 0, 0);
+}
