@@ -204,3 +204,45 @@ TEST(DeviceLoss, HeadlessLossesSpreadOutKeepRebuildingTheSamePicture)
     steady.Shutdown();
 }
 
+// Every Map of the renderer that finds the device lost logs its line and leads to the rebuild: the
+// frame's instance buffer, uniforms and post parameters, and the read-back of the picture (noted
+// there, rebuilt by the next frame).
+TEST(DeviceLoss, EveryMapThatFindsTheDeviceLostLeadsToTheRebuild)
+{
+    const struct {
+        MappedResource resource;
+        const char* line;
+    } maps[] = {
+        {MappedResource::InstanceBuffer, "ERROR hr=0x887A0005  <- Map of the instance buffer\r\n"},
+        {MappedResource::Uniforms, "ERROR hr=0x887A0005  <- Map of the uniforms\r\n"},
+        {MappedResource::PostParameters, "ERROR hr=0x887A0005  <- Map of the post parameters\r\n"},
+        {MappedResource::ReadBack, "ERROR hr=0x887A0005  <- Map of the read-back\r\n"},
+    };
+    TestRenderSeams seams;
+    Renderer r;
+    ASSERT_TRUE(r.InitHeadless(64, 36, EverythingOn(), kSeed));
+    g_testSeconds = 0.0;
+    seams.UseRebuildClock(TestClock);
+    for (const auto& map : maps) {
+        SCOPED_TRACE(map.line);
+        EXPECT_TRUE(r.Frame(kStep));
+        const int devicesBefore = seams.DevicesMade();
+        LogTail log;
+        seams.FailNextMap(map.resource, DXGI_ERROR_DEVICE_REMOVED);
+        if (map.resource == MappedResource::ReadBack) {
+            std::vector<uint8_t> pixels;
+            EXPECT_FALSE(r.ReadPicture(pixels));
+        }
+        EXPECT_TRUE(r.Frame(kStep));
+        EXPECT_TRUE(r.IsReady());
+        EXPECT_EQ(seams.DevicesMade(), devicesBefore + 1) << "the device was not rebuilt";
+        const std::string text = log.Text();
+        EXPECT_NE(text.find(map.line), std::string::npos) << text;
+        EXPECT_NE(text.find("device: Map lost it with DXGI_ERROR_DEVICE_REMOVED"), std::string::npos) << text;
+        EXPECT_NE(text.find("device: rebuilt after DXGI_ERROR_DEVICE_REMOVED"), std::string::npos) << text;
+        g_testSeconds += 25.0;
+    }
+    EXPECT_TRUE(r.Frame(kStep));
+    EXPECT_FALSE(Pixels(r).empty());
+    r.Shutdown();
+}
