@@ -160,6 +160,26 @@ TEST(WindowAdapter, DeviceIsOnTheAdapterShowingTheWindowsMonitor)
     headless.Shutdown();
 }
 
+// An adapter that shows the monitor but cannot make the device (as another GPU can on Windows):
+// the device is made on the default adapter and the renderer draws.
+TEST(WindowAdapter, AdapterThatRefusesTheDeviceLeavesTheDefaultAdapter)
+{
+    TestRenderSeams seams;
+    seams.RefuseDevicesOnAdapters(E_INVALIDARG);
+    LogTail log;
+    {
+        WindowedRenderer w(0);
+        ASSERT_TRUE(w.ready);
+        EXPECT_EQ(seams.DevicesOnAdapters(), std::vector<bool>({true, false}));
+        EXPECT_EQ(seams.DevicesMade(), 1);
+        EXPECT_TRUE(w.r.Frame(kStep));
+    }
+    const std::string text = log.Text();
+    EXPECT_TRUE(Contains(text, "device: adapter ")) << text;
+    EXPECT_TRUE(Contains(text, "ERROR hr=0x80070057  <- D3D11CreateDevice(adapter.Get()")) << text;
+    EXPECT_TRUE(Contains(text, "device: using the default adapter")) << text;
+}
+
 // The steps a window goes through, for the output and for the renderer.
 struct SwitchStep {
     const char* name;
