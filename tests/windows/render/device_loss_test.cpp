@@ -112,6 +112,7 @@ TEST(DeviceLoss, WindowedRendererRebuildsThreeTimesAMinuteThenEnds)
             // The rebuilt swap chain, as its first Present shows it.
             DrawBoth(lost, steady, 1);
             EXPECT_EQ(seams.ChainOf(lostWindow).Format, format) << loss.name;
+            EXPECT_EQ(seams.SyncIntervalOf(lostWindow), 2u) << loss.name;
             g_testSeconds += 20.0;
         }
         DrawBoth(lost, steady, 3);

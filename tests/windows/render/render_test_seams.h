@@ -1,9 +1,9 @@
 // render_test_seams.h - the renderer's seams (render/render_seams.h) as a test sets them: while a
 // TestRenderSeams lives, the renderer's Present, ResizeBuffers, Map, device creation and the covered
 // monitors' description go through it. It passes every call on to the real one and records what it
-// saw (the presents, the last swap chain presented and its device, on request the picture it was
-// about to show, the device of the last Map, the adapters devices were asked for on), and on request
-// answers in its place: a lost device for the
+// saw (the presents, each window's swap chain and sync interval at its last Present, on request
+// the picture it was about to show, the devices asked for and made), and on request answers in its
+// place: a lost device for the
 // next Present or ResizeBuffers or the next Map of one kind of resource, an occluded or a visible
 // window, HDR monitors, a device refused on the window's adapter. It can also give the rebuild
 // budget a clock of the test's own and the renderers another shader text.
@@ -82,20 +82,23 @@ public:
     // Real (not test) Presents and test Presents since the seams were set.
     int Presents() const { return State().presents; }
     int TestPresents() const { return State().testPresents; }
-    // Of the last real Present: its sync interval, its swap chain's description and device.
-    UINT LastSyncInterval() const { return State().lastSyncInterval; }
+    // The format of the swap chain of the last real Present.
     DXGI_FORMAT BufferFormat() const { return State().lastChain.Format; }
-    // The description of the swap chain of `window` at its last real Present (zero before one).
+    // The description of the swap chain of `window` at its last real Present, and that Present's
+    // sync interval (zero before one).
     DXGI_SWAP_CHAIN_DESC1 ChainOf(HWND window) const
     {
-        const auto found = State().chains.find(window);
-        return found == State().chains.end() ? DXGI_SWAP_CHAIN_DESC1() : found->second;
+        const auto found = State().windows.find(window);
+        return found == State().windows.end() ? DXGI_SWAP_CHAIN_DESC1() : found->second.chain;
+    }
+    UINT SyncIntervalOf(HWND window) const
+    {
+        const auto found = State().windows.find(window);
+        return found == State().windows.end() ? 0 : found->second.syncInterval;
     }
     // The picture of the last real Present after KeepPresentedPictures, rows from the top, packed:
     // BGRA, or four halves a pixel from an FP16 swap chain.
     const std::vector<uint8_t>& PresentedPicture() const { return State().picture; }
-    // The device of the last Present or Map.
-    ID3D11Device* LastDevice() const { return State().lastDevice.Get(); }
     // For each device asked for, in order: on an adapter (true) or on the default adapter (false).
     const std::vector<bool>& DevicesOnAdapters() const { return State().devicesOnAdapters; }
     // Devices made since the seams were set.
@@ -113,10 +116,12 @@ private:
         bool keepPictures = false;
         std::vector<uint8_t> picture;
         int presents = 0, testPresents = 0;
-        UINT lastSyncInterval = 0;
         DXGI_SWAP_CHAIN_DESC1 lastChain = {};
-        std::map<HWND, DXGI_SWAP_CHAIN_DESC1> chains;
-        Microsoft::WRL::ComPtr<ID3D11Device> lastDevice;
+        struct Presented {
+            DXGI_SWAP_CHAIN_DESC1 chain;
+            UINT syncInterval;
+        };
+        std::map<HWND, Presented> windows;
         std::vector<bool> devicesOnAdapters;
         int devicesMade = 0;
     };
@@ -139,13 +144,10 @@ private:
         const bool test = (flags & DXGI_PRESENT_TEST) != 0;
         ++(test ? s.testPresents : s.presents);
         if (!test) {
-            s.lastSyncInterval = interval;
             chain->GetDesc1(&s.lastChain);
             HWND window = nullptr;
             if (SUCCEEDED(chain->GetHwnd(&window)))
-                s.chains[window] = s.lastChain;
-            s.lastDevice.Reset();
-            chain->GetDevice(IID_PPV_ARGS(&s.lastDevice));
+                s.windows[window] = {s.lastChain, interval};
             if (s.keepPictures)
                 s.picture = PictureOf(chain);
         }
@@ -205,8 +207,6 @@ private:
                        D3D11_MAPPED_SUBRESOURCE* mapped)
     {
         Recorded& s = State();
-        s.lastDevice.Reset();
-        context->GetDevice(&s.lastDevice);
         if (s.failMapOf != MappedResource::None && KindOf(resource) == s.failMapOf) {
             s.failMapOf = MappedResource::None;
             return s.failMapWith;
