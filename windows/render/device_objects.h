@@ -1,15 +1,15 @@
 // device_objects.h - how a group of device-bound objects is let go.
 //
 // Each part of the renderer keeps the COM pointers bound to its device together in one struct,
-// declared in the order they are made. ReleaseDeviceObjects lets go of all of them in one step,
-// the last made first (as their destructors would), and leaves the struct as new, ready for the
-// objects of the next device: adding an object to the struct is all it takes for it to be released
-// and made again after a lost device.
+// declared in the order they are made. ReleaseAll lets go of all of them in one step, the last
+// made first (as their destructors would), and leaves the struct as new, ready for the objects of
+// the next device: a new object joins the struct and its part's create function, and no list of
+// releases has to be kept in step with them.
 #pragma once
 
 #include <utility>
 
-template <class Objects> void ReleaseDeviceObjects(Objects& objects)
+template <class Objects> void ReleaseAll(Objects& objects)
 {
     Objects released = std::move(objects);
     objects = Objects();

@@ -64,7 +64,7 @@ bool Overlay::Create(ID3D11Device* device)
 
 void Overlay::Release()
 {
-    ReleaseDeviceObjects(objects_);
+    ReleaseAll(objects_);
 }
 
 void Overlay::Draw(RenderOutput& output, double framesPerSecond)

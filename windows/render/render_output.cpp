@@ -74,11 +74,12 @@ void RenderOutput::ClearState()
 // The swap chain goes before the device: a new one for the same window needs the old one gone.
 void RenderOutput::Release()
 {
-    ReleaseDeviceObjects(objects_);
+    ReleaseAll(objects_);
     occluded_ = false;
 }
 
-// Compared by the caller as passed; here the size that is drawn at.
+// The new size is kept even when ResizeBuffers fails: the renderer is then not ready, and only
+// another size tries again.
 bool RenderOutput::ResizeBuffers(uint32_t width, uint32_t height)
 {
     width_ = DrawingSize(width);

@@ -22,7 +22,7 @@ bool RenderPipeline::Create(ID3D11Device* device, ID3D11DeviceContext* context, 
 
 void RenderPipeline::Release()
 {
-    ReleaseDeviceObjects(objects_);
+    ReleaseAll(objects_);
 }
 
 // The shader objects belong to this pipeline's device.
@@ -160,7 +160,7 @@ bool RenderPipeline::CreateRasterizer(ID3D11Device* device)
 bool RenderPipeline::CreateTargets(ID3D11Device* device, uint32_t width, uint32_t height)
 {
     Targets& targets = objects_.targets;
-    ReleaseDeviceObjects(targets);
+    ReleaseAll(targets);
     targets.width = width;
     targets.height = height;
     targets.bloomWidth = DrawingSize(width / 4);
