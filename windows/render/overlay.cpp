@@ -34,44 +34,43 @@ D2D1_COLOR_F TextColour(const OutputEncoding& encoding)
 // on without it.
 bool Overlay::Create(ID3D11Device* device)
 {
+    device_ = device;
     D2D1_FACTORY_OPTIONS options;
     options.debugLevel = D2D1_DEBUG_LEVEL_NONE;
     CHECK_HR(system32::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options,
-                                         reinterpret_cast<void**>(objects_.d2dFactory.ReleaseAndGetAddressOf())));
+                                         reinterpret_cast<void**>(d2dFactory_.ReleaseAndGetAddressOf())));
 
     ComPtr<IDXGIDevice> dxgiDevice;
-    CHECK_HR(device->QueryInterface(IID_PPV_ARGS(&dxgiDevice)));
+    CHECK_HR(device_.As(&dxgiDevice));
 
-    objects_.d2dDevice.Reset();
-    CHECK_HR(objects_.d2dFactory->CreateDevice(dxgiDevice.Get(), &objects_.d2dDevice));
+    d2dDevice_.Reset();
+    CHECK_HR(d2dFactory_->CreateDevice(dxgiDevice.Get(), &d2dDevice_));
 
-    objects_.d2dContext.Reset();
-    CHECK_HR(objects_.d2dDevice->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &objects_.d2dContext));
+    d2dCtx_.Reset();
+    CHECK_HR(d2dDevice_->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &d2dCtx_));
 
     CHECK_HR(system32::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                           reinterpret_cast<IUnknown**>(objects_.dwriteFactory.ReleaseAndGetAddressOf())));
+                                           reinterpret_cast<IUnknown**>(dwFactory_.ReleaseAndGetAddressOf())));
 
-    objects_.textFormat.Reset();
-    CHECK_HR(objects_.dwriteFactory->CreateTextFormat(L"Consolas", nullptr, static_cast<DWRITE_FONT_WEIGHT>(600),
-                                                      DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, 18.0f,
-                                                      L"", &objects_.textFormat));
+    fpsFormat_.Reset();
+    CHECK_HR(dwFactory_->CreateTextFormat(L"Consolas", nullptr, static_cast<DWRITE_FONT_WEIGHT>(600),
+                                          DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, 18.0f, L"",
+                                          &fpsFormat_));
 
     // One brush for both draws; its colour is set before each.
-    objects_.brush.Reset();
-    CHECK_HR(objects_.d2dContext->CreateSolidColorBrush(&kTextColour, nullptr, &objects_.brush));
+    fpsBrush_.Reset();
+    CHECK_HR(d2dCtx_->CreateSolidColorBrush(&kTextColour, nullptr, &fpsBrush_));
     return true;
 }
 
 void Overlay::Release()
 {
-    ReleaseAll(objects_);
+    ReleaseAll(static_cast<OverlayDeviceObjects&>(*this));
 }
 
 void Overlay::Draw(RenderOutput& output, double framesPerSecond)
 {
-    ID2D1DeviceContext* context = objects_.d2dContext.Get();
-    ID2D1SolidColorBrush* brush = objects_.brush.Get();
-    if (!context || !brush)
+    if (!d2dCtx_ || !fpsBrush_)
         return;
 
     // The surface of the picture this frame ends in.
@@ -88,26 +87,25 @@ void Overlay::Draw(RenderOutput& output, double framesPerSecond)
     bp.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW;
     bp.colorContext = nullptr;
     ComPtr<ID2D1Bitmap1> target;
-    if (!SUCCEEDED_OR_LOG(context->CreateBitmapFromDxgiSurface(surface.Get(), &bp, &target)))
+    if (!SUCCEEDED_OR_LOG(d2dCtx_->CreateBitmapFromDxgiSurface(surface.Get(), &bp, &target)))
         return;
 
     wchar_t text[64];
     const int length = swprintf(text, 64, L"%.0f FPS", framesPerSecond);
     if (length > 0) {
-        IDWriteTextFormat* format = objects_.textFormat.Get();
-        context->SetTarget(target.Get());
-        context->BeginDraw();
+        d2dCtx_->SetTarget(target.Get());
+        d2dCtx_->BeginDraw();
 
-        brush->SetColor(kShadowColour);
-        context->DrawText(text, static_cast<UINT32>(length), format, kShadowBox, brush, D2D1_DRAW_TEXT_OPTIONS_NONE,
-                          DWRITE_MEASURING_MODE_NATURAL);
-        brush->SetColor(TextColour(output.Encoding()));
-        context->DrawText(text, static_cast<UINT32>(length), format, kTextBox, brush, D2D1_DRAW_TEXT_OPTIONS_NONE,
-                          DWRITE_MEASURING_MODE_NATURAL);
+        fpsBrush_->SetColor(kShadowColour);
+        d2dCtx_->DrawText(text, static_cast<UINT32>(length), fpsFormat_.Get(), kShadowBox, fpsBrush_.Get(),
+                          D2D1_DRAW_TEXT_OPTIONS_NONE, DWRITE_MEASURING_MODE_NATURAL);
+        fpsBrush_->SetColor(TextColour(output.Encoding()));
+        d2dCtx_->DrawText(text, static_cast<UINT32>(length), fpsFormat_.Get(), kTextBox, fpsBrush_.Get(),
+                          D2D1_DRAW_TEXT_OPTIONS_NONE, DWRITE_MEASURING_MODE_NATURAL);
 
         // A failed EndDraw only loses this frame's text.
-        context->EndDraw();
-        context->SetTarget(nullptr);
+        d2dCtx_->EndDraw();
+        d2dCtx_->SetTarget(nullptr);
     }
     // target and surface are released here, before the frame presents.
 }

@@ -14,24 +14,22 @@
 
 #include "render_output.h"
 
-class Overlay {
+// Everything the overlay is made of, in the order it is made (device_objects.h).
+struct OverlayDeviceObjects {
+    template <class T> using ComPtr = Microsoft::WRL::ComPtr<T>;
+    ComPtr<ID3D11Device> device_; // the Direct3D device its Direct2D device draws with
+    ComPtr<ID2D1Factory1> d2dFactory_;
+    ComPtr<ID2D1Device> d2dDevice_;
+    ComPtr<ID2D1DeviceContext> d2dCtx_;
+    ComPtr<IDWriteFactory> dwFactory_;
+    ComPtr<IDWriteTextFormat> fpsFormat_;
+    ComPtr<ID2D1SolidColorBrush> fpsBrush_;
+};
+
+class Overlay : private OverlayDeviceObjects {
 public:
     bool Create(ID3D11Device* device);
     void Release();
     // Draws the rate into the picture `output` ends this frame in, in its format and encoding.
     void Draw(RenderOutput& output, double framesPerSecond);
-
-private:
-    template <class T> using ComPtr = Microsoft::WRL::ComPtr<T>;
-
-    // Everything the overlay is made of, in the order it is made (device_objects.h).
-    struct DeviceObjects {
-        ComPtr<ID2D1Factory1> d2dFactory;
-        ComPtr<ID2D1Device> d2dDevice;
-        ComPtr<ID2D1DeviceContext> d2dContext;
-        ComPtr<IDWriteFactory> dwriteFactory;
-        ComPtr<IDWriteTextFormat> textFormat;
-        ComPtr<ID2D1SolidColorBrush> brush;
-    };
-    DeviceObjects objects_;
 };

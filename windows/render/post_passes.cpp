@@ -28,29 +28,27 @@ constexpr float kBloomGain = 1.6f;
 int RenderPipeline::PostPassList(bool bloom, double bloomIntensity, ID3D11RenderTargetView* target,
                                  PostPass (&passes)[kMaxPostPasses]) const
 {
-    const Targets& t = objects_.targets;
-    ID3D11ShaderResourceView* scene = t.scene.readView.Get();
-    ID3D11PixelShader* composite = objects_.shaders.bloomComposite.Get();
+    ID3D11PixelShader* composite = shaders_.bloomComposite.Get();
     if (!bloom) {
         // Intensity 0: the composite is a plain copy of the scene.
-        passes[0] = {target, t.width, t.height, composite, scene, scene, 0.0f, 0.0f, 0.0f, 0.0f};
+        passes[0] = {target, width_, height_, composite, sceneSRV_.Get(), sceneSRV_.Get(), 0.0f, 0.0f, 0.0f, 0.0f};
         return 1;
     }
-    ID3D11PixelShader* threshold = objects_.shaders.bloomThreshold.Get();
-    ID3D11PixelShader* blur = objects_.shaders.bloomBlur.Get();
-    const float sceneStepX = 1.0f / static_cast<float>(t.width);
-    const float sceneStepY = 1.0f / static_cast<float>(t.height);
-    const float blurStepX = 1.0f / static_cast<float>(t.bloomWidth);
-    const float blurStepY = 1.0f / static_cast<float>(t.bloomHeight);
+    ID3D11PixelShader* threshold = shaders_.bloomThreshold.Get();
+    ID3D11PixelShader* blur = shaders_.bloomBlur.Get();
+    const float sceneStepX = 1.0f / static_cast<float>(width_);
+    const float sceneStepY = 1.0f / static_cast<float>(height_);
+    const float blurStepX = 1.0f / static_cast<float>(bloomWidth_);
+    const float blurStepY = 1.0f / static_cast<float>(bloomHeight_);
     const float intensity = static_cast<float>(bloomIntensity) * kBloomGain;
     int n = 0;
-    passes[n++] = {t.bloom[0].drawView.Get(), t.bloomWidth, t.bloomHeight, threshold, scene, nullptr,
+    passes[n++] = {bloomRTV_[0].Get(), bloomWidth_, bloomHeight_, threshold, sceneSRV_.Get(), nullptr,
                    kBloomKnee, 0.0f, sceneStepX, sceneStepY};
-    passes[n++] = {t.bloom[1].drawView.Get(), t.bloomWidth, t.bloomHeight, blur, t.bloom[0].readView.Get(), nullptr,
+    passes[n++] = {bloomRTV_[1].Get(), bloomWidth_, bloomHeight_, blur, bloomSRV_[0].Get(), nullptr,
                    blurStepX, 0.0f, 0.0f, 0.0f};
-    passes[n++] = {t.bloom[0].drawView.Get(), t.bloomWidth, t.bloomHeight, blur, t.bloom[1].readView.Get(), nullptr,
+    passes[n++] = {bloomRTV_[0].Get(), bloomWidth_, bloomHeight_, blur, bloomSRV_[1].Get(), nullptr,
                    0.0f, blurStepY, 0.0f, 0.0f};
-    passes[n++] = {target, t.width, t.height, composite, scene, t.bloom[0].readView.Get(),
+    passes[n++] = {target, width_, height_, composite, sceneSRV_.Get(), bloomSRV_[0].Get(),
                    intensity, 0.0f, 0.0f, 0.0f};
     return n;
 }
@@ -68,11 +66,11 @@ void RenderPipeline::DrawPostPasses(ID3D11DeviceContext* context, bool bloom, do
 
 void RenderPipeline::BeginPostPasses(ID3D11DeviceContext* context)
 {
-    context->OMSetBlendState(objects_.blendOpaque.Get(), nullptr, 0xFFFFFFFF);
+    context->OMSetBlendState(blendOpaque_.Get(), nullptr, 0xFFFFFFFF);
     context->IASetInputLayout(nullptr);
     context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
     // The final pass encodes for the swap chain; the other post passes do not read this slot.
-    ID3D11Buffer* output = objects_.outputParams.Get();
+    ID3D11Buffer* output = outputCB_.Get();
     context->PSSetConstantBuffers(CBUFFER_SLOT_OUTPUT_PARAMS, 1, &output);
 }
 
@@ -102,13 +100,13 @@ void RenderPipeline::RunPostPass(ID3D11DeviceContext* context, const PostPass& p
     const D3D11_VIEWPORT vp = FullViewport(pass.width, pass.height);
     context->RSSetViewports(1, &vp);
 
-    context->VSSetShader(objects_.shaders.fullscreenVertex.Get(), nullptr, 0);
+    context->VSSetShader(shaders_.fullscreenVertex.Get(), nullptr, 0);
     context->PSSetShader(pass.shader, nullptr, 0);
     ID3D11ShaderResourceView* sources[2] = {pass.source0, pass.source1};
     context->PSSetShaderResources(SRV_SLOT_POST_SOURCE, 2, sources);
-    ID3D11SamplerState* sampler = objects_.linearSampler.Get();
+    ID3D11SamplerState* sampler = sampLinear_.Get();
     context->PSSetSamplers(SAMPLER_SLOT_LINEAR, 1, &sampler);
-    ID3D11Buffer* cb = objects_.postParams.Get();
+    ID3D11Buffer* cb = postCB_.Get();
     context->PSSetConstantBuffers(CBUFFER_SLOT_POST_PARAMS, 1, &cb);
     context->Draw(4, 0);
 }
@@ -117,7 +115,7 @@ void RenderPipeline::RunPostPass(ID3D11DeviceContext* context, const PostPass& p
 void RenderPipeline::WritePostParams(ID3D11DeviceContext* context, const PostPass& pass, DeviceLossNote& loss)
 {
     D3D11_MAPPED_SUBRESOURCE ms;
-    if (!MapResource(context, objects_.postParams.Get(), D3D11_MAP_WRITE_DISCARD, "Map of the post parameters",
+    if (!MapResource(context, postCB_.Get(), D3D11_MAP_WRITE_DISCARD, "Map of the post parameters",
                      loss, ms))
         return;
     PostParams* p = static_cast<PostParams*>(ms.pData);
@@ -125,5 +123,5 @@ void RenderPipeline::WritePostParams(ID3D11DeviceContext* context, const PostPas
     p->y = pass.y;
     p->z = pass.z;
     p->w = pass.w;
-    context->Unmap(objects_.postParams.Get(), 0);
+    context->Unmap(postCB_.Get(), 0);
 }

@@ -33,48 +33,47 @@ void RenderOutput::UseHeadless(uint32_t width, uint32_t height)
 
 bool RenderOutput::CreateTargets()
 {
-    return headless_ ? CreateHeadlessPicture() : CreateBackBufferView();
+    return headless_ ? CreateHeadlessTargets() : CreateBackBufferView();
 }
 
 // Only the view is kept: ResizeBuffers needs every other reference to the buffers gone.
 bool RenderOutput::CreateBackBufferView()
 {
     ComPtr<ID3D11Texture2D> bb;
-    CHECK_HR(objects_.swapChain->GetBuffer(0, IID_PPV_ARGS(&bb)));
-    objects_.finalView.Reset();
-    CHECK_HR(objects_.device->CreateRenderTargetView(bb.Get(), nullptr, &objects_.finalView));
+    CHECK_HR(swap_->GetBuffer(0, IID_PPV_ARGS(&bb)));
+    backRTV_.Reset();
+    CHECK_HR(device_->CreateRenderTargetView(bb.Get(), nullptr, &backRTV_));
     return true;
 }
 
 // Always 8-bit BGRA, whatever the monitors.
-bool RenderOutput::CreateHeadlessPicture()
+bool RenderOutput::CreateHeadlessTargets()
 {
-    ID3D11Device* device = objects_.device.Get();
     const D3D11_TEXTURE2D_DESC td = ColourTargetDesc(DXGI_FORMAT_B8G8R8A8_UNORM, width_, height_);
-    objects_.picture.Reset();
-    CHECK_HR(device->CreateTexture2D(&td, nullptr, &objects_.picture));
+    finalTex_.Reset();
+    CHECK_HR(device_->CreateTexture2D(&td, nullptr, &finalTex_));
 
-    objects_.finalView.Reset();
-    CHECK_HR(device->CreateRenderTargetView(objects_.picture.Get(), nullptr, &objects_.finalView));
+    backRTV_.Reset();
+    CHECK_HR(device_->CreateRenderTargetView(finalTex_.Get(), nullptr, &backRTV_));
 
     const D3D11_TEXTURE2D_DESC sd = StagingDesc(td.Format, width_, height_);
-    objects_.pictureStaging.Reset();
-    CHECK_HR(device->CreateTexture2D(&sd, nullptr, &objects_.pictureStaging));
+    stagingTex_.Reset();
+    CHECK_HR(device_->CreateTexture2D(&sd, nullptr, &stagingTex_));
     return true;
 }
 
 void RenderOutput::ClearState()
 {
-    if (objects_.context) {
-        objects_.context->ClearState();
-        objects_.context->Flush();
+    if (ctx_) {
+        ctx_->ClearState();
+        ctx_->Flush();
     }
 }
 
 // The swap chain goes before the device: a new one for the same window needs the old one gone.
 void RenderOutput::Release()
 {
-    ReleaseAll(objects_);
+    ReleaseAll(static_cast<OutputDeviceObjects&>(*this));
     occluded_ = false;
 }
 
@@ -85,9 +84,9 @@ bool RenderOutput::ResizeBuffers(uint32_t width, uint32_t height)
     width_ = DrawingSize(width);
     height_ = DrawingSize(height);
     // ResizeBuffers succeeds only while nothing but the swap chain holds its buffers.
-    objects_.finalView.Reset();
-    objects_.context->OMSetRenderTargets(0, nullptr, nullptr);
-    const HRESULT hr = g_renderSeams.resizeBuffers(objects_.swapChain.Get(), width_, height_, DXGI_FORMAT_UNKNOWN);
+    backRTV_.Reset();
+    ctx_->OMSetRenderTargets(0, nullptr, nullptr);
+    const HRESULT hr = g_renderSeams.resizeBuffers(swap_.Get(), width_, height_, DXGI_FORMAT_UNKNOWN);
     NoteLoss(hr, "ResizeBuffers");
     return LossPending() || SucceededOrLog(hr, "ResizeBuffers");
 }
@@ -97,20 +96,20 @@ bool RenderOutput::ResizeBuffers(uint32_t width, uint32_t height)
 void RenderOutput::Present()
 {
     if (headless_) {
-        objects_.context->Flush();
+        ctx_->Flush();
         return;
     }
-    const HRESULT hr = g_renderSeams.present(objects_.swapChain.Get(), syncInterval_, 0);
+    const HRESULT hr = g_renderSeams.present(swap_.Get(), syncInterval_, 0);
     NoteLoss(hr, "Present");
     occluded_ = hr == DXGI_STATUS_OCCLUDED;
 }
 
 bool RenderOutput::IsOccluded()
 {
-    if (!occluded_ || !objects_.swapChain)
+    if (!occluded_ || !swap_)
         return false;
     // A test Present shows nothing and tells whether a real one would be seen.
-    occluded_ = g_renderSeams.present(objects_.swapChain.Get(), 0, DXGI_PRESENT_TEST) == DXGI_STATUS_OCCLUDED;
+    occluded_ = g_renderSeams.present(swap_.Get(), 0, DXGI_PRESENT_TEST) == DXGI_STATUS_OCCLUDED;
     return occluded_;
 }
 
@@ -121,18 +120,17 @@ void RenderOutput::SetSyncInterval(uint32_t interval)
 
 bool RenderOutput::ReadPicture(std::vector<uint8_t>& pixels)
 {
-    return HasPicture() && ReadBackTexture(objects_.context.Get(), objects_.picture.Get(), 0,
-                                           objects_.pictureStaging.Get(), 4, pixels, loss_);
+    return HasPicture() && ReadBackTexture(ctx_.Get(), finalTex_.Get(), 0, stagingTex_.Get(), 4, pixels, loss_);
 }
 
 Microsoft::WRL::ComPtr<IDXGISurface> RenderOutput::FinalSurface()
 {
     ComPtr<IDXGISurface> surface;
     if (headless_) {
-        if (!objects_.picture || !SUCCEEDED_OR_LOG(objects_.picture.As(&surface)))
+        if (!finalTex_ || !SUCCEEDED_OR_LOG(finalTex_.As(&surface)))
             return nullptr;
     } else {
-        if (!objects_.swapChain || !SUCCEEDED_OR_LOG(objects_.swapChain->GetBuffer(0, IID_PPV_ARGS(&surface))))
+        if (!swap_ || !SUCCEEDED_OR_LOG(swap_->GetBuffer(0, IID_PPV_ARGS(&surface))))
             return nullptr;
     }
     return surface;
@@ -147,6 +145,6 @@ DeviceLossNote RenderOutput::TakeLoss()
 
 void RenderOutput::NoteLossAfterFailure(const char* call)
 {
-    if (objects_.device)
-        NoteLoss(objects_.device->GetDeviceRemovedReason(), call);
+    if (device_)
+        NoteLoss(device_->GetDeviceRemovedReason(), call);
 }

@@ -29,7 +29,20 @@
 #include "hdr_output.h"
 #include "output_choice.h"
 
-class RenderOutput {
+// Everything of an output bound to its device, in the order it is made (device_objects.h).
+struct OutputDeviceObjects {
+    Microsoft::WRL::ComPtr<ID3D11Device> device_;
+    Microsoft::WRL::ComPtr<ID3D11DeviceContext> ctx_;
+    Microsoft::WRL::ComPtr<IDXGIFactory2> factory_; // the swap chain's; enumerates the monitors it may cover
+    Microsoft::WRL::ComPtr<IDXGISwapChain1> swap_;
+    // The size objects. Headless, the frame ends in finalTex_ through backRTV_, just like a back
+    // buffer; stagingTex_ is its CPU-readable copy. Of a swap chain only the view is kept:
+    // ResizeBuffers needs every other reference to the buffers gone.
+    Microsoft::WRL::ComPtr<ID3D11Texture2D> finalTex_, stagingTex_;
+    Microsoft::WRL::ComPtr<ID3D11RenderTargetView> backRTV_;
+};
+
+class RenderOutput : private OutputDeviceObjects {
 public:
     // Draws into `window` at the size of its client area (0 becomes 1).
     void UseWindow(HWND window);
@@ -72,7 +85,7 @@ public:
     uint32_t SyncInterval() const { return syncInterval_; }
 
     // Headless: whether the picture exists, and its bytes, BGRA, rows from the top, packed.
-    bool HasPicture() const { return objects_.picture && objects_.pictureStaging; }
+    bool HasPicture() const { return finalTex_ && stagingTex_; }
     bool ReadPicture(std::vector<uint8_t>& pixels);
     // The surface of the picture the frame ends in, for Direct2D; null (logged) when there is none.
     Microsoft::WRL::ComPtr<IDXGISurface> FinalSurface();
@@ -85,18 +98,18 @@ public:
     // After a failed create call: notes the loss if the device says it is gone.
     void NoteLossAfterFailure(const char* call);
 
-    ID3D11Device* Device() const { return objects_.device.Get(); }
-    ID3D11DeviceContext* Context() const { return objects_.context.Get(); }
+    ID3D11Device* Device() const { return device_.Get(); }
+    ID3D11DeviceContext* Context() const { return ctx_.Get(); }
     // Where the frame's last pass draws: the back buffer or the headless picture.
-    ID3D11RenderTargetView* FinalView() const { return objects_.finalView.Get(); }
+    ID3D11RenderTargetView* FinalView() const { return backRTV_.Get(); }
     bool Headless() const { return headless_; }
-    bool HasSwapChain() const { return objects_.swapChain != nullptr; }
+    bool HasSwapChain() const { return swap_ != nullptr; }
     uint32_t Width() const { return width_; }
     uint32_t Height() const { return height_; }
     // The picture's format: FP16 scRGB or 8-bit BGRA (always 8-bit headless).
-    DXGI_FORMAT Format() const { return format_; }
+    DXGI_FORMAT Format() const { return swapFormat_; }
     // Zero for 8-bit output; set for an FP16 scRGB swap chain.
-    const OutputEncoding& Encoding() const { return encoding_; }
+    const OutputEncoding& Encoding() const { return outputEncoding_; }
 
 private:
     template <class T> using ComPtr = Microsoft::WRL::ComPtr<T>;
@@ -107,38 +120,25 @@ private:
     ComPtr<IDXGIAdapter1> AdapterOfWindowMonitor();
     bool CreateSwapChain(bool chooseOutput, bool hdrSetting);
     bool CreateBackBufferView();
-    bool CreateHeadlessPicture();
+    bool CreateHeadlessTargets();
     // A fresh factory once the old one stops being current (its outputs are stale).
     void RenewFactory();
-    // Sets format_ and encoding_ for the monitors the window covers.
+    // Sets swapFormat_ and outputEncoding_ for the monitors the window covers.
     void ChooseFormat(bool hdrSetting);
     // The monitors (outputs of the factory) the window's client area intersects; returns how many.
     int CoveredMonitors(CoveredMonitor (&monitors)[kMaxCoveredMonitors]);
     void ChooseHdrEncoding(float maxLuminance);
-    // The swap chain's colour space for format_: scRGB for FP16, sRGB otherwise. A failure keeps the
-    // current one.
+    // The swap chain's colour space for swapFormat_: scRGB for FP16, sRGB otherwise. A failure keeps
+    // the current one.
     void SetSwapColourSpace();
     bool SwitchFormat(DXGI_FORMAT previous, const OutputEncoding& previousEncoding);
     void NoteLoss(HRESULT hr, const char* call) { NoteDeviceLoss(loss_, hr, call); }
 
-    // Everything bound to the device, in the order it is made (device_objects.h).
-    struct DeviceObjects {
-        ComPtr<ID3D11Device> device;
-        ComPtr<ID3D11DeviceContext> context;
-        ComPtr<IDXGIFactory2> factory; // the swap chain's; enumerates the monitors it may cover
-        ComPtr<IDXGISwapChain1> swapChain;
-        // The size objects. Headless, the frame ends in `picture` through finalView, just like a
-        // back buffer; pictureStaging is its CPU-readable copy. Of a swap chain only the view is
-        // kept: ResizeBuffers needs every other reference to the buffers gone.
-        ComPtr<ID3D11Texture2D> picture, pictureStaging;
-        ComPtr<ID3D11RenderTargetView> finalView;
-    };
-    DeviceObjects objects_;
     HWND window_ = nullptr;
     bool headless_ = false;
     uint32_t width_ = 1, height_ = 1;
-    DXGI_FORMAT format_ = DXGI_FORMAT_B8G8R8A8_UNORM;
-    OutputEncoding encoding_;
+    DXGI_FORMAT swapFormat_ = DXGI_FORMAT_B8G8R8A8_UNORM;
+    OutputEncoding outputEncoding_;
     bool displaysChanged_ = false;  // FollowDisplays was called, or the factory stopped being current
     bool factoryWasCurrent_ = true; // false from the frame that found the factory stale until renewed
     bool occluded_ = false;         // the last Present answered DXGI_STATUS_OCCLUDED

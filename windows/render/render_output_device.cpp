@@ -15,10 +15,8 @@ bool RenderOutput::Create(bool chooseOutput, bool hdrSetting)
 
 bool RenderOutput::CreateDevice()
 {
-    ComPtr<ID3D11Device>& device = objects_.device;
-    ComPtr<ID3D11DeviceContext>& context = objects_.context;
-    context.Reset();
-    device.Reset();
+    ctx_.Reset();
+    device_.Reset();
 
     // BGRA support for Direct2D (overlay); never the debug layer.
     UINT flags = D3D11_CREATE_DEVICE_BGRA_SUPPORT;
@@ -30,15 +28,15 @@ bool RenderOutput::CreateDevice()
     // A window's frames stay on the GPU that shows them; off screen any adapter will do.
     if (ComPtr<IDXGIAdapter1> adapter = headless_ ? nullptr : AdapterOfWindowMonitor()) {
         if (!SUCCEEDED_OR_LOG(D3D11CreateDevice(adapter.Get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr, flags, levels,
-                                                _countof(levels), D3D11_SDK_VERSION, &device, &got, &context))) {
+                                                _countof(levels), D3D11_SDK_VERSION, &device_, &got, &ctx_))) {
             Log("device: using the default adapter");
-            context.Reset();
-            device.Reset();
+            ctx_.Reset();
+            device_.Reset();
         }
     }
-    if (!device)
+    if (!device_)
         CHECK_HR(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, levels, _countof(levels),
-                                   D3D11_SDK_VERSION, &device, &got, &context));
+                                   D3D11_SDK_VERSION, &device_, &got, &ctx_));
     return true;
 }
 
@@ -71,24 +69,23 @@ Microsoft::WRL::ComPtr<IDXGIAdapter1> RenderOutput::AdapterOfWindowMonitor()
 // A rebuilt swap chain keeps the format and encoding chosen last.
 bool RenderOutput::CreateSwapChain(bool chooseOutput, bool hdrSetting)
 {
-    ComPtr<IDXGIFactory2>& factory = objects_.factory;
     ComPtr<IDXGIDevice> dxgiDev;
-    CHECK_HR(objects_.device.As(&dxgiDev));
+    CHECK_HR(device_.As(&dxgiDev));
     ComPtr<IDXGIAdapter> adapter;
     CHECK_HR(dxgiDev->GetAdapter(&adapter));
-    factory.Reset();
-    CHECK_HR(adapter->GetParent(IID_PPV_ARGS(&factory)));
+    factory_.Reset();
+    CHECK_HR(adapter->GetParent(IID_PPV_ARGS(&factory_)));
     factoryWasCurrent_ = true;
     if (chooseOutput) {
         ChooseFormat(hdrSetting);
-        if (format_ == DXGI_FORMAT_R16G16B16A16_FLOAT)
+        if (swapFormat_ == DXGI_FORMAT_R16G16B16A16_FLOAT)
             Log("HDR display detected -> FP16 scRGB swapchain");
     }
 
     DXGI_SWAP_CHAIN_DESC1 sc = {};
     sc.Width = width_;
     sc.Height = height_;
-    sc.Format = format_;
+    sc.Format = swapFormat_;
     sc.Stereo = FALSE;
     sc.SampleDesc.Count = 1;
     sc.SampleDesc.Quality = 0;
@@ -100,14 +97,13 @@ bool RenderOutput::CreateSwapChain(bool chooseOutput, bool hdrSetting)
     sc.Flags = 0;
 
     HWND hwnd = window_;
-    objects_.swapChain.Reset();
-    CHECK_HR(factory->CreateSwapChainForHwnd(objects_.device.Get(), hwnd, &sc, nullptr, nullptr,
-                                             &objects_.swapChain));
+    swap_.Reset();
+    CHECK_HR(factory_->CreateSwapChainForHwnd(device_.Get(), hwnd, &sc, nullptr, nullptr, &swap_));
     // A new chain starts in sRGB; only the FP16 one needs telling.
-    if (format_ == DXGI_FORMAT_R16G16B16A16_FLOAT)
+    if (swapFormat_ == DXGI_FORMAT_R16G16B16A16_FLOAT)
         SetSwapColourSpace();
 
     // The saver has no use for Alt+Enter; a failure here changes nothing.
-    factory->MakeWindowAssociation(hwnd, DXGI_MWA_NO_ALT_ENTER);
+    factory_->MakeWindowAssociation(hwnd, DXGI_MWA_NO_ALT_ENTER);
     return true;
 }

@@ -14,7 +14,7 @@
 bool RenderOutput::DisplaysChanged()
 {
     // A stale factory says the monitors changed.
-    if (!headless_ && factoryWasCurrent_ && !objects_.factory->IsCurrent()) {
+    if (!headless_ && factoryWasCurrent_ && !factory_->IsCurrent()) {
         factoryWasCurrent_ = false;
         displaysChanged_ = true;
     }
@@ -25,7 +25,7 @@ void RenderOutput::RenewFactory()
 {
     ComPtr<IDXGIFactory2> fresh;
     if (SUCCEEDED_OR_LOG(system32::CreateDXGIFactory1(IID_PPV_ARGS(&fresh)))) {
-        objects_.factory = fresh;
+        factory_ = fresh;
         factoryWasCurrent_ = true;
     }
 }
@@ -35,10 +35,10 @@ void RenderOutput::ChooseFormat(bool hdrSetting)
     CoveredMonitor monitors[kMaxCoveredMonitors];
     const int count = CoveredMonitors(monitors);
     const OutputChoice choice = ChooseOutput(hdrSetting, monitors, count);
-    format_ = DXGI_FORMAT_B8G8R8A8_UNORM;
-    encoding_ = OutputEncoding();
+    swapFormat_ = DXGI_FORMAT_B8G8R8A8_UNORM;
+    outputEncoding_ = OutputEncoding();
     if (choice.hdr) {
-        format_ = DXGI_FORMAT_R16G16B16A16_FLOAT;
+        swapFormat_ = DXGI_FORMAT_R16G16B16A16_FLOAT;
         ChooseHdrEncoding(choice.peakNits);
     }
 }
@@ -52,9 +52,9 @@ void RenderOutput::ChooseHdrEncoding(float maxLuminance)
         white = kDefaultSdrWhiteNits;
         Log("HDR: SDR white level unavailable, assuming %.0f nits", white);
     }
-    encoding_ = MakeHdrOutputEncoding(white, maxLuminance);
-    Log("HDR output: SDR white %.0f nits, peak %.0f nits", encoding_.whiteScale * kScRgbNits,
-        encoding_.peak * kScRgbNits);
+    outputEncoding_ = MakeHdrOutputEncoding(white, maxLuminance);
+    Log("HDR output: SDR white %.0f nits, peak %.0f nits", outputEncoding_.whiteScale * kScRgbNits,
+        outputEncoding_.peak * kScRgbNits);
 }
 
 // Every output whose desktop rectangle meets the window's client area, with its advanced-colour
@@ -69,7 +69,7 @@ int RenderOutput::CoveredMonitors(CoveredMonitor (&monitors)[kMaxCoveredMonitors
         client.bottom = client.top + 1;
     }
     int count = 0;
-    ForEachOutput(objects_.factory.Get(), [&](UINT, IDXGIOutput* output) {
+    ForEachOutput(factory_.Get(), [&](UINT, IDXGIOutput* output) {
         DXGI_OUTPUT_DESC desc = {};
         RECT shared;
         if (FAILED(output->GetDesc(&desc)) || !IntersectRect(&shared, &desc.DesktopCoordinates, &client))
@@ -83,12 +83,12 @@ int RenderOutput::CoveredMonitors(CoveredMonitor (&monitors)[kMaxCoveredMonitors
 // Where the system offers it; any failure keeps the current colour space silently.
 void RenderOutput::SetSwapColourSpace()
 {
-    const DXGI_COLOR_SPACE_TYPE space = format_ == DXGI_FORMAT_R16G16B16A16_FLOAT
+    const DXGI_COLOR_SPACE_TYPE space = swapFormat_ == DXGI_FORMAT_R16G16B16A16_FLOAT
                                             ? DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709
                                             : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
     ComPtr<IDXGISwapChain3> swap3;
     UINT support = 0;
-    if (SUCCEEDED(objects_.swapChain.As(&swap3)) && SUCCEEDED(swap3->CheckColorSpaceSupport(space, &support)) &&
+    if (SUCCEEDED(swap_.As(&swap3)) && SUCCEEDED(swap3->CheckColorSpaceSupport(space, &support)) &&
         (support & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT))
         swap3->SetColorSpace1(space);
 }
@@ -98,10 +98,10 @@ bool RenderOutput::FollowOutput(bool hdrSetting)
     displaysChanged_ = false;
     if (!factoryWasCurrent_)
         RenewFactory();
-    const DXGI_FORMAT previous = format_;
-    const OutputEncoding previousEncoding = encoding_;
+    const DXGI_FORMAT previous = swapFormat_;
+    const OutputEncoding previousEncoding = outputEncoding_;
     ChooseFormat(hdrSetting);
-    if (format_ != previous)
+    if (swapFormat_ != previous)
         return SwitchFormat(previous, previousEncoding);
     return true;
 }
@@ -110,20 +110,20 @@ bool RenderOutput::FollowOutput(bool hdrSetting)
 // the new format the picture goes on in the old one.
 bool RenderOutput::SwitchFormat(DXGI_FORMAT previous, const OutputEncoding& previousEncoding)
 {
-    objects_.finalView.Reset();
-    objects_.context->OMSetRenderTargets(0, nullptr, nullptr);
-    const HRESULT hr = g_renderSeams.resizeBuffers(objects_.swapChain.Get(), width_, height_, format_);
+    backRTV_.Reset();
+    ctx_->OMSetRenderTargets(0, nullptr, nullptr);
+    const HRESULT hr = g_renderSeams.resizeBuffers(swap_.Get(), width_, height_, swapFormat_);
     NoteLoss(hr, "ResizeBuffers");
     if (LossPending())
         return true; // the rebuild makes the chain in the new format
     if (SucceededOrLog(hr, "ResizeBuffers")) {
         SetSwapColourSpace();
-        Log(format_ == DXGI_FORMAT_R16G16B16A16_FLOAT ? "output: HDR (FP16 scRGB) on" : "output: 8-bit SDR");
+        Log(swapFormat_ == DXGI_FORMAT_R16G16B16A16_FLOAT ? "output: HDR (FP16 scRGB) on" : "output: 8-bit SDR");
     } else {
         // Asked again in the old format, so that the buffers are surely the ones drawn for.
-        format_ = previous;
-        encoding_ = previousEncoding;
-        SUCCEEDED_OR_LOG(g_renderSeams.resizeBuffers(objects_.swapChain.Get(), width_, height_, format_));
+        swapFormat_ = previous;
+        outputEncoding_ = previousEncoding;
+        SUCCEEDED_OR_LOG(swap_->ResizeBuffers(0, width_, height_, swapFormat_, 0));
     }
     if (CreateBackBufferView())
         return true;

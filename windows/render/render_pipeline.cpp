@@ -9,41 +9,40 @@
 #include "device_objects.h"
 #include "glyph_instances.h"
 #include "log/log.h"
+#include "render_targets.h"
 
-bool RenderPipeline::Create(ID3D11Device* device, ID3D11DeviceContext* context, const ShaderBytecode& bytecode,
+bool RenderPipeline::Create(ID3D11DeviceContext* context, const ShaderBytecode& bytecode,
                             const OutputEncoding& encoding)
 {
-    if (!CreateShaders(device, bytecode) || !CreateInstanceBuffer(device, kMinInstanceCapacity) ||
-        !CreateConstantBuffers(device))
+    if (!CreateShaders(bytecode) || !CreateInstanceBuffer(kMinInstanceCapacity) || !CreateConstantBuffers())
         return false;
     SetOutputEncoding(context, encoding);
-    return CreateBlendStates(device) && CreateSampler(device) && CreateRasterizer(device);
+    return CreateBlendStates() && CreateSampler() && CreateRasterizer();
 }
 
 void RenderPipeline::Release()
 {
-    ReleaseAll(objects_);
+    ReleaseAll(static_cast<PipelineDeviceObjects&>(*this));
 }
 
 // The shader objects belong to this pipeline's device.
-bool RenderPipeline::CreateShaders(ID3D11Device* device, const ShaderBytecode& bytecode)
+bool RenderPipeline::CreateShaders(const ShaderBytecode& bytecode)
 {
-    PipelineShaders& shaders = objects_.shaders;
     for (int n = 0; n < kShaderEntryPointCount; ++n) {
         const ShaderEntryPoint& entry = kShaderEntryPoints[n];
         ID3DBlob* b = bytecode.entryPoint[n].Get();
         if (entry.vertexShader)
-            CHECK_HR(device->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
-                                                (shaders.*entry.vertexShader).ReleaseAndGetAddressOf()));
+            CHECK_HR(device_->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
+                                                 (shaders_.*entry.vertexShader).ReleaseAndGetAddressOf()));
         else
-            CHECK_HR(device->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
-                                               (shaders.*entry.pixelShader).ReleaseAndGetAddressOf()));
+            CHECK_HR(device_->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
+                                                (shaders_.*entry.pixelShader).ReleaseAndGetAddressOf()));
     }
     return true;
 }
 
 // Glyph instances: refilled every frame by a discard map, read by instance index.
-bool RenderPipeline::CreateInstanceBuffer(ID3D11Device* device, int32_t records)
+bool RenderPipeline::CreateInstanceBuffer(int32_t records)
 {
     D3D11_BUFFER_DESC bd = {};
     bd.ByteWidth = static_cast<UINT>(records) * static_cast<UINT>(sizeof(GFGlyphInstance));
@@ -53,7 +52,7 @@ bool RenderPipeline::CreateInstanceBuffer(ID3D11Device* device, int32_t records)
     bd.MiscFlags = D3D11_RESOURCE_MISC_BUFFER_STRUCTURED;
     bd.StructureByteStride = sizeof(GFGlyphInstance);
     ComPtr<ID3D11Buffer> buffer;
-    CHECK_HR(device->CreateBuffer(&bd, nullptr, &buffer));
+    CHECK_HR(device_->CreateBuffer(&bd, nullptr, &buffer));
 
     D3D11_SHADER_RESOURCE_VIEW_DESC sd = {};
     sd.Format = DXGI_FORMAT_UNKNOWN;
@@ -62,18 +61,15 @@ bool RenderPipeline::CreateInstanceBuffer(ID3D11Device* device, int32_t records)
     sd.BufferEx.NumElements = static_cast<UINT>(records);
     sd.BufferEx.Flags = 0;
     ComPtr<ID3D11ShaderResourceView> view;
-    CHECK_HR(device->CreateShaderResourceView(buffer.Get(), &sd, &view));
-    objects_.instanceBuffer = buffer;
-    objects_.instanceView = view;
-    objects_.instanceCapacity = records;
+    CHECK_HR(device_->CreateShaderResourceView(buffer.Get(), &sd, &view));
+    instanceBuf_ = buffer;
+    instanceSRV_ = view;
+    instanceCapacity_ = records;
     return true;
 }
 
-namespace {
-
 // A dynamic buffer is mapped and rewritten by the CPU; a default one is updated in place.
-bool CreateConstantBuffer(ID3D11Device* device, UINT bytes, D3D11_USAGE usage,
-                          Microsoft::WRL::ComPtr<ID3D11Buffer>& buffer)
+bool RenderPipeline::CreateConstantBuffer(UINT bytes, D3D11_USAGE usage, ComPtr<ID3D11Buffer>& buffer)
 {
     D3D11_BUFFER_DESC cd = {};
     cd.ByteWidth = bytes;
@@ -83,22 +79,20 @@ bool CreateConstantBuffer(ID3D11Device* device, UINT bytes, D3D11_USAGE usage,
     cd.MiscFlags = 0;
     cd.StructureByteStride = 0;
     buffer.Reset();
-    CHECK_HR(device->CreateBuffer(&cd, nullptr, &buffer));
+    CHECK_HR(device_->CreateBuffer(&cd, nullptr, &buffer));
     return true;
 }
 
-} // namespace
-
 // Uniforms and PostParams change every frame or pass; the output encoding only with the display,
 // so it is written when it is set.
-bool RenderPipeline::CreateConstantBuffers(ID3D11Device* device)
+bool RenderPipeline::CreateConstantBuffers()
 {
-    return CreateConstantBuffer(device, sizeof(Uniforms), D3D11_USAGE_DYNAMIC, objects_.uniforms) &&
-           CreateConstantBuffer(device, sizeof(PostParams), D3D11_USAGE_DYNAMIC, objects_.postParams) &&
-           CreateConstantBuffer(device, sizeof(OutputParams), D3D11_USAGE_DEFAULT, objects_.outputParams);
+    return CreateConstantBuffer(sizeof(Uniforms), D3D11_USAGE_DYNAMIC, uniformCB_) &&
+           CreateConstantBuffer(sizeof(PostParams), D3D11_USAGE_DYNAMIC, postCB_) &&
+           CreateConstantBuffer(sizeof(OutputParams), D3D11_USAGE_DEFAULT, outputCB_);
 }
 
-bool RenderPipeline::CreateBlendStates(ID3D11Device* device)
+bool RenderPipeline::CreateBlendStates()
 {
     // Premultiplied alpha for the glyphs: ONE * src + INV_SRC_ALPHA * dst.
     D3D11_BLEND_DESC bl = {};
@@ -112,16 +106,18 @@ bool RenderPipeline::CreateBlendStates(ID3D11Device* device)
     bl.RenderTarget[0].DestBlendAlpha = D3D11_BLEND_INV_SRC_ALPHA;
     bl.RenderTarget[0].BlendOpAlpha = D3D11_BLEND_OP_ADD;
     bl.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
-    CHECK_HR(device->CreateBlendState(&bl, &objects_.blendPremultiplied));
+    blendPremul_.Reset();
+    CHECK_HR(device_->CreateBlendState(&bl, &blendPremul_));
 
     // Post passes overwrite their target.
     D3D11_BLEND_DESC bo = {};
     bo.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
-    CHECK_HR(device->CreateBlendState(&bo, &objects_.blendOpaque));
+    blendOpaque_.Reset();
+    CHECK_HR(device_->CreateBlendState(&bo, &blendOpaque_));
     return true;
 }
 
-bool RenderPipeline::CreateSampler(ID3D11Device* device)
+bool RenderPipeline::CreateSampler()
 {
     D3D11_SAMPLER_DESC sm = {};
     sm.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
@@ -134,12 +130,13 @@ bool RenderPipeline::CreateSampler(ID3D11Device* device)
     sm.BorderColor[0] = sm.BorderColor[1] = sm.BorderColor[2] = sm.BorderColor[3] = 0.0f;
     sm.MinLOD = 0.0f;
     sm.MaxLOD = D3D11_FLOAT32_MAX;
-    CHECK_HR(device->CreateSamplerState(&sm, &objects_.linearSampler));
+    sampLinear_.Reset();
+    CHECK_HR(device_->CreateSamplerState(&sm, &sampLinear_));
     return true;
 }
 
 // No culling: the quad's corner order gives counter-clockwise triangles.
-bool RenderPipeline::CreateRasterizer(ID3D11Device* device)
+bool RenderPipeline::CreateRasterizer()
 {
     D3D11_RASTERIZER_DESC rs = {};
     rs.FillMode = D3D11_FILL_SOLID;
@@ -152,23 +149,38 @@ bool RenderPipeline::CreateRasterizer(ID3D11Device* device)
     rs.ScissorEnable = FALSE;
     rs.MultisampleEnable = FALSE;
     rs.AntialiasedLineEnable = FALSE;
-    CHECK_HR(device->CreateRasterizerState(&rs, &objects_.rasterizer));
+    raster_.Reset();
+    CHECK_HR(device_->CreateRasterizerState(&rs, &raster_));
     return true;
 }
 
-// The old targets go before the new ones are made: a resize never holds both sizes at once.
-bool RenderPipeline::CreateTargets(ID3D11Device* device, uint32_t width, uint32_t height)
+// An FP16 colour target: keeps the values above 1 that bright glyphs write for the bloom. The old
+// one goes before the new one is made: a resize never holds both sizes at once.
+bool RenderPipeline::CreateRenderTarget(uint32_t width, uint32_t height, ComPtr<ID3D11Texture2D>& t,
+                                        ComPtr<ID3D11RenderTargetView>& rtv, ComPtr<ID3D11ShaderResourceView>& srv)
 {
-    Targets& targets = objects_.targets;
-    ReleaseAll(targets);
-    targets.width = width;
-    targets.height = height;
-    targets.bloomWidth = DrawingSize(width / 4);
-    targets.bloomHeight = DrawingSize(height / 4);
-    if (!CreateFloatTarget(device, width, height, targets.scene))
+    srv.Reset();
+    rtv.Reset();
+    t.Reset();
+
+    const D3D11_TEXTURE2D_DESC td = ColourTargetDesc(DXGI_FORMAT_R16G16B16A16_FLOAT, width, height);
+    CHECK_HR(device_->CreateTexture2D(&td, nullptr, &t));
+    CHECK_HR(device_->CreateRenderTargetView(t.Get(), nullptr, &rtv));
+    CHECK_HR(device_->CreateShaderResourceView(t.Get(), nullptr, &srv));
+    return true;
+}
+
+// The full-size scene target and two quarter-size bloom targets used in turn by the blur.
+bool RenderPipeline::CreateTargets(uint32_t width, uint32_t height)
+{
+    width_ = width;
+    height_ = height;
+    if (!CreateRenderTarget(width, height, sceneTex_, sceneRTV_, sceneSRV_))
         return false;
-    for (ColourTarget& bloom : targets.bloom)
-        if (!CreateFloatTarget(device, targets.bloomWidth, targets.bloomHeight, bloom))
+    bloomWidth_ = DrawingSize(width / 4);
+    bloomHeight_ = DrawingSize(height / 4);
+    for (int n = 0; n < 2; ++n)
+        if (!CreateRenderTarget(bloomWidth_, bloomHeight_, bloomTex_[n], bloomRTV_[n], bloomSRV_[n]))
             return false;
     return true;
 }
@@ -176,5 +188,5 @@ bool RenderPipeline::CreateTargets(ID3D11Device* device, uint32_t width, uint32_
 void RenderPipeline::SetOutputEncoding(ID3D11DeviceContext* context, const OutputEncoding& encoding)
 {
     const OutputParams output = {encoding.whiteScale, encoding.peak, 0.0f, 0.0f};
-    context->UpdateSubresource(objects_.outputParams.Get(), 0, nullptr, &output, 0, 0);
+    context->UpdateSubresource(outputCB_.Get(), 0, nullptr, &output, 0, 0);
 }

@@ -9,9 +9,9 @@
 // or a test's texture) and knows nothing of windows or the simulation: the caller fills the
 // instances and gives the frame's Uniforms.
 //
-// Lifecycle: Create (device objects) and CreateTargets (size objects: at the first creation and at
-// every new size), then frames; Release lets go of everything bound to the device, after which
-// Create and CreateTargets make it again (a rebuilt device). Failure: Create and CreateTargets log
+// Lifecycle: UseDevice, then Create (device objects) and CreateTargets (size objects: at the first
+// creation and at every new size), then frames; Release lets go of everything bound to the device,
+// after which UseDevice, Create and CreateTargets make it again on a new device. Failure: Create and CreateTargets log
 // the failed call and return false; a frame's failed Map is logged, notes a lost device in the
 // given DeviceLossNote (resource_map.h) and leaves the data of the frame before.
 #pragma once
@@ -24,12 +24,38 @@
 #include "core/gfcore.h"
 #include "device_loss.h"
 #include "hdr_output.h"
-#include "render_targets.h"
 #include "shader_bytecode.h"
 #include "shader_entry_points.h"
 #include "uniforms.h"
 
-class RenderPipeline {
+// Everything of a pipeline bound to its device, in the order it is made (device_objects.h).
+struct PipelineDeviceObjects {
+    template <class T> using ComPtr = Microsoft::WRL::ComPtr<T>;
+    ComPtr<ID3D11Device> device_; // the device all of them belong to
+    // The size objects: the full-size scene, and quarter-size targets of which the bright pass
+    // writes 0 and the blur goes 0 -> 1 -> 0.
+    ComPtr<ID3D11Texture2D> sceneTex_;
+    ComPtr<ID3D11RenderTargetView> sceneRTV_;
+    ComPtr<ID3D11ShaderResourceView> sceneSRV_;
+    ComPtr<ID3D11Texture2D> bloomTex_[2];
+    ComPtr<ID3D11RenderTargetView> bloomRTV_[2];
+    ComPtr<ID3D11ShaderResourceView> bloomSRV_[2];
+    uint32_t width_ = 1, height_ = 1;           // the scene's
+    uint32_t bloomWidth_ = 1, bloomHeight_ = 1; // the bloom targets'
+    // The device objects.
+    PipelineShaders shaders_;
+    ComPtr<ID3D11Buffer> instanceBuf_;
+    ComPtr<ID3D11ShaderResourceView> instanceSRV_;
+    int32_t instanceCapacity_ = 0; // records instanceBuf_ holds
+    int32_t instanceCount_ = 0;    // records the last fill wrote
+    ComPtr<ID3D11Buffer> uniformCB_, postCB_;
+    ComPtr<ID3D11Buffer> outputCB_; // final pass, pixel stage slot 1: the output encoding
+    ComPtr<ID3D11BlendState> blendPremul_, blendOpaque_;
+    ComPtr<ID3D11SamplerState> sampLinear_;
+    ComPtr<ID3D11RasterizerState> raster_;
+};
+
+class RenderPipeline : private PipelineDeviceObjects {
 public:
     // One full-viewport pass of the post chain: its target and size, shader, sources and the four
     // floats of PostParams it reads.
@@ -43,21 +69,22 @@ public:
     };
     static constexpr int kMaxPostPasses = 4;
 
+    // Everything is made on `device`, which the pipeline holds from now on.
+    void UseDevice(ID3D11Device* device) { device_ = device; }
     // The shaders of `bytecode`, the instance buffer (kMinInstanceCapacity records), the constant
-    // buffers (the output block holding `encoding`) and the states, on `device`.
-    bool Create(ID3D11Device* device, ID3D11DeviceContext* context, const ShaderBytecode& bytecode,
-                const OutputEncoding& encoding);
+    // buffers (the output block holding `encoding`) and the states.
+    bool Create(ID3D11DeviceContext* context, const ShaderBytecode& bytecode, const OutputEncoding& encoding);
     // The full-size scene target and the two quarter-size bloom targets for a width x height
     // drawing, replacing those of another size.
-    bool CreateTargets(ID3D11Device* device, uint32_t width, uint32_t height);
-    // Lets go of everything bound to the device, targets included.
+    bool CreateTargets(uint32_t width, uint32_t height);
+    // Lets go of everything bound to the device, targets and the device included.
     void Release();
 
     // A new instance buffer of `records` records in place of the old one, which stays on failure.
-    bool CreateInstanceBuffer(ID3D11Device* device, int32_t records);
+    bool CreateInstanceBuffer(int32_t records);
     // The records the instance buffer holds, and how many the last fill wrote.
-    int32_t InstanceCapacity() const { return objects_.instanceCapacity; }
-    int32_t InstanceCount() const { return objects_.instanceCount; }
+    int32_t InstanceCapacity() const { return instanceCapacity_; }
+    int32_t InstanceCount() const { return instanceCount_; }
 
     // Maps the instance buffer and lets `fill(records, capacity)` write the frame's glyphs straight
     // into it, returning how many it wrote. A failed map keeps the last frame's count.
@@ -66,8 +93,8 @@ public:
         GFGlyphInstance* records = MapInstances(context, loss);
         if (!records)
             return;
-        objects_.instanceCount = fill(records, objects_.instanceCapacity);
-        context->Unmap(objects_.instanceBuffer.Get(), 0);
+        instanceCount_ = fill(records, instanceCapacity_);
+        context->Unmap(instanceBuf_.Get(), 0);
     }
     // Uploads `uniforms` and draws the filled instances into the scene target, sampling `atlas`
     // (null: the glyphs are solid quads, which the uniforms must say).
@@ -93,41 +120,18 @@ public:
     void SetOutputEncoding(ID3D11DeviceContext* context, const OutputEncoding& encoding);
 
 private:
-    template <class T> using ComPtr = Microsoft::WRL::ComPtr<T>;
-
-    bool CreateShaders(ID3D11Device* device, const ShaderBytecode& bytecode);
-    bool CreateConstantBuffers(ID3D11Device* device);
-    bool CreateBlendStates(ID3D11Device* device);
-    bool CreateSampler(ID3D11Device* device);
-    bool CreateRasterizer(ID3D11Device* device);
+    bool CreateShaders(const ShaderBytecode& bytecode);
+    bool CreateConstantBuffer(UINT bytes, D3D11_USAGE usage, ComPtr<ID3D11Buffer>& buffer);
+    bool CreateConstantBuffers();
+    bool CreateBlendStates();
+    bool CreateSampler();
+    bool CreateRasterizer();
+    bool CreateRenderTarget(uint32_t width, uint32_t height, ComPtr<ID3D11Texture2D>& texture,
+                            ComPtr<ID3D11RenderTargetView>& rtv, ComPtr<ID3D11ShaderResourceView>& srv);
     // The mapped instance buffer's records; null (logged, a loss noted) when it cannot be mapped.
     GFGlyphInstance* MapInstances(ID3D11DeviceContext* context, DeviceLossNote& loss);
     void WriteUniforms(ID3D11DeviceContext* context, const Uniforms& uniforms, DeviceLossNote& loss);
     void WritePostParams(ID3D11DeviceContext* context, const PostPass& pass, DeviceLossNote& loss);
     // Empties the pixel stage's two post-source slots, so a texture read there can be a target.
     void UnbindPostSources(ID3D11DeviceContext* context);
-
-    // The size objects (CreateTargets): the full-size scene, and quarter-size targets of which the
-    // bright pass writes 0 and the blur goes 0 -> 1 -> 0.
-    struct Targets {
-        ColourTarget scene;
-        ColourTarget bloom[2];
-        uint32_t width = 1, height = 1;           // the scene's
-        uint32_t bloomWidth = 1, bloomHeight = 1; // the bloom targets'
-    };
-    // Everything bound to the device, in the order it is made (device_objects.h).
-    struct DeviceObjects {
-        Targets targets;
-        PipelineShaders shaders;
-        ComPtr<ID3D11Buffer> instanceBuffer;
-        ComPtr<ID3D11ShaderResourceView> instanceView;
-        int32_t instanceCapacity = 0; // records instanceBuffer holds
-        int32_t instanceCount = 0;    // records the last fill wrote
-        ComPtr<ID3D11Buffer> uniforms, postParams;
-        ComPtr<ID3D11Buffer> outputParams; // final pass, pixel stage slot 1: the output encoding
-        ComPtr<ID3D11BlendState> blendPremultiplied, blendOpaque;
-        ComPtr<ID3D11SamplerState> linearSampler;
-        ComPtr<ID3D11RasterizerState> rasterizer;
-    };
-    DeviceObjects objects_;
 };

@@ -1,10 +1,8 @@
 // render_targets.h - the sizes and descriptions of the renderer's colour targets, set up in more
-// than one place: the smallest drawing size, a viewport over a whole target, a target's texture,
-// and the FP16 targets of the scene and the bloom with the views that draw into and read them.
+// than one place: the smallest drawing size, a viewport over a whole target, a target's texture.
 #pragma once
 
 #include <d3d11.h>
-#include <wrl/client.h>
 
 #include <cstdint>
 
@@ -32,14 +30,3 @@ inline CD3D11_TEXTURE2D_DESC ColourTargetDesc(DXGI_FORMAT format, uint32_t width
     return CD3D11_TEXTURE2D_DESC(format, width, height, /*arraySize*/ 1, /*mipLevels*/ 1,
                                  D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
 }
-
-// A colour target that a pass draws into and a later pass reads.
-struct ColourTarget {
-    Microsoft::WRL::ComPtr<ID3D11Texture2D> texture;
-    Microsoft::WRL::ComPtr<ID3D11RenderTargetView> drawView;
-    Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> readView;
-};
-
-// An FP16 colour target of width x height: it keeps the values above 1 that bright glyphs write for
-// the bloom. False, logged, when a part cannot be made.
-bool CreateFloatTarget(ID3D11Device* device, uint32_t width, uint32_t height, ColourTarget& target);

@@ -60,9 +60,10 @@ bool Renderer::InitCommon()
 
 bool Renderer::CreateDeviceObjects(bool chooseOutput)
 {
-    if (!output_.Create(chooseOutput, settings_.hdr != 0) || !CreateSizeObjects())
+    if (!output_.Create(chooseOutput, settings_.hdr != 0))
         return false;
-    if (!pipeline_.Create(output_.Device(), output_.Context(), bytecode_, output_.Encoding()))
+    pipeline_.UseDevice(output_.Device());
+    if (!CreateSizeObjects() || !pipeline_.Create(output_.Context(), bytecode_, output_.Encoding()))
         return false;
 
     if (!overlay_.Create(output_.Device()))
@@ -75,7 +76,7 @@ bool Renderer::CreateDeviceObjects(bool chooseOutput)
 
 bool Renderer::CreateSizeObjects()
 {
-    return output_.CreateTargets() && pipeline_.CreateTargets(output_.Device(), Width(), Height());
+    return output_.CreateTargets() && pipeline_.CreateTargets(Width(), Height());
 }
 
 bool Renderer::BuildAtlas(const Settings& settings)
@@ -119,7 +120,7 @@ void Renderer::GrowInstanceBuffer()
     const int32_t bound = gf_sim_instance_bound(sim_);
     if (bound <= pipeline_.InstanceCapacity())
         return;
-    if (pipeline_.CreateInstanceBuffer(output_.Device(), bound)) {
+    if (pipeline_.CreateInstanceBuffer(bound)) {
         Log("instance buffer: %d records", bound);
         return;
     }

@@ -31,6 +31,21 @@
 #include "render/shader_bytecode.h"
 #include "render/system_libraries.h"
 
+// An FP16 colour target, drawn into and read as the pipeline's own are.
+struct FloatTarget {
+    Microsoft::WRL::ComPtr<ID3D11Texture2D> texture;
+    Microsoft::WRL::ComPtr<ID3D11RenderTargetView> drawView;
+    Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> readView;
+
+    bool Create(ID3D11Device* device, uint32_t width, uint32_t height)
+    {
+        const CD3D11_TEXTURE2D_DESC td = ColourTargetDesc(DXGI_FORMAT_R16G16B16A16_FLOAT, width, height);
+        return SUCCEEDED(device->CreateTexture2D(&td, nullptr, &texture)) &&
+               SUCCEEDED(device->CreateRenderTargetView(texture.Get(), nullptr, &drawView)) &&
+               SUCCEEDED(device->CreateShaderResourceView(texture.Get(), nullptr, &readView));
+    }
+};
+
 class HeadlessScene {
 public:
     using PostPass = RenderPipeline::PostPass;
@@ -42,9 +57,11 @@ public:
         settings = initial;
         output.UseHeadless(width, height);
         const ShaderBytecode* code = CompiledShaderBytecode(g_renderSeams.shaderText, g_renderSeams.shaderTextLength);
-        if (!code || !output.Create(true, false) || !output.CreateTargets() ||
-            !pipeline.CreateTargets(output.Device(), output.Width(), output.Height()) ||
-            !pipeline.Create(output.Device(), output.Context(), *code, OutputEncoding()))
+        if (!code || !output.Create(true, false) || !output.CreateTargets())
+            return false;
+        pipeline.UseDevice(output.Device());
+        if (!pipeline.CreateTargets(output.Width(), output.Height()) ||
+            !pipeline.Create(output.Context(), *code, OutputEncoding()))
             return false;
         finalView_ = output.FinalView();
         atlas.BuildFor(output.Device(), output.Context(), settings);
@@ -55,7 +72,7 @@ public:
     bool Resize(uint32_t width, uint32_t height)
     {
         output.UseHeadless(width, height);
-        if (!output.CreateTargets() || !pipeline.CreateTargets(output.Device(), output.Width(), output.Height()))
+        if (!output.CreateTargets() || !pipeline.CreateTargets(output.Width(), output.Height()))
             return false;
         finalView_ = output.FinalView();
         return true;
@@ -130,7 +147,7 @@ public:
     bool UseScRgbTarget(const OutputEncoding& encoding)
     {
         const CD3D11_TEXTURE2D_DESC sd = StagingDesc(DXGI_FORMAT_R16G16B16A16_FLOAT, output.Width(), output.Height());
-        if (!CreateFloatTarget(output.Device(), output.Width(), output.Height(), scRgb_) ||
+        if (!scRgb_.Create(output.Device(), output.Width(), output.Height()) ||
             FAILED(output.Device()->CreateTexture2D(&sd, nullptr, &scRgbStaging_)))
             return false;
         finalView_ = scRgb_.drawView.Get();
@@ -141,7 +158,7 @@ public:
     // Back to the 8-bit picture and no output encoding.
     void UseEightBitPicture()
     {
-        scRgb_ = ColourTarget();
+        scRgb_ = FloatTarget();
         scRgbStaging_.Reset();
         finalView_ = output.FinalView();
         pipeline.SetOutputEncoding(output.Context(), OutputEncoding());
@@ -151,10 +168,10 @@ public:
     // threshold shader with a scene step of 0), two rounds of the nine-texel Gaussian each way
     // with taps one texel apart, composite. The pipeline's own bright pass and composite give
     // the knee, the gain and the intensity; the Gaussian, which the renderer no longer has, is
-    // kept here as it was (kFormerBlurText).
+    // kept here as it was (kFormerBlurText), and so are the targets, made as the pipeline makes its.
     struct HalfSizeBloom {
         static constexpr int kPasses = 6;
-        ColourTarget target[2];
+        FloatTarget target[2];
         Microsoft::WRL::ComPtr<ID3D11PixelShader> blur;
         uint32_t width = 1, height = 1;
         PostPass passes[kPasses];
@@ -187,8 +204,8 @@ float4 former_blur(float4 position : SV_Position, float2 uv : TEXCOORD0) : SV_Ta
             return false;
         h.width = output.Width() / 2 ? output.Width() / 2 : 1;
         h.height = output.Height() / 2 ? output.Height() / 2 : 1;
-        for (ColourTarget& target : h.target)
-            if (!CreateFloatTarget(output.Device(), h.width, h.height, target))
+        for (FloatTarget& target : h.target)
+            if (!target.Create(output.Device(), h.width, h.height))
                 return false;
         Microsoft::WRL::ComPtr<ID3DBlob> code, errors;
         if (FAILED(system32::D3DCompile(kFormerBlurText, strlen(kFormerBlurText), "former_blur.hlsl", nullptr,
@@ -229,6 +246,6 @@ float4 former_blur(float4 position : SV_Position, float2 uv : TEXCOORD0) : SV_Ta
 
 private:
     ID3D11RenderTargetView* finalView_ = nullptr;
-    ColourTarget scRgb_;
+    FloatTarget scRgb_;
     Microsoft::WRL::ComPtr<ID3D11Texture2D> scRgbStaging_;
 };

@@ -171,7 +171,7 @@ TEST(PipelineTargets, BloomTargetsAreAQuarterOfTheDrawingAndNeverEmpty)
     };
     for (const auto& size : sizes) {
         if (size.width != scene.output.Width() || size.height != scene.output.Height()) {
-            ASSERT_TRUE(scene.pipeline.CreateTargets(scene.output.Device(), size.width, size.height));
+            ASSERT_TRUE(scene.pipeline.CreateTargets(size.width, size.height));
         }
         HeadlessScene::PostPass passes[HeadlessScene::kMaxPostPasses];
         ASSERT_EQ(scene.PostPasses(passes), 4);
