@@ -9,11 +9,11 @@
 // or a test's texture) and knows nothing of windows or the simulation: the caller fills the
 // instances and gives the frame's Uniforms.
 //
-// Lifecycle: UseDevice, then Create (device objects) and CreateTargets (size objects: at the first
-// creation and at every new size), then frames; Release lets go of everything bound to the device,
-// after which UseDevice, Create and CreateTargets make it again on a new device. Failure: Create and CreateTargets log
-// the failed call and return false; a frame's failed Map is logged, notes a lost device in the
-// given DeviceLossNote (resource_map.h) and leaves the data of the frame before.
+// Lifecycle: UseDevice, then CreateTargets (size objects: at the first creation and at every new
+// size) and Create (device objects), then frames; Release lets go of everything bound to the
+// device, after which the same three make it again on a new device. Failure: Create and
+// CreateTargets log the failed call and return false; a frame's failed Map is logged, notes a lost
+// device in the given DeviceLossNote (resource_map.h) and leaves the data of the frame before.
 #pragma once
 
 #include <d3d11.h>
