@@ -14,8 +14,8 @@
 #include <functional>
 
 #include "config_dialog_fixture.h"
+#include "render/render_test_seams.h"
 #include "render/renderer.h"
-#include "render/renderer_test_access.h"
 #include "resources/resource.h"
 #include "settings/live_preview.h"
 #include "settings/settings_store.h"
@@ -95,9 +95,9 @@ TEST_F(DialogLivePreview, PacesItselfByTheFrameRateShown)
             SCOPED_TRACE(step.what);
             step.act(dialog);
             EXPECT_EQ(LivePreviewOf(dialog).pace.timerPeriodMs, step.periodMs);
-            const float before = RendererTestAccess::CameraTime(*PreviewRenderer(dialog));
+            const float before = PreviewRenderer(dialog)->Statistics().cameraSeconds;
             SendMessageW(dialog, WM_TIMER, kLivePreviewTimerId, 0);
-            EXPECT_NEAR(RendererTestAccess::CameraTime(*PreviewRenderer(dialog)) - before, step.frameStep, 1e-6);
+            EXPECT_NEAR(PreviewRenderer(dialog)->Statistics().cameraSeconds - before, step.frameStep, 1e-6);
         }
     });
 }
@@ -118,14 +118,15 @@ TEST_F(DialogLivePreview, DecidesItsOutputAgainAfterAMoveOrADisplayChange)
         {"HDR switched off", 0, WM_DISPLAYCHANGE, DXGI_FORMAT_B8G8R8A8_UNORM},
     };
     Settings settings; // HDR highlights on
-    RunDialog(settings, Close::CancelButton, [&steps](HWND dialog) {
+    TestRenderSeams seams;
+    RunDialog(settings, Close::CancelButton, [&steps, &seams](HWND dialog) {
         ASSERT_NE(PreviewRenderer(dialog), nullptr);
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
-            RendererTestAccess::SetMonitorsHdr(*PreviewRenderer(dialog), step.monitorsHdr);
+            seams.SetMonitorsHdr(step.monitorsHdr);
             SendMessageW(dialog, step.message, 0, 0);
             SendMessageW(dialog, WM_TIMER, kLivePreviewTimerId, 0);
-            EXPECT_EQ(RendererTestAccess::BufferFormat(*PreviewRenderer(dialog)), step.format);
+            EXPECT_EQ(seams.ChainOf(PreviewWindow(dialog)).Format, step.format);
             EXPECT_TRUE(PreviewRenderer(dialog)->IsReady());
         }
     });

@@ -20,16 +20,13 @@
 #include "shell/shell_window.h"
 #include "shell_test_support.h"
 
-// Reads a renderer's simulation, as the next frame's instance buffer would receive it.
-struct RendererTestAccess {
-    static std::vector<GFGlyphInstance> Instances(const Renderer& r)
-    {
-        std::vector<GFGlyphInstance> out(200000);
-        out.resize(static_cast<size_t>(
-            gf_sim_fill_instances(r.sim_, out.data(), static_cast<int32_t>(out.size()))));
-        return out;
-    }
-};
+// A renderer's rain, as the next frame's instance buffer would receive it.
+static std::vector<GFGlyphInstance> RainRecordsOf(const Renderer& r)
+{
+    std::vector<GFGlyphInstance> out(200000);
+    out.resize(static_cast<size_t>(r.FillRainRecords(out.data(), static_cast<int32_t>(out.size()))));
+    return out;
+}
 
 namespace {
 
@@ -241,8 +238,8 @@ TEST_F(ShellTest, SameSizedMonitorsShowDifferentRain)
     for (int frame = 0; frame < 3; ++frame)
         for (const RainWindow& entry : Run().rainWindows)
             ASSERT_TRUE(entry.renderer->Frame(1.0f / 60.0f));
-    const std::vector<GFGlyphInstance> first = RendererTestAccess::Instances(*Run().rainWindows[0].renderer);
-    const std::vector<GFGlyphInstance> second = RendererTestAccess::Instances(*Run().rainWindows[1].renderer);
+    const std::vector<GFGlyphInstance> first = RainRecordsOf(*Run().rainWindows[0].renderer);
+    const std::vector<GFGlyphInstance> second = RainRecordsOf(*Run().rainWindows[1].renderer);
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());
     EXPECT_FALSE(first.size() == second.size() &&
