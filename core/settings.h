@@ -31,8 +31,25 @@ enum {
     GF_ENCODING_COUNT = 7
 };
 
-/* Settings.customGlyphs holds at most this many UTF-16 code units, its terminating zero included. */
-#define GF_CUSTOM_GLYPHS_UNITS 1024
+/* Every text of Settings is an array of this many UTF-16 code units, its terminating zero
+ * included; each text keeps at most its own number of units (GF_*_MAX_UNITS). */
+#define GF_SETTINGS_TEXT_UNITS 1024
+/* Settings.customGlyphs: the array, less its terminating zero. */
+#define GF_CUSTOM_GLYPHS_UNITS GF_SETTINGS_TEXT_UNITS
+#define GF_CUSTOM_GLYPHS_MAX_UNITS (GF_CUSTOM_GLYPHS_UNITS - 1)
+/* Settings.message: the user's own words shown with (or instead of) the clock. */
+#define GF_MESSAGE_MAX_UNITS 255
+
+/* The clock over the rain, by the value of Settings.clock. */
+enum {
+    GF_CLOCK_OFF = 0,
+    GF_CLOCK_TIME = 1,              /* the time, in the user's format, without seconds */
+    GF_CLOCK_TIME_AND_DATE = 2,     /* the time and, under it, the date in the user's long format */
+    GF_CLOCK_COUNT = 3
+};
+
+/* Settings.blankAfterMinutes: 0 never, otherwise the minutes after which the saver goes dark. */
+#define GF_BLANK_AFTER_MAX_MINUTES 1440
 
 /* Frame rates, by the value of Settings.frameRate. */
 enum {
@@ -80,7 +97,12 @@ enum {
     NUMBER(int32_t, powerSaverOnBattery, 1) /* at most 30 frames a second on battery or battery    \
                                                saver */                                            \
     TEXT(customGlyphs, GF_CUSTOM_GLYPHS_UNITS) /* the "Custom" glyph set's characters as typed:    \
-                                               zero-terminated, gf_custom_glyphs cleans them */
+                                               zero-terminated, gf_custom_glyphs cleans them */   \
+    NUMBER(int32_t, clock, 0)            /* GF_CLOCK_* */                                          \
+    TEXT(message, GF_SETTINGS_TEXT_UNITS) /* the user's words, at most GF_MESSAGE_MAX_UNITS units, \
+                                            zero-terminated, empty by default */               \
+    NUMBER(int32_t, blankAfterMinutes, 0) /* 0 never, else dark after this many minutes (1 to    \
+                                             GF_BLANK_AFTER_MAX_MINUTES) */
 
 #define GF_SETTINGS_NUMBER_FIELD(type, name, value) type name GF_DEFAULT(value);
 #define GF_SETTINGS_TEXT_FIELD(name, units) uint16_t name[units] GF_DEFAULT({});

@@ -116,7 +116,7 @@ std::vector<RegistryValue> Encode(const Settings& settings)
     std::vector<RegistryValue> key;
     for (const SettingsField& field : kSettingsFields) {
         if (field.kind == FieldKind::Text) {
-            const std::vector<uint16_t> text = StoredTextOf(settings.*field.text);
+            const std::vector<uint16_t> text = StoredTextOf(settings.*field.text, static_cast<std::size_t>(field.maxUnits));
             const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
             key.push_back({field.name, kStoredTextType, {bytes, bytes + text.size() * sizeof(uint16_t)}});
             continue;
@@ -132,11 +132,11 @@ void CheckText(const SettingsField& entry, const Settings& settings, const Regis
 {
     const SettingsText& text = settings.*entry.text;
     std::size_t length = 0;
-    while (length < GF_CUSTOM_GLYPHS_UNITS && text[length] != 0)
+    while (length < GF_SETTINGS_TEXT_UNITS && text[length] != 0)
         ++length;
-    if (length == GF_CUSTOM_GLYPHS_UNITS)
+    if (length == GF_SETTINGS_TEXT_UNITS)
         Broken("the text ends within its field", entry.name);
-    for (std::size_t i = length; i < GF_CUSTOM_GLYPHS_UNITS; ++i)
+    for (std::size_t i = length; i < GF_SETTINGS_TEXT_UNITS; ++i)
         if (text[i] != 0)
             Broken("the field is zero after its text", entry.name);
 
@@ -150,7 +150,7 @@ void CheckText(const SettingsField& entry, const Settings& settings, const Regis
             ++end;
         units.resize(end);
     }
-    const std::size_t most = GF_CUSTOM_GLYPHS_UNITS - 1;
+    const std::size_t most = static_cast<std::size_t>(entry.maxUnits);
     const bool pairAtTheEnd = units.size() > most && units[most - 1] >= 0xD800 && units[most - 1] <= 0xDBFF &&
                               units[most] >= 0xDC00 && units[most] <= 0xDFFF;
     const std::size_t expected = units.size() <= most ? units.size() : (pairAtTheEnd ? most - 1 : most);
@@ -192,7 +192,7 @@ bool IsTextName(const std::wstring& name)
 }
 
 // Whether `value`, stored for `field`, is one the rules keep as it is: a choice within its range,
-// a colour with no bits above 0x00RRGGBB, any switch.
+// a colour with no bits above 0x00RRGGBB, a count within its range, any switch.
 bool KeptAsStored(const SettingsField& field, int32_t value)
 {
     switch (field.range) {
@@ -200,6 +200,8 @@ bool KeptAsStored(const SettingsField& field, int32_t value)
         return value >= 0 && value < field.choiceCount;
     case FieldRange::Rgb:
         return (static_cast<uint32_t>(value) & 0xFF000000u) == 0;
+    case FieldRange::Count:
+        return value >= 0 && value <= field.maximum;
     case FieldRange::Any:
     case FieldRange::Unit:
         break;
@@ -261,6 +263,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         {&Settings::palette, GF_PALETTE_COUNT, "palette within 0 .. 5", L"palette"},
         {&Settings::monitors, kMonitorChoiceCount, "monitors within 0 .. 2", L"monitors"},
         {&Settings::frameRate, GF_FRAME_RATE_COUNT, "frameRate within 0 .. 2", L"frameRate"},
+        {&Settings::clock, GF_CLOCK_COUNT, "clock within 0 .. 2", L"clock"},
+        {&Settings::blankAfterMinutes, GF_BLANK_AFTER_MAX_MINUTES + 1, "blankAfterMinutes within 0 .. 1440",
+         L"blankAfterMinutes"},
     };
     for (const auto& choice : choices)
         if (settings.*choice.field < 0 || settings.*choice.field >= choice.count)

@@ -74,8 +74,8 @@ inline std::string Describe(const Settings& s)
 
 // A record whose every field holds a value other than its default, one that loading keeps as it is
 // and each row a value of its own: doubles in [0, 1] that no short decimal gives, switches neither
-// 0 nor 1 (every other one negative), choices within their lists, a colour within 0x00RRGGBB, and
-// the text `typed` (zero-terminated, shorter than the field).
+// 0 nor 1 (every other one negative), choices within their lists, a colour within 0x00RRGGBB, a count
+// within its range, and the text `typed` (zero-terminated, shorter than every text row keeps).
 inline Settings EveryFieldChanged(const wchar_t* typed)
 {
     Settings changed;
@@ -96,6 +96,8 @@ inline Settings EveryFieldChanged(const wchar_t* typed)
                 value = (byDefault + 1 + row % (field.choiceCount - 1)) % field.choiceCount;
             else if (field.range == FieldRange::Rgb)
                 value = (byDefault ^ 0x00A0B1C2) + row;
+            else if (field.range == FieldRange::Count)
+                value = byDefault + 1 + row % (field.maximum - byDefault);
             else
                 value = row % 2 ? -row : 7 + row;
             break;

@@ -37,8 +37,6 @@ ConfigDialogState& StateOf(HWND dialog)
 // Typed glyphs reach the preview once the typing pauses: a new atlas at every key would stall it.
 constexpr UINT_PTR kTypingPauseTimerId = kLivePreviewTimerId + 1;
 constexpr UINT kTypingPauseMs = 300;
-// The glyph box holds at most what the record can keep, its zero aside.
-constexpr WPARAM kCustomGlyphsMaxUnits = GF_CUSTOM_GLYPHS_UNITS - 1;
 constexpr wchar_t kCustomGlyphsCue[] = L"Type yours";
 
 static_assert(sizeof(wchar_t) == sizeof(uint16_t), "the record's texts are the controls' UTF-16");
@@ -62,20 +60,20 @@ void SetSlider(HWND dialog, int id, double value)
 
 // The box shows the text up to its zero, and never more than the box holds even when a record
 // lacks the zero.
-void SetEditText(HWND dialog, int id, const SettingsText& text)
+void SetEditText(HWND dialog, const SettingsField& field, const SettingsText& text)
 {
-    wchar_t shown[GF_CUSTOM_GLYPHS_UNITS] = {};
-    std::memcpy(shown, text, kCustomGlyphsMaxUnits * sizeof shown[0]);
-    SetDlgItemTextW(dialog, id, shown);
+    wchar_t shown[GF_SETTINGS_TEXT_UNITS] = {};
+    std::memcpy(shown, text, static_cast<std::size_t>(field.maxUnits) * sizeof shown[0]);
+    SetDlgItemTextW(dialog, field.controlId, shown);
     // The dialog filling its own box is no typing: nothing waits for a pause.
     KillTimer(dialog, kTypingPauseTimerId);
 }
 
 // The whole array is written, zero after the text, so that two reads of the same text compare equal.
-void ReadEditText(HWND dialog, int id, SettingsText& text)
+void ReadEditText(HWND dialog, const SettingsField& field, SettingsText& text)
 {
-    wchar_t typed[GF_CUSTOM_GLYPHS_UNITS] = {};
-    GetDlgItemTextW(dialog, id, typed, GF_CUSTOM_GLYPHS_UNITS);
+    wchar_t typed[GF_SETTINGS_TEXT_UNITS] = {};
+    GetDlgItemTextW(dialog, field.controlId, typed, field.maxUnits + 1);
     std::memcpy(text, typed, sizeof text);
 }
 
@@ -97,7 +95,7 @@ void SettingsToControls(HWND dialog, const Settings& settings)
             CheckDlgButton(dialog, field.controlId, settings.*field.integer ? BST_CHECKED : BST_UNCHECKED);
             break;
         case FieldControl::Edit:
-            SetEditText(dialog, field.controlId, settings.*field.text);
+            SetEditText(dialog, field, settings.*field.text);
             break;
         case FieldControl::ColourButton:
             StateOf(dialog).customColour = settings.*field.integer;
@@ -130,7 +128,7 @@ Settings ShownSettings(HWND dialog)
             shown.*field.integer = IsDlgButtonChecked(dialog, field.controlId) == BST_CHECKED ? 1 : 0;
             break;
         case FieldControl::Edit:
-            ReadEditText(dialog, field.controlId, shown.*field.text);
+            ReadEditText(dialog, field, shown.*field.text);
             break;
         case FieldControl::ColourButton:
             shown.*field.integer = state.customColour;
@@ -197,7 +195,7 @@ void InitDialog(HWND dialog, ConfigDialogState& state)
                                     reinterpret_cast<LPARAM>(field.labels[value]));
             FitDroppedWidth(dialog, field.controlId);
         } else if (field.control == FieldControl::Edit) {
-            SendDlgItemMessageW(dialog, field.controlId, EM_LIMITTEXT, kCustomGlyphsMaxUnits, 0);
+            SendDlgItemMessageW(dialog, field.controlId, EM_LIMITTEXT, static_cast<WPARAM>(field.maxUnits), 0);
             SendDlgItemMessageW(dialog, field.controlId, EM_SETCUEBANNER, TRUE,
                                 reinterpret_cast<LPARAM>(kCustomGlyphsCue));
         }

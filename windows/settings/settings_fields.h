@@ -19,7 +19,7 @@
 enum class FieldKind { Double, Int32, Text };
 
 // A text field of Settings: UTF-16 code units, zero-terminated.
-using SettingsText = uint16_t[GF_CUSTOM_GLYPHS_UNITS];
+using SettingsText = uint16_t[GF_SETTINGS_TEXT_UNITS];
 
 // The range a loaded value is brought into.
 enum class FieldRange {
@@ -27,6 +27,7 @@ enum class FieldRange {
     Unit,   // a double pinned into [0, 1]
     Choice, // 0 .. choiceCount - 1; any other value becomes 0
     Rgb,    // only the 0x00RRGGBB bits are kept
+    Count,  // a whole number 0 .. maximum: below 0 becomes 0, above maximum becomes maximum
 };
 
 // The dialog control that shows a field. A colour button shows no value: the dialog holds the
@@ -73,6 +74,8 @@ struct SettingsField {
     FieldControl control;
     int controlId;              // IDC_* of the control, 0 with FieldControl::None
     EnableRule enabledWhen;
+    int32_t maximum = 0;        // FieldRange::Count only: the largest value kept
+    int32_t maxUnits = 0;       // FieldKind::Text only: the most UTF-16 units kept, its zero aside
 };
 
 constexpr SettingsField UnitSlider(const wchar_t* name, double Settings::*field, int controlId,
@@ -99,11 +102,24 @@ constexpr SettingsField PickedColour(const wchar_t* name, int32_t Settings::*fie
     return {name, FieldKind::Int32, nullptr, field, nullptr, FieldRange::Rgb, 0, nullptr,
             FieldControl::ColourButton, buttonId, enabledWhen};
 }
-constexpr SettingsField TextBox(const wchar_t* name, SettingsText Settings::*field, int controlId,
-                                EnableRule enabledWhen)
+constexpr SettingsField TextBox(const wchar_t* name, SettingsText Settings::*field, int32_t maxUnits,
+                                int controlId, EnableRule enabledWhen = kAlwaysEnabled)
 {
     return {name, FieldKind::Text, nullptr, nullptr, field, FieldRange::Any, 0, nullptr,
-            FieldControl::Edit, controlId, enabledWhen};
+            FieldControl::Edit, controlId, enabledWhen, 0, maxUnits};
+}
+// A number of minutes, hours or items from 0 to `maximum`, shown by a list of chosen values.
+constexpr SettingsField CountBox(const wchar_t* name, int32_t Settings::*field, int32_t maximum, int controlId)
+{
+    return {name, FieldKind::Int32, nullptr, field, nullptr, FieldRange::Count, 0, nullptr,
+            FieldControl::ComboBox, controlId, kAlwaysEnabled, maximum, 0};
+}
+// A row the dialog does not show yet: it is loaded, kept and saved as it is.
+constexpr SettingsField NotInDialog(SettingsField row)
+{
+    row.control = FieldControl::None;
+    row.controlId = 0;
+    return row;
 }
 
 // The lists' entries, indexed by the values they stand for.
@@ -122,7 +138,11 @@ inline constexpr const wchar_t* kFrameRateLabels[] = {
 static_assert(std::size(kEncodingLabels) == GF_ENCODING_COUNT, "one label per glyph set");
 static_assert(std::size(kMonitorsLabels) == kMonitorChoiceCount, "one label per monitors choice");
 static_assert(std::size(kPaletteLabels) == GF_PALETTE_COUNT, "one label per palette");
+inline constexpr const wchar_t* kClockLabels[] = {
+    L"No clock", L"The time", L"The time and the date",
+};
 static_assert(std::size(kFrameRateLabels) == GF_FRAME_RATE_COUNT, "one label per frame rate");
+static_assert(std::size(kClockLabels) == GF_CLOCK_COUNT, "one label per clock choice");
 
 inline constexpr SettingsField kSettingsFields[] = {
     UnitSlider(L"density", &Settings::density, IDC_DENSITY),
@@ -145,9 +165,14 @@ inline constexpr SettingsField kSettingsFields[] = {
     UnitSlider(L"glyphSize", &Settings::glyphSize, IDC_GLYPH_SIZE),
     ChoiceBox(L"frameRate", &Settings::frameRate, kFrameRateLabels, IDC_FRAME_RATE),
     Switch(L"powerSaverOnBattery", &Settings::powerSaverOnBattery, IDC_POWER_SAVER),
-    TextBox(L"customGlyphs", &Settings::customGlyphs, IDC_CUSTOM_GLYPHS,
+    TextBox(L"customGlyphs", &Settings::customGlyphs, GF_CUSTOM_GLYPHS_MAX_UNITS, IDC_CUSTOM_GLYPHS,
             EnabledWhen(&Settings::encoding, GF_ENCODING_CUSTOM)),
+    NotInDialog(ChoiceBox(L"clock", &Settings::clock, kClockLabels, 0)),
+    NotInDialog(TextBox(L"message", &Settings::message, GF_MESSAGE_MAX_UNITS, 0)),
+    NotInDialog(CountBox(L"blankAfterMinutes", &Settings::blankAfterMinutes, GF_BLANK_AFTER_MAX_MINUTES, 0)),
 };
+static_assert(GF_CUSTOM_GLYPHS_MAX_UNITS < GF_SETTINGS_TEXT_UNITS && GF_MESSAGE_MAX_UNITS < GF_SETTINGS_TEXT_UNITS,
+              "every text keeps its terminating zero");
 
 // Every field of the record has exactly one row: one check per field, named in its message (the
 // field list of core/settings.h makes them), and as many rows as fields. A field of a type no row

@@ -88,20 +88,23 @@ StoredText ReadStoredText(const wchar_t* name, const RawValueQuery& query, std::
     return stored;
 }
 
-std::size_t TextUnitsKept(const uint16_t* units, std::size_t length)
+std::size_t TextUnitsKept(const uint16_t* units, std::size_t length, std::size_t maxUnits)
 {
-    if (length <= kTextFieldMaxUnits)
+    if (length <= maxUnits)
         return length;
+    if (maxUnits == 0)
+        return 0;
     // The last kept unit may not be the first half of a pair whose second half is cut off.
-    const uint16_t last = units[kTextFieldMaxUnits - 1];
-    const uint16_t next = units[kTextFieldMaxUnits];
+    const uint16_t last = units[maxUnits - 1];
+    const uint16_t next = units[maxUnits];
     const bool splitsAPair = last >= 0xD800 && last <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF;
-    return splitsAPair ? kTextFieldMaxUnits - 1 : kTextFieldMaxUnits;
+    return splitsAPair ? maxUnits - 1 : maxUnits;
 }
 
-TextLoad ApplyStoredText(const StoredText& stored, SettingsText& field)
+TextLoad ApplyStoredText(const StoredText& stored, SettingsText& field, std::size_t maxUnits)
 {
     TextLoad load;
+    load.maxUnits = maxUnits;
     if (!stored.read)
         return load;
     load.type = stored.type;
@@ -119,7 +122,7 @@ TextLoad ApplyStoredText(const StoredText& stored, SettingsText& field)
         ++length;
 
     load.storedUnits = length;
-    load.keptUnits = TextUnitsKept(units.data(), length);
+    load.keptUnits = TextUnitsKept(units.data(), length, maxUnits);
     load.outcome = load.keptUnits == length ? TextLoad::Outcome::Taken : TextLoad::Outcome::Shortened;
     std::memset(field, 0, sizeof(SettingsText));
     if (load.keptUnits > 0)
@@ -138,18 +141,18 @@ std::string TextLoadLogLine(const wchar_t* name, const TextLoad& load)
         return value + " is " + RegistryTypeName(load.type) + ", not REG_SZ: ignored, the text stays empty";
     case TextLoad::Outcome::Shortened:
         return value + " is " + std::to_string(load.storedUnits) + " UTF-16 units long, more than the " +
-               std::to_string(kTextFieldMaxUnits) + " allowed: the first " + std::to_string(load.keptUnits) +
+               std::to_string(load.maxUnits) + " allowed: the first " + std::to_string(load.keptUnits) +
                " are kept, the rest is ignored";
     }
     return "";
 }
 
-std::vector<uint16_t> StoredTextOf(const SettingsText& field)
+std::vector<uint16_t> StoredTextOf(const SettingsText& field, std::size_t maxUnits)
 {
     std::size_t length = 0;
     while (length < std::size(field) && field[length] != 0)
         ++length;
-    std::vector<uint16_t> units(field, field + TextUnitsKept(field, length));
+    std::vector<uint16_t> units(field, field + TextUnitsKept(field, length, maxUnits));
     units.push_back(0);
     return units;
 }
@@ -160,7 +163,7 @@ Settings DecodeStoredSettings(const StoredValueQuery& query, const StoredTextQue
     Settings settings;
     for (const SettingsField& field : kSettingsFields) {
         if (field.kind == FieldKind::Text) {
-            const TextLoad load = ApplyStoredText(textQuery(field.name), settings.*field.text);
+            const TextLoad load = ApplyStoredText(textQuery(field.name), settings.*field.text, static_cast<std::size_t>(field.maxUnits));
             const std::string line = TextLoadLogLine(field.name, load);
             if (!line.empty() && log)
                 log(line);
@@ -205,6 +208,9 @@ Settings ClampSettings(Settings settings)
         }
         case FieldRange::Rgb:
             settings.*field.integer &= 0x00FFFFFF;
+            break;
+        case FieldRange::Count:
+            settings.*field.integer = std::clamp(settings.*field.integer, 0, field.maximum);
             break;
         }
     }

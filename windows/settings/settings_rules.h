@@ -95,12 +95,10 @@ constexpr int kTextReadAttempts = 4;
 // read == false and, unless it is simply missing, the reason in `logLine`.
 StoredText ReadStoredText(const wchar_t* name, const RawValueQuery& query, std::string& logLine);
 
-// The most units a text field keeps: its array less the terminating zero.
-constexpr std::size_t kTextFieldMaxUnits = sizeof(SettingsText) / sizeof(uint16_t) - 1;
-
-// How many of the first `length` units of `units` a text field keeps: all of them up to
-// kTextFieldMaxUnits, never ending between the two halves of a surrogate pair.
-std::size_t TextUnitsKept(const uint16_t* units, std::size_t length);
+// How many of the first `length` units of `units` a text field that keeps `maxUnits` (less than
+// its array) keeps: all of them up to maxUnits, never ending between the two halves of a surrogate
+// pair.
+std::size_t TextUnitsKept(const uint16_t* units, std::size_t length, std::size_t maxUnits);
 
 // What loading a stored text did, for the log.
 struct TextLoad {
@@ -114,20 +112,21 @@ struct TextLoad {
     uint32_t type = 0;          // the stored type
     std::size_t storedUnits = 0; // the text's length, up to its first zero or its end
     std::size_t keptUnits = 0;
+    std::size_t maxUnits = 0;    // the most the field keeps
 };
 
 // Takes a text only from a REG_SZ: UTF-16 units up to the first zero or the last whole unit (an odd
-// last byte is no unit), at most TextUnitsKept of them; the rest of the field is zeroed. Any other
-// type, or a failed query, leaves the field as it was.
-TextLoad ApplyStoredText(const StoredText& stored, SettingsText& field);
+// last byte is no unit), at most TextUnitsKept of them (`maxUnits` is the field's row's); the rest of
+// the field is zeroed. Any other type, or a failed query, leaves the field as it was.
+TextLoad ApplyStoredText(const StoredText& stored, SettingsText& field, std::size_t maxUnits);
 
 // The log line for a text load that loses something the user stored (a wrong type, a text cut
 // short), naming the value; empty when there is nothing to say.
 std::string TextLoadLogLine(const wchar_t* name, const TextLoad& load);
 
-// A text field as the store writes it: its units up to the zero (at most TextUnitsKept of them) and
-// one terminating zero, as REG_SZ wants.
-std::vector<uint16_t> StoredTextOf(const SettingsText& field);
+// A text field as the store writes it: its units up to the zero (at most TextUnitsKept of them, with
+// the field's row's `maxUnits`) and one terminating zero, as REG_SZ wants.
+std::vector<uint16_t> StoredTextOf(const SettingsText& field, std::size_t maxUnits);
 
 // Reads one stored value by name into a buffer of `capacity` bytes (8 or 4), as the registry would:
 // a longer value fails the query.
@@ -143,6 +142,7 @@ Settings DecodeStoredSettings(const StoredValueQuery& query, const StoredTextQue
                               const DecodeLog& log = nullptr);
 
 // The ranges after loading, by each field's FieldRange: the four doubles into [0, 1], encoding
-// 0..6, palette 0..5, monitors and frameRate 0..2 (anything else becomes 0), customColor keeps only its
-// 0x00RRGGBB bits. The switches keep whatever integer was stored.
+// 0..6, palette 0..5, monitors, frameRate and clock 0..2 (anything else becomes 0), customColor keeps
+// only its 0x00RRGGBB bits, blankAfterMinutes is brought into 0..1440. The switches keep whatever
+// integer was stored.
 Settings ClampSettings(Settings settings);

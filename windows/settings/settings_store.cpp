@@ -120,7 +120,7 @@ bool SaveSettings(const Settings& settings)
     for (const SettingsField& field : kSettingsFields) {
         if (field.kind == FieldKind::Text) {
             // Up to its zero, never the whole array.
-            const std::vector<uint16_t> text = StoredTextOf(settings.*field.text);
+            const std::vector<uint16_t> text = StoredTextOf(settings.*field.text, static_cast<std::size_t>(field.maxUnits));
             write(field.name, REG_SZ, text.data(), static_cast<DWORD>(text.size() * sizeof(uint16_t)));
             continue;
         }

@@ -36,7 +36,7 @@ uint32_t SizeOfKind(FieldKind kind)
     case FieldKind::Int32: return 4;
     case FieldKind::Text: break;
     }
-    return 2 * GF_CUSTOM_GLYPHS_UNITS;
+    return 2 * GF_SETTINGS_TEXT_UNITS;
 }
 
 // The row of the value `name`, or null.
@@ -77,6 +77,8 @@ TEST(SettingsFields, AreTheStoredValuesInOrderWithTheirTypesAndDefaults)
         {L"glyphSize", kStoredBinaryType, 0.5}, {L"frameRate", kStoredDwordType, 0},
         {L"powerSaverOnBattery", kStoredDwordType, 1},
         {L"customGlyphs", kStoredTextType, 0}, // REG_SZ, empty
+        {L"clock", kStoredDwordType, 0},        {L"message", kStoredTextType, 0},
+        {L"blankAfterMinutes", kStoredDwordType, 0},
     };
     const Settings defaults;
     const SettingsField* previous = nullptr;
@@ -104,6 +106,7 @@ TEST(SettingsFields, ChoicesKeepTheirMeaning)
         {L"palette", {L"Green", L"Amber", L"Blue", L"Red", L"White", L"Custom"}},
         {L"frameRate",
          {L"Up to 60 frames a second", L"The display's refresh rate", L"30 frames a second (saves power)"}},
+        {L"clock", {L"No clock", L"The time", L"The time and the date"}},
     };
     for (const auto& choice : shipped) {
         const SettingsField* field = RowNamed(choice.name);
@@ -127,17 +130,28 @@ TEST(SettingsFields, EachFieldAndEachControlHasOneRow)
         EXPECT_EQ(field.real != nullptr, field.kind == FieldKind::Double) << field.name;
         EXPECT_EQ(field.integer != nullptr, field.kind == FieldKind::Int32) << field.name;
         EXPECT_EQ(field.text != nullptr, field.kind == FieldKind::Text) << field.name;
-        EXPECT_EQ(field.control == FieldControl::Edit, field.kind == FieldKind::Text) << field.name;
+        // A row the dialog shows has the control its kind and range call for.
+        const bool shown = field.control != FieldControl::None;
+        if (shown) {
+            EXPECT_EQ(field.control == FieldControl::Edit, field.kind == FieldKind::Text) << field.name;
+        }
+        EXPECT_EQ(field.kind == FieldKind::Text, field.maxUnits > 0) << field.name;
+        EXPECT_LT(field.maxUnits, GF_SETTINGS_TEXT_UNITS) << field.name << ": the zero must fit";
+        EXPECT_EQ(field.range == FieldRange::Count, field.maximum > 0) << field.name;
         const auto* bytes = static_cast<const unsigned char*>(StoredBytesOf(field, record));
         EXPECT_TRUE(offsets.insert(static_cast<std::size_t>(bytes - base)).second) << field.name;
         EXPECT_EQ(field.control == FieldControl::None, field.controlId == 0) << field.name;
         if (field.control != FieldControl::None) {
             EXPECT_TRUE(controls.insert(field.controlId).second) << field.name;
         }
-        EXPECT_EQ(field.control == FieldControl::Slider, field.range == FieldRange::Unit) << field.name;
-        EXPECT_EQ(field.control == FieldControl::ComboBox, field.range == FieldRange::Choice) << field.name;
+        if (shown) {
+            EXPECT_EQ(field.control == FieldControl::Slider, field.range == FieldRange::Unit) << field.name;
+            EXPECT_EQ(field.control == FieldControl::ComboBox,
+                      field.range == FieldRange::Choice || field.range == FieldRange::Count)
+                << field.name;
+            EXPECT_EQ(field.control == FieldControl::ColourButton, field.range == FieldRange::Rgb) << field.name;
+        }
         EXPECT_EQ(field.range == FieldRange::Choice, field.choiceCount > 0) << field.name;
-        EXPECT_EQ(field.control == FieldControl::ColourButton, field.range == FieldRange::Rgb) << field.name;
         EXPECT_TRUE(names.insert(Folded(field.name)).second) << field.name;
     }
 }

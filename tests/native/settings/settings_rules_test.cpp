@@ -195,7 +195,7 @@ TEST(SettingsRules, StoredTextIsTakenOnlyFromARegSzUpToItsZeroAndTheFieldsEnd)
         std::fill(std::begin(field), std::end(field), uint16_t{'q'}); // a longer text before: no trace stays
         std::copy(kept.begin(), kept.end(), field);
         field[kept.size()] = 0;
-        const TextLoad load = ApplyStoredText(c.stored, field);
+        const TextLoad load = ApplyStoredText(c.stored, field, kMaxUnits);
         EXPECT_EQ(load.outcome, c.outcome) << c.label;
         EXPECT_EQ(TextOf(field), c.loaded) << c.label;
         if (c.outcome == Outcome::Taken || c.outcome == Outcome::Shortened) {
@@ -222,11 +222,14 @@ TEST(SettingsRules, TextLoadLogLinesSayWhatWasLost)
          "settings: 'customGlyphs' is REG_EXPAND_SZ, not REG_SZ: ignored, the text stays empty"},
         {{Outcome::WrongType, 4096, 0, 0},
          "settings: 'customGlyphs' is type 4096, not REG_SZ: ignored, the text stays empty"},
-        {{Outcome::Shortened, kStoredTextType, 100000, 1023},
+        {{Outcome::Shortened, kStoredTextType, 100000, 1023, 1023},
          "settings: 'customGlyphs' is 100000 UTF-16 units long, more than the 1023 allowed: the first 1023 "
          "are kept, the rest is ignored"},
-        {{Outcome::Shortened, kStoredTextType, 1025, 1022},
+        {{Outcome::Shortened, kStoredTextType, 1025, 1022, 1023},
          "settings: 'customGlyphs' is 1025 UTF-16 units long, more than the 1023 allowed: the first 1022 "
+         "are kept, the rest is ignored"},
+        {{Outcome::Shortened, kStoredTextType, 300, 254, 255},
+         "settings: 'customGlyphs' is 300 UTF-16 units long, more than the 255 allowed: the first 254 "
          "are kept, the rest is ignored"},
     };
     for (const auto& c : cases)
@@ -364,7 +367,7 @@ TEST(SettingsRules, StoredTextIsWrittenUpToItsZero)
     for (const auto& c : cases) {
         SettingsText field = {};
         std::copy(c.field.begin(), c.field.end(), field);
-        EXPECT_EQ(StoredTextOf(field), c.written) << c.label;
+        EXPECT_EQ(StoredTextOf(field, kMaxUnits), c.written) << c.label;
     }
 }
 
@@ -374,19 +377,28 @@ TEST(SettingsRules, DecodingLogsALostText)
 {
     auto noNumbers = [](const wchar_t*, uint32_t) { return StoredValue(); };
     std::vector<std::string> lines;
+    // Each text keeps as much as its own row says.
     const Settings shortened = DecodeStoredSettings(
         noNumbers, [](const wchar_t*) { return StoredString(Bytes(Units(5000, 'k'))); },
         [&lines](const std::string& line) { lines.push_back(line); });
     EXPECT_EQ(TextOf(shortened.customGlyphs), Units(kMaxUnits, 'k'));
-    EXPECT_EQ(lines, std::vector<std::string>{"settings: 'customGlyphs' is 5000 UTF-16 units long, more than "
-                                              "the 1023 allowed: the first 1023 are kept, the rest is ignored"});
+    EXPECT_EQ(TextOf(shortened.message), Units(GF_MESSAGE_MAX_UNITS, 'k'));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "settings: 'customGlyphs' is 5000 UTF-16 units long, more than the 1023 allowed: the "
+                         "first 1023 are kept, the rest is ignored",
+                         "settings: 'message' is 5000 UTF-16 units long, more than the 255 allowed: the first "
+                         "255 are kept, the rest is ignored"}));
 
     lines.clear();
     Settings typed;
     const std::vector<uint16_t> text = {'a', 0xD83D, 0xDE00, 0x30A2};
     std::copy(text.begin(), text.end(), typed.customGlyphs);
     const Settings again = DecodeStoredSettings(
-        noNumbers, [&typed](const wchar_t*) { return StoredString(Bytes(StoredTextOf(typed.customGlyphs))); },
+        noNumbers,
+        [&typed](const wchar_t* name) {
+            return std::wstring(name) == L"customGlyphs" ? StoredString(Bytes(StoredTextOf(typed.customGlyphs, kMaxUnits)))
+                                                          : StoredText();
+        },
         [&lines](const std::string& line) { lines.push_back(line); });
     EXPECT_EQ(std::memcmp(again.customGlyphs, typed.customGlyphs, sizeof typed.customGlyphs), 0);
     EXPECT_TRUE(lines.empty());
@@ -438,6 +450,8 @@ TEST(SettingsRules, ClampTakesOnlyTheKnownChoices)
         {"frameRate", &Settings::frameRate, 2, 2},       {"frameRate", &Settings::frameRate, 3, 0},
         {"frameRate", &Settings::frameRate, -1, 0},      {"frameRate", &Settings::frameRate, INT32_MIN, 0},
         {"frameRate", &Settings::frameRate, INT32_MAX, 0},
+        {"clock", &Settings::clock, 0, 0},               {"clock", &Settings::clock, 2, 2},
+        {"clock", &Settings::clock, 3, 0},               {"clock", &Settings::clock, -1, 0},
     };
     for (const auto& c : cases) {
         Settings s;
@@ -457,6 +471,21 @@ TEST(SettingsRules, ClampKeepsOnlyTheRgbBitsOfTheColour)
         Settings s;
         s.customColor = static_cast<int32_t>(c.stored);
         EXPECT_EQ(ClampSettings(s).customColor, c.loaded) << std::hex << c.stored;
+    }
+}
+
+TEST(SettingsRules, ClampBringsMinutesIntoTheirRange)
+{
+    const struct {
+        int32_t stored;
+        int32_t loaded;
+    } cases[] = {{0, 0}, {1, 1}, {90, 90}, {GF_BLANK_AFTER_MAX_MINUTES, GF_BLANK_AFTER_MAX_MINUTES},
+                 {GF_BLANK_AFTER_MAX_MINUTES + 1, GF_BLANK_AFTER_MAX_MINUTES},
+                 {INT32_MAX, GF_BLANK_AFTER_MAX_MINUTES}, {-1, 0}, {INT32_MIN, 0}};
+    for (const auto& c : cases) {
+        Settings s;
+        s.blankAfterMinutes = c.stored;
+        EXPECT_EQ(ClampSettings(s).blankAfterMinutes, c.loaded) << c.stored;
     }
 }
 
