@@ -152,6 +152,7 @@ cmd_release() {
         fi
     done
     python3 "$REPO/packaging/codesign.py" check || die "fix the signing variables, or unset them all"
+    python3 "$REPO/packaging/winget_manifest.py" --check || die "fix GLIMMERFALL_RELEASE_URL, or unset it"
     cmake -S "$REPO" -B "$tree" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$REPO/cmake/toolchain-mingw64.cmake" -DGLIMMERFALL_WINDOWS_TESTS=OFF
     rm -rf -- "$tree/release"

@@ -4,7 +4,7 @@
  * simulation. The header is C-compatible so the core can use it; in C++ a default-constructed
  * Settings holds the defaults below. Registry loading and saving live on the Windows side
  * (windows/settings/settings_store.h); each field's registry name, range and dialog control are
- * its row in windows/settings/settings_fields.h, which a new field must join.
+ * its row in windows/settings/settings_fields.h, which a new field must join (the build says so).
  *
  * Switches are 32-bit integers: 0 is off and any other value is on. Every consumer tests for
  * non-zero; the store keeps the exact integer it finds, the dialog always writes 0 or 1. */
@@ -53,31 +53,42 @@ enum {
     GF_PALETTE_COUNT = 6
 };
 
+/* Every field of Settings, in the record's order: NUMBER(type, name, default) for a number,
+ * TEXT(name, units) for a UTF-16 text, empty by default. The record below is made from this list,
+ * and so is the Windows side's check that each field has its row in the settings table
+ * (windows/settings/settings_fields.h): a new field is added here, and the build then asks for its
+ * row there by the field's name. */
+#define GF_SETTINGS_FIELDS(NUMBER, TEXT)                                                           \
+    NUMBER(double, density, 0.42)        /* "Glyph density", 0 sparse .. 1 dense */                \
+    NUMBER(double, speed, 0.08)          /* "Glyph speed", 0 slow .. 1 fast */                     \
+    NUMBER(double, bloomIntensity, 0.53) /* "Glow intensity", 0 subtle .. 1 intense */             \
+    NUMBER(int32_t, encoding, 0)         /* glyph set, GF_ENCODING_* */                            \
+    NUMBER(int32_t, fog, 1)                                                                        \
+    NUMBER(int32_t, waves, 1)                                                                      \
+    NUMBER(int32_t, panning, 0)                                                                    \
+    NUMBER(int32_t, textured, 1)                                                                   \
+    NUMBER(int32_t, wireframe, 0)                                                                  \
+    NUMBER(int32_t, showFPS, 0)                                                                    \
+    NUMBER(int32_t, bloom, 1)                                                                      \
+    NUMBER(int32_t, hdr, 1)                                                                        \
+    NUMBER(int32_t, monitors, 0)         /* 0 each monitor its own rain, 1 main monitor only,      \
+                                            2 one rain across all monitors */                      \
+    NUMBER(int32_t, palette, 0)          /* colour of the rain, GF_PALETTE_* */                    \
+    NUMBER(int32_t, customColor, 0x0019FF42) /* 0x00RRGGBB, used only by GF_PALETTE_CUSTOM */      \
+    NUMBER(double, glyphSize, 0.5)       /* "Glyph size", 0 half .. 0.5 as designed .. 1 double */ \
+    NUMBER(int32_t, frameRate, 0)        /* GF_FRAME_RATE_* */                                     \
+    NUMBER(int32_t, powerSaverOnBattery, 1) /* at most 30 frames a second on battery or battery    \
+                                               saver */                                            \
+    TEXT(customGlyphs, GF_CUSTOM_GLYPHS_UNITS) /* the "Custom" glyph set's characters as typed:    \
+                                               zero-terminated, gf_custom_glyphs cleans them */
+
+#define GF_SETTINGS_NUMBER_FIELD(type, name, value) type name GF_DEFAULT(value);
+#define GF_SETTINGS_TEXT_FIELD(name, units) uint16_t name[units] GF_DEFAULT({});
 typedef struct Settings {
-    double density        GF_DEFAULT(0.42); /* "Glyph density", 0 sparse .. 1 dense */
-    double speed          GF_DEFAULT(0.08); /* "Glyph speed", 0 slow .. 1 fast */
-    double bloomIntensity GF_DEFAULT(0.53); /* "Glow intensity", 0 subtle .. 1 intense */
-    int32_t encoding      GF_DEFAULT(0);    /* glyph set, GF_ENCODING_* */
-    int32_t fog           GF_DEFAULT(1);
-    int32_t waves         GF_DEFAULT(1);
-    int32_t panning       GF_DEFAULT(0);
-    int32_t textured      GF_DEFAULT(1);
-    int32_t wireframe     GF_DEFAULT(0);
-    int32_t showFPS       GF_DEFAULT(0);
-    int32_t bloom         GF_DEFAULT(1);
-    int32_t hdr           GF_DEFAULT(1);
-    int32_t monitors      GF_DEFAULT(0);    /* 0 each monitor its own rain, 1 main monitor only,
-                                               2 one rain across all monitors */
-    int32_t palette       GF_DEFAULT(0);    /* colour of the rain, GF_PALETTE_* */
-    int32_t customColor   GF_DEFAULT(0x0019FF42); /* 0x00RRGGBB, used only by GF_PALETTE_CUSTOM */
-    double glyphSize      GF_DEFAULT(0.5);  /* "Glyph size", 0 half .. 0.5 as designed .. 1 double */
-    int32_t frameRate     GF_DEFAULT(0);    /* GF_FRAME_RATE_* */
-    int32_t powerSaverOnBattery GF_DEFAULT(1); /* at most 30 frames a second on battery or battery
-                                                  saver */
-    uint16_t customGlyphs[GF_CUSTOM_GLYPHS_UNITS] GF_DEFAULT({}); /* the "Custom" glyph set's
-                                               characters as typed: UTF-16, zero-terminated, empty
-                                               by default (gf_custom_glyphs cleans them) */
+    GF_SETTINGS_FIELDS(GF_SETTINGS_NUMBER_FIELD, GF_SETTINGS_TEXT_FIELD)
 } Settings;
+#undef GF_SETTINGS_NUMBER_FIELD
+#undef GF_SETTINGS_TEXT_FIELD
 
 #undef GF_DEFAULT
 

@@ -2,9 +2,11 @@
 ;
 ; Built by make_release.py:
 ;   makensis -DVERSION=1.0.0 -DSCR=<Glimmerfall.scr> -DLICENSE_TXT=<LICENSE.txt> -DICON=<.ico>
-;            -DSIDE_BMP=<164x314 .bmp> -DOUTFILE=<Glimmerfall-1.0.0-setup.exe> glimmerfall.nsi
-; and, for a signed release, -DSIGNED_PLUGINS=<folder of signed plugin copies>
-;                            -DSIGN_COMMAND=<a command that signs the file named after it in place>
+;            -DSIDE_BMP=<164x314 .bmp> -DOUTFILE=Glimmerfall-setup.exe glimmerfall.nsi
+; and, for a signed release, -DSIGNED_PLUGINS=<folder of signed plugin copies>, with
+; GLIMMERFALL_FINALIZE_PYTHON and GLIMMERFALL_FINALIZE_SCRIPT in the environment (python3 and
+; packaging/codesign.py, which signs the file named after "finalize" in place).
+; OUTFILE is then a plain file name in the working folder: see the signing steps below.
 ;
 ; Two scopes:
 ;   all users     the .scr in the real 64-bit System32 (every user's screen-saver list), the
@@ -40,13 +42,15 @@ AllowSkipFiles off
 
 ; Signed: the plugins come from the signed copies (before any use picks the stock ones), and the
 ; uninstaller and the installer are signed as soon as makensis has written each.
-!ifdef SIGNED_PLUGINS | SIGN_COMMAND
-  !ifndef SIGNED_PLUGINS | SIGN_COMMAND
-    !error "a signed release needs both SIGNED_PLUGINS and SIGN_COMMAND"
-  !endif
+; makensis 3.08 runs these commands with system(), that is sh -c, after putting the file's path
+; in place of %1 verbatim: OUTFILE as given for the installer, its own mkstemp file
+; (/tmp/makensisXXXXXX, whatever TMPDIR says) for the uninstaller. So the commands hold no path
+; or value: the programs come from variables, which the shell expands inside double quotes
+; without reading them as code, and %1 is one of those two plain names, quoted by no one.
+!ifdef SIGNED_PLUGINS
   !addplugindir /amd64-unicode "${SIGNED_PLUGINS}"
-  !uninstfinalize `${SIGN_COMMAND} "%1"` = 0
-  !finalize `${SIGN_COMMAND} "%1"` = 0
+  !uninstfinalize `"$GLIMMERFALL_FINALIZE_PYTHON" "$GLIMMERFALL_FINALIZE_SCRIPT" finalize %1` = 0
+  !finalize `"$GLIMMERFALL_FINALIZE_PYTHON" "$GLIMMERFALL_FINALIZE_SCRIPT" finalize %1` = 0
 !endif
 
 !include MUI2.nsh

@@ -20,12 +20,18 @@ Signed when GLIMMERFALL_SIGN_PFX and GLIMMERFALL_SIGN_PASSWORD_FILE are set (cod
 osslsigncode): Glimmerfall.scr before it is packed, the NSIS plugins the installer unpacks, the
 uninstaller and the installer; SHA256SUMS then holds the signed files' hashes. A signed release
 is not reproducible (the signature holds its time); an unsigned one is.
+
+Every variable (the signing, GLIMMERFALL_RELEASE_URL) and the winget folder are checked before
+anything is built or removed: a bad one stops the run with a message and leaves <folder> as it
+was. makensis runs its signing steps through the shell (sh -c, with the file's path put in
+verbatim), so no path or value of ours goes into them: the installer is built under a fixed
+plain name in a private folder and copied out afterwards, and the signing command reaches the
+script (glimmerfall.nsi) as environment variables that the shell expands without reading them.
 """
 
 import argparse
 import hashlib
 import os
-import shlex
 import shutil
 import subprocess
 import sys
@@ -39,6 +45,14 @@ import winget_manifest
 PACKAGING_DIR = os.path.dirname(os.path.abspath(__file__))
 ZIP_EARLIEST = 315532800   # 1980-01-01 00:00:00 UTC: the first time a zip entry can hold
 FILE_MODE = 0o100644       # a plain file, rw-r--r--
+# The installer's name while makensis builds and signs it: a plain name in the working folder,
+# which is the path its !finalize step hands to the shell. (Not "setup.exe": makensis warns that
+# Windows loads compatibility shims into a program of that name.)
+STAGED_SETUP = "Glimmerfall-setup.exe"
+# What the script's signing steps run: "$GLIMMERFALL_FINALIZE_PYTHON" "$GLIMMERFALL_FINALIZE_SCRIPT"
+# finalize <file> (glimmerfall.nsi).
+FINALIZE_PYTHON_VARIABLE = "GLIMMERFALL_FINALIZE_PYTHON"
+FINALIZE_SCRIPT_VARIABLE = "GLIMMERFALL_FINALIZE_SCRIPT"
 
 
 def source_date_epoch(source_dir):
@@ -81,12 +95,8 @@ def sha256(path):
     return digest.hexdigest()
 
 
-def pack(args, epoch, zip_path, setup_path):
-    """Writes the zip and the installer, signing them and what they hold when asked to."""
-    try:
-        signing = codesign.from_environment()
-    except codesign.SigningError as error:
-        sys.exit(f"make_release.py: {error}")
+def pack(args, epoch, signing, zip_path, setup_path):
+    """Writes the zip and the installer, signing them and what they hold when `signing` is given."""
     version = args.version
     license_txt = windows_text(os.path.join(args.source_dir, "LICENSE"), version)
     readme_txt = windows_text(os.path.join(PACKAGING_DIR, "README.txt"), version)
@@ -97,7 +107,7 @@ def pack(args, epoch, zip_path, setup_path):
         scr_path = os.path.join(stage, "Glimmerfall.scr")
         command = [args.makensis, "-V2", "-NOCD", "-INPUTCHARSET", "UTF8",
                    f"-DVERSION={version}", "-DSCR=Glimmerfall.scr", "-DLICENSE_TXT=LICENSE.txt",
-                   "-DICON=glimmerfall.ico", "-DSIDE_BMP=installer_side.bmp", f"-DOUTFILE={setup_path}"]
+                   "-DICON=glimmerfall.ico", "-DSIDE_BMP=installer_side.bmp", f"-DOUTFILE={STAGED_SETUP}"]
         env = dict(os.environ, SOURCE_DATE_EPOCH=str(epoch))
         if signing:
             try:
@@ -105,11 +115,10 @@ def pack(args, epoch, zip_path, setup_path):
                 signing.signed_plugins(args.makensis, os.path.join(stage, "plugins"))
             except codesign.SigningError as error:
                 sys.exit(f"make_release.py: {error}")
-            sign_command = shlex.join([sys.executable, os.path.join(PACKAGING_DIR, "codesign.py"),
-                                       "sign"])
-            command += [f"-DSIGNED_PLUGINS={os.path.join(stage, 'plugins')}",
-                        f"-DSIGN_COMMAND={sign_command}"]
+            command.append("-DSIGNED_PLUGINS=plugins")
             env.update(signing.environment())
+            env[FINALIZE_PYTHON_VARIABLE] = sys.executable
+            env[FINALIZE_SCRIPT_VARIABLE] = os.path.join(PACKAGING_DIR, "codesign.py")
         else:
             shutil.copyfile(args.scr, scr_path)
         with open(scr_path, "rb") as scr_file:
@@ -125,8 +134,10 @@ def pack(args, epoch, zip_path, setup_path):
                             os.path.join(stage, picture))
         command.append(os.path.join(PACKAGING_DIR, "glimmerfall.nsi"))
         result = subprocess.run(command, cwd=stage, env=env)
-        if result.returncode != 0 or not os.path.isfile(setup_path):
+        staged_setup = os.path.join(stage, STAGED_SETUP)
+        if result.returncode != 0 or not os.path.isfile(staged_setup):
             sys.exit(f"make_release.py: makensis failed (exit {result.returncode})")
+        shutil.copyfile(staged_setup, setup_path)
 
 
 def main():
@@ -140,6 +151,13 @@ def main():
     args = parser.parse_args()
 
     version = args.version
+    winget_folder = os.path.join(args.out, "winget")
+    try:
+        signing = codesign.from_environment()
+        release_url = winget_manifest.release_url_of(args)
+        winget_manifest.check_manifest_folder(winget_folder)
+    except (codesign.SigningError, ValueError, winget_manifest.ManifestFolderError) as error:
+        sys.exit(f"make_release.py: {error}")
     epoch = source_date_epoch(args.source_dir)
     zip_name = f"Glimmerfall-{version}-win64.zip"
     setup_name = f"Glimmerfall-{version}-setup.exe"
@@ -149,8 +167,8 @@ def main():
             os.remove(os.path.join(args.out, name))
 
     try:
-        pack(args, epoch, os.path.join(args.out, zip_name),
-             os.path.abspath(os.path.join(args.out, setup_name)))
+        pack(args, epoch, signing, os.path.join(args.out, zip_name),
+             os.path.join(args.out, setup_name))
     except BaseException:
         # No part of a release stays behind: a half-signed one least of all.
         for name in (zip_name, setup_name):
@@ -166,10 +184,9 @@ def main():
               f"({os.path.getsize(os.path.join(args.out, name))} bytes)")
 
     # The winget manifests name the setup's final bytes, so they come last.
-    winget_folder = os.path.join(args.out, "winget")
     url = winget_manifest.write_manifests(
         winget_folder, version, setup_name, sha256(os.path.join(args.out, setup_name)),
-        args.release_url, os.path.join(args.source_dir, "LICENSE"))
+        release_url, os.path.join(args.source_dir, "LICENSE"))
     print(f"make_release.py: {winget_folder} (winget manifests, installer URL {url})")
 
 

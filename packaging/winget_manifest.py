@@ -13,9 +13,16 @@ writes the three files of a multi-file manifest, named as the community reposito
 make_release.py calls write_manifests() after SHA256SUMS; run alone, this script writes them
 again for a setup already built, e.g. once the release's download folder is known.
 
+    winget_manifest.py --check   only checks GLIMMERFALL_RELEASE_URL (dev.sh, before its build)
+
+The three files are written into a new folder beside the target and moved into place together:
+an earlier set is replaced whole or, when anything fails, left as it was. A target that holds
+other files, or is a link, is refused.
+
 The installer's URL is the release folder's URL (--release-url, else GLIMMERFALL_RELEASE_URL)
 with the setup's file name appended. Without it the URL is a placeholder that winget's
-validation rejects, so an unfinished manifest cannot be published by mistake.
+validation rejects, so an unfinished manifest cannot be published by mistake. A bad value
+(url_check.py) stops the run before anything is read or written.
 
 Reproducible: the files hold no date and depend only on the arguments. The YAML is written by
 hand (standard library only): plain scalars where YAML reads them as the same string, single
@@ -26,7 +33,11 @@ import argparse
 import hashlib
 import os
 import re
+import shutil
 import sys
+import tempfile
+
+import url_check
 
 MANIFEST_VERSION = "1.28.0"
 PACKAGE_IDENTIFIER = "Orrindale.Glimmerfall"
@@ -84,12 +95,16 @@ def yaml_block(text, indent):
     return "|-\n" + "".join(f"{' ' * indent}{line}\n" for line in lines).rstrip("\n")
 
 
-def release_url(value):
-    """The release folder's URL, as typed; refuses what cannot be a download folder."""
-    if not re.fullmatch(r"https?://[^/\s?#]+(/[^\s?#]*)?", value):
-        raise ValueError(f"{URL_VARIABLE} must be the http(s) URL of the release's download "
-                         f"folder, without query or fragment; got {value!r}")
-    return value
+def release_url(value, name=URL_VARIABLE):
+    """The release folder's URL, as typed; url_check.BadUrl (a ValueError) naming `name` for
+    what cannot be a download folder."""
+    return url_check.checked_url(name, value, folder=True)
+
+
+def release_url_from_environment(environ=os.environ):
+    """GLIMMERFALL_RELEASE_URL, checked; None when it is unset or empty."""
+    value = environ.get(URL_VARIABLE)
+    return release_url(value) if value else None
 
 
 def installer_url(base, setup_name):
@@ -165,18 +180,68 @@ def installer_manifest(version, url, setup_sha256):
     return _document("installer", "installer", lines, notes)
 
 
+class ManifestFolderError(Exception):
+    pass
+
+
+def check_manifest_folder(folder):
+    """Refuses a target the manifests cannot replace whole without touching anything else: a
+    link, something that is no folder, or a folder that holds other files than the manifests."""
+    if os.path.islink(folder):
+        raise ManifestFolderError(f"{folder} is a link: give the folder for the manifests itself")
+    if os.path.lexists(folder) and not os.path.isdir(folder):
+        raise ManifestFolderError(f"{folder} is no folder")
+    if os.path.isdir(folder):
+        others = sorted(set(os.listdir(folder)) - {VERSION_FILE, LOCALE_FILE, INSTALLER_FILE})
+        if others:
+            raise ManifestFolderError(f"{folder} holds other files than the manifests "
+                                      f"({', '.join(others)}): give a folder of their own")
+
+
+def _replace_folder(folder, files):
+    """Makes `folder` hold exactly `files` {name: bytes}, whole: they are written into a new folder
+    beside it, which takes its place in one rename; an earlier set moves aside first and is
+    removed last, and is moved back when the new one cannot take its place."""
+    check_manifest_folder(folder)
+    folder = os.path.abspath(folder)
+    parent, base = os.path.split(folder)
+    os.makedirs(parent, exist_ok=True)
+    staging = tempfile.mkdtemp(prefix=f".{base}.new.", dir=parent)
+    try:
+        for name, data in files.items():
+            with open(os.path.join(staging, name), "wb") as out:
+                out.write(data)
+        umask = os.umask(0)
+        os.umask(umask)
+        os.chmod(staging, 0o777 & ~umask)   # as os.makedirs would have made it, not mkdtemp's 0700
+        if not os.path.isdir(folder):
+            os.rename(staging, folder)
+            return
+        aside = tempfile.mkdtemp(prefix=f".{base}.old.", dir=parent)
+        previous = os.path.join(aside, base)
+        os.rename(folder, previous)
+        try:
+            os.rename(staging, folder)
+        except BaseException:
+            os.rename(previous, folder)
+            os.rmdir(aside)
+            raise
+    except BaseException:
+        shutil.rmtree(staging, ignore_errors=True)
+        raise
+    shutil.rmtree(aside)
+
+
 def write_manifests(folder, version, setup_name, setup_sha256, base_url=None, license_path=None):
-    """Writes the three manifests into `folder`; returns the installer URL they name."""
+    """Writes the three manifests into `folder` (replacing an earlier set whole); returns the
+    installer URL they name. Each document is made, and encoded, before anything is written."""
     if not re.fullmatch(r"[0-9a-fA-F]{64}", setup_sha256):
         raise ValueError(f"not a SHA-256: {setup_sha256!r}")
     url = installer_url(base_url, setup_name)
     documents = {VERSION_FILE: version_manifest(version),
                  LOCALE_FILE: locale_manifest(version, copyright_line(license_path)),
                  INSTALLER_FILE: installer_manifest(version, url, setup_sha256)}
-    os.makedirs(folder, exist_ok=True)
-    for name, text in documents.items():
-        with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\n") as out:
-            out.write(text)
+    _replace_folder(folder, {name: text.encode("utf-8") for name, text in documents.items()})
     if not base_url:
         print(f"winget_manifest.py: note: {URL_VARIABLE} is not set, so the installer manifest "
               f"holds a placeholder URL that winget rejects; set it to the release's download "
@@ -185,30 +250,47 @@ def write_manifests(folder, version, setup_name, setup_sha256, base_url=None, li
 
 
 def add_release_url_argument(parser):
-    """--release-url, by default GLIMMERFALL_RELEASE_URL. argparse checks the default too (a
-    string default goes through `type`): a bad variable stops the run before anything is built."""
+    """--release-url, checked as argparse reads it; release_url_of() falls back to
+    GLIMMERFALL_RELEASE_URL."""
     def checked(value):
         try:
-            return release_url(value)
+            return release_url(value, "--release-url")
         except ValueError as error:
             raise argparse.ArgumentTypeError(str(error)) from None
-    default = os.environ.get(URL_VARIABLE) or None
-    parser.add_argument("--release-url", type=checked, default=default,
+    parser.add_argument("--release-url", type=checked,
                         help=f"the http(s) URL of the release's download folder "
                              f"(default: ${URL_VARIABLE})")
     return parser
 
 
+def release_url_of(args):
+    """The release folder's URL of a command line made with add_release_url_argument: the option,
+    else the variable (url_check.BadUrl when that is bad), else None."""
+    return args.release_url or release_url_from_environment()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--setup", required=True, help="the built Glimmerfall-<version>-setup.exe")
-    parser.add_argument("--out", required=True, help="the folder for the manifests")
+    parser.add_argument("--setup", help="the built Glimmerfall-<version>-setup.exe")
+    parser.add_argument("--out", help="the folder for the manifests")
     parser.add_argument("--version", help="the release's version (default: from the setup's name)")
     parser.add_argument("--license", default=REPOSITORY_LICENSE,
                         help="the LICENSE whose copyright line the manifest names "
                              "(default: the repository's)")
+    parser.add_argument("--check", action="store_true",
+                        help=f"only check {URL_VARIABLE} (and --release-url), then exit")
     add_release_url_argument(parser)
     args = parser.parse_args()
+    try:
+        base_url = release_url_of(args)
+    except url_check.BadUrl as error:
+        sys.exit(f"winget_manifest.py: {error}")
+    if args.check:
+        print(f"winget_manifest.py: installer URL from {base_url}" if base_url
+              else f"winget_manifest.py: {URL_VARIABLE} is not set (a placeholder URL)")
+        return
+    if not args.setup or not args.out:
+        parser.error("--setup and --out are needed")
 
     setup_name = os.path.basename(args.setup)
     version = args.version
@@ -219,13 +301,14 @@ def main():
         version = match.group(1)
     digest = hashlib.sha256()
     try:
+        check_manifest_folder(args.out)
         with open(args.setup, "rb") as setup:
             for block in iter(lambda: setup.read(1 << 20), b""):
                 digest.update(block)
-    except OSError as error:
-        sys.exit(f"winget_manifest.py: cannot read the setup: {error}")
-    url = write_manifests(args.out, version, setup_name, digest.hexdigest(),
-                          args.release_url, args.license)
+        url = write_manifests(args.out, version, setup_name, digest.hexdigest(), base_url,
+                              args.license)
+    except (ManifestFolderError, ValueError, OSError) as error:
+        sys.exit(f"winget_manifest.py: {error}")
     print(f"winget_manifest.py: {args.out}: {PACKAGE_IDENTIFIER} {version}, {url}")
 
 

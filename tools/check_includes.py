@@ -3,9 +3,11 @@
 
     core/             includes only core/
     windows/log/      includes log/ (and the core's headers, though it needs none)
-    windows/render/   includes render/, log/, core/
-    windows/settings/ includes settings/, render/, log/, core/, resources/
-    windows/shell/    includes shell/, settings/, render/, log/, core/, resources/
+    windows/common/   includes common/, log/, core/ (what the shell, the dialog and the renderer
+                      all use: the System32 loading, the rain seed)
+    windows/render/   includes render/, common/, log/, core/
+    windows/settings/ includes settings/, render/, common/, log/, core/, resources/
+    windows/shell/    includes shell/, settings/, render/, common/, log/, core/, resources/
     and the dialog's live preview includes nothing of the settings dialog.
 
 The pure helpers of the Windows side (the glimmerfall_pure sources in windows/CMakeLists.txt and
@@ -22,10 +24,12 @@ import sys
 ALLOWED = {
     "core": {"core"},
     "windows/log": {"windows/log", "core"},
-    "windows/render": {"windows/render", "windows/log", "core"},
-    "windows/settings": {"windows/settings", "windows/render", "windows/log", "core", "resources"},
-    "windows/shell": {"windows/shell", "windows/settings", "windows/render", "windows/log", "core",
-                      "resources"},
+    "windows/common": {"windows/common", "windows/log", "core"},
+    "windows/render": {"windows/render", "windows/common", "windows/log", "core"},
+    "windows/settings": {"windows/settings", "windows/render", "windows/common", "windows/log", "core",
+                         "resources"},
+    "windows/shell": {"windows/shell", "windows/settings", "windows/render", "windows/common",
+                      "windows/log", "core", "resources"},
 }
 # Within settings/ the dialog drives its live preview; the live preview knows nothing of the dialog.
 FORBIDDEN = {

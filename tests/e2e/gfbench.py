@@ -43,27 +43,57 @@ SETTINGS_KEY = r"HKCU\Software\Orrindale\Glimmerfall"
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
-def read_settings_values(source_dir=SOURCE_DIR):
-    """The settings' registry values in the store's order with their registry types, read from the
-    product's own table (windows/settings/settings_fields.h) and record (core/settings.h): a double
-    is stored as REG_BINARY, a 32-bit integer as REG_DWORD, a text (UTF-16 units) as REG_SZ."""
-    with open(os.path.join(source_dir, "core", "settings.h"), encoding="utf-8") as header:
-        record = dict((name, ctype) for ctype, name in
-                      re.findall(r"^\s*(double|int32_t|uint16_t)\s+(\w+)(?:\[\w+\])?\s+GF_DEFAULT",
-                                 header.read(), re.M))
-    with open(os.path.join(source_dir, "windows", "settings", "settings_fields.h"), encoding="utf-8") as header:
-        text = header.read()
+def _read_source(source_dir, *path):
+    with open(os.path.join(source_dir, *path), encoding="utf-8") as source:
+        return source.read()
+
+
+def read_settings_record(source_dir=SOURCE_DIR):
+    """The fields of the record (core/settings.h's GF_SETTINGS_FIELDS) in their order, as
+    {field: (C type, default)}: a number's default as a Python number, a text's as ""."""
+    text = _read_source(source_dir, "core", "settings.h")
+    block = text[text.index("#define GF_SETTINGS_FIELDS"):]
+    block = block[:block.index("\n\n")]
+    block = re.sub(r"/\*.*?\*/", " ", block, flags=re.S)
+    record = {}
+    for kind, arguments in re.findall(r"\b(NUMBER|TEXT)\(([^()]*)\)", block):
+        if kind == "TEXT":
+            name = arguments.split(",")[0].strip()
+            record[name] = ("uint16_t", "")
+            continue
+        ctype, name, value = (part.strip() for part in arguments.split(","))
+        record[name] = (ctype, float(value) if ctype == "double" else int(value, 0))
+    if not record:
+        raise RuntimeError("core/settings.h no longer reads as expected")
+    return record
+
+
+def read_settings_table(source_dir=SOURCE_DIR):
+    """The rows of the settings table (windows/settings/settings_fields.h) in the store's order, as
+    [(registry value name, record field)]."""
+    text = _read_source(source_dir, "windows", "settings", "settings_fields.h")
     table = text[text.index("kSettingsFields[] = {"):]
     table = table[:table.index("};")]
-    rows = re.findall(r'L"(\w+)",\s*&Settings::(\w+)', table)
-    if not rows or any(field not in record for _, field in rows):
+    return re.findall(r'L"(\w+)",\s*&Settings::(\w+)', table)
+
+
+def read_settings_values(source_dir=SOURCE_DIR):
+    """The settings' registry values in the store's order, as {name: (registry type, default)},
+    read from the product's own table and record: a double is stored as REG_BINARY, a 32-bit
+    integer as REG_DWORD, a text (UTF-16 units) as REG_SZ."""
+    record = read_settings_record(source_dir)
+    rows = read_settings_table(source_dir)
+    if not rows or sorted(field for _, field in rows) != sorted(record):
         raise RuntimeError("settings_fields.h and settings.h no longer read as expected")
     types = {"double": "REG_BINARY", "int32_t": "REG_DWORD", "uint16_t": "REG_SZ"}
-    return {name: types[record[field]] for name, field in rows}
+    return {name: (types[record[field][0]], record[field][1]) for name, field in rows}
 
 
-# The registry values of the settings, in their table order, with their registry types.
-SETTINGS_VALUES = read_settings_values()
+# The registry values of the settings, in their table order, with their registry types, and the
+# values a default record saves.
+_SETTINGS = read_settings_values()
+SETTINGS_VALUES = {name: regtype for name, (regtype, _) in _SETTINGS.items()}
+SETTINGS_DEFAULTS = {name: default for name, (_, default) in _SETTINGS.items()}
 
 LOG_NAME = "Glimmerfall.log"
 

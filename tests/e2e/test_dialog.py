@@ -31,25 +31,21 @@ PROJECT_PAGE = "https://github.com/orrindale/glimmerfall"
 # Glyphs per glyph set, as the atlas lines report them.
 GLYPHS = {0: 66, 1: 2, 2: 16, 3: 10, 4: 4, 5: 152}
 
-DEFAULTS = {
-    "density": 0.42, "speed": 0.08, "bloomIntensity": 0.53, "encoding": 0, "fog": 1, "waves": 1,
-    "panning": 0, "textured": 1, "wireframe": 0, "showFPS": 0, "bloom": 1, "hdr": 1,
-    "monitors": 0,
-    "palette": 0, "customColor": 0x0019FF42,
-    "glyphSize": 0.5, "frameRate": 0, "powerSaverOnBattery": 1, "customGlyphs": "",
-}
+# Every value a Save of the defaults writes, by name: the record's defaults as the product's own
+# sources give them (gfbench.read_settings_values), so that a new field needs nothing here.
+DEFAULTS = gfbench.SETTINGS_DEFAULTS
 DOUBLES = tuple(name for name, regtype in gfbench.SETTINGS_VALUES.items()
                 if regtype == "REG_BINARY")
 
-# Stored values that differ from the defaults everywhere; speed lies halfway between two
-# thousandths and the fog switch is a non-zero other than 1.
-STORED = {
-    "density": 0.42, "speed": 0.4205, "bloomIntensity": 0.75, "encoding": 5, "fog": 7,
-    "waves": 0, "panning": 1, "textured": 0, "wireframe": 1, "showFPS": 0, "bloom": 0, "hdr": 1,
-    "monitors": 2,
-    "palette": 1, "customColor": 0x00123456,
-    "glyphSize": 0.25, "frameRate": 1, "powerSaverOnBattery": 0, "customGlyphs": "",
-}
+# Palettes by their place in the colour list.
+GREEN, AMBER, BLUE, RED, WHITE, CUSTOM = range(6)
+
+# Stored values a user might have: every value, most of them not the defaults; speed lies halfway
+# between two thousandths and the fog switch is a non-zero other than 1.
+STORED = dict(
+    DEFAULTS, speed=0.4205, bloomIntensity=0.75, encoding=5, fog=7, waves=0, panning=1,
+    textured=0, wireframe=1, bloom=0, monitors=2, palette=AMBER, customColor=0x00123456,
+    glyphSize=0.25, frameRate=1, powerSaverOnBattery=0)
 
 # What a Save of a dialog opened without stored glyphs writes for them.
 NO_GLYPHS = {"customGlyphs": ""}
@@ -68,9 +64,6 @@ CLIPBOARD_OWNER = ("import sys, tkinter\n"
                    "root.clipboard_append(sys.argv[1])\n"
                    "print('owned', flush=True)\n"
                    "root.mainloop()\n")
-
-# Palettes by their place in the colour list.
-GREEN, AMBER, BLUE, RED, WHITE, CUSTOM = range(6)
 
 
 def tabs(count):
@@ -356,12 +349,11 @@ class DialogTest(gfbench.BenchTestCase):
         # Bloom glow came on: back over the right column to the glow slider, now enabled.
         dialog.keys(*["shift+Tab"] * 12, "Home", "Return")
         self.assert_closed(dialog, 1, 1)
-        expected = {
-            "density": 0.421, "speed": 1.0, "bloomIntensity": 0.0, "encoding": 4, "fog": 0,
-            "waves": 1, "panning": 0, "textured": 1, "wireframe": 0, "showFPS": 1, "bloom": 1,
-            "hdr": 0, "monitors": 2, "palette": BLUE, "customColor": STORED["customColor"],
-            "glyphSize": 1.0, "frameRate": 0, "powerSaverOnBattery": 1, **NO_GLYPHS,
-        }
+        # Every control but Monitors and "Custom…" changed; their values stay as stored.
+        expected = dict(
+            STORED, density=0.421, speed=1.0, bloomIntensity=0.0, encoding=4, fog=0, waves=1,
+            panning=0, textured=1, wireframe=0, showFPS=1, bloom=1, hdr=0, palette=BLUE,
+            glyphSize=1.0, frameRate=0, powerSaverOnBattery=1, **NO_GLYPHS)
         self.assertEqual(self.stored(), expected)
 
         self.bench.clear_log()

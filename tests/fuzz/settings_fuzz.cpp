@@ -182,6 +182,15 @@ uint32_t AnyType(FuzzedDataProvider& in)
 
 bool SameBits(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
 
+// Whether `name` is a text field's, in any letter case.
+bool IsTextName(const std::wstring& name)
+{
+    for (const SettingsField& field : kSettingsFields)
+        if (field.kind == FieldKind::Text && SameName(name, field.name))
+            return true;
+    return false;
+}
+
 // Whether `value`, stored for `field`, is one the rules keep as it is: a choice within its range,
 // a colour with no bits above 0x00RRGGBB, any switch.
 bool KeptAsStored(const SettingsField& field, int32_t value)
@@ -218,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         value.name = AnyName(in);
         value.type = AnyType(in);
         // A text may be longer than its field; the numbers need no more than a few bytes too many.
-        const bool text = SameName(value.name, L"customGlyphs");
+        const bool text = IsTextName(value.name);
         value.bytes = in.ConsumeBytes<unsigned char>(
             in.ConsumeIntegralInRange<std::size_t>(0, text ? 2 * GF_CUSTOM_GLYPHS_UNITS + 64 : 12));
         key.push_back(std::move(value));
@@ -240,14 +249,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                 Broken("a valid stored double comes out as stored", entry.name);
         }
     }
-    if (settings.encoding < 0 || settings.encoding >= GF_ENCODING_COUNT)
-        Broken("encoding within 0 .. 6", L"encoding");
-    if (settings.palette < 0 || settings.palette >= GF_PALETTE_COUNT)
-        Broken("palette within 0 .. 5", L"palette");
-    if (settings.monitors < 0 || settings.monitors >= kMonitorChoiceCount)
-        Broken("monitors within 0 .. 2", L"monitors");
-    if (settings.frameRate < 0 || settings.frameRate >= GF_FRAME_RATE_COUNT)
-        Broken("frameRate within 0 .. 2", L"frameRate");
+    // The choices within the counts their consumers know (the core's glyph sets, palettes and frame
+    // rates, the shell's monitor plans), whatever the table says.
+    const struct {
+        int32_t Settings::*field;
+        int32_t count;
+        const char* invariant;
+        const wchar_t* name;
+    } choices[] = {
+        {&Settings::encoding, GF_ENCODING_COUNT, "encoding within 0 .. 6", L"encoding"},
+        {&Settings::palette, GF_PALETTE_COUNT, "palette within 0 .. 5", L"palette"},
+        {&Settings::monitors, kMonitorChoiceCount, "monitors within 0 .. 2", L"monitors"},
+        {&Settings::frameRate, GF_FRAME_RATE_COUNT, "frameRate within 0 .. 2", L"frameRate"},
+    };
+    for (const auto& choice : choices)
+        if (settings.*choice.field < 0 || settings.*choice.field >= choice.count)
+            Broken(choice.invariant, choice.name);
     if ((static_cast<uint32_t>(settings.customColor) & 0xFF000000u) != 0)
         Broken("customColor within 0x00RRGGBB", L"customColor");
     for (const SettingsField& entry : kSettingsFields) {

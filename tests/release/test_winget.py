@@ -7,6 +7,8 @@
   * the generator run alone on a stand-in setup: the URL from GLIMMERFALL_RELEASE_URL, a
     placeholder that winget rejects without it, a clear stop on a bad value, the same bytes on
     every run;
+  * an earlier set of manifests replaced whole, or kept as it was when writing fails; a folder
+    that holds other files, or is a link, refused untouched;
   * the hand-written YAML: every value reads back as the very string written.
 
 The files are read with a small parser of the YAML they use (block mappings and sequences,
@@ -23,6 +25,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 PACKAGING_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging")
 sys.path.insert(0, PACKAGING_DIR)
@@ -354,6 +357,96 @@ class GeneratorTest(unittest.TestCase):
             with open(os.path.join(first, name), "rb") as one, \
                     open(os.path.join(second, name), "rb") as other:
                 self.assertEqual(one.read(), other.read(), name)
+
+
+# ---- replacing an earlier set -----------------------------------------------------------------
+
+def contents(folder):
+    """{name: bytes} of the files in `folder`."""
+    found = {}
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), "rb") as data:
+            found[name] = data.read()
+    return found
+
+
+class ManifestFolderTest(unittest.TestCase):
+
+    def setUp(self):
+        work = tempfile.TemporaryDirectory(prefix="glimmerfall-winget.")
+        self.addCleanup(work.cleanup)
+        self.work = work.name
+
+    def earlier_set(self):
+        """A new folder holding winget/, an earlier set of manifests: (folder, winget/, its files)."""
+        parent = tempfile.mkdtemp(dir=self.work)
+        folder = os.path.join(parent, "winget")
+        os.mkdir(folder)
+        for name in FILES.values():
+            with open(os.path.join(folder, name), "wb") as out:
+                out.write(b"the earlier " + name.encode("ascii") + b"\n")
+        return parent, folder, contents(folder)
+
+    @staticmethod
+    def write(folder, base_url="https://downloads.example/9.8.7"):
+        return winget_manifest.write_manifests(folder, "9.8.7", "Glimmerfall-9.8.7-setup.exe",
+                                               "ab" * 32, base_url)
+
+    def test_an_earlier_set_is_replaced_whole_or_kept(self):
+        rename = os.rename
+
+        def no_move_into_place(source, target):
+            if os.path.basename(source).startswith(".winget.new."):
+                raise OSError(28, "No space left on device")
+            rename(source, target)
+
+        # (case, the release URL, the rename in use, what the folder holds afterwards)
+        cases = [
+            ("written", "https://downloads.example/9.8.7", rename, "new"),
+            # A value no check stopped (write_manifests takes it as given): 0xFF from the
+            # environment, which UTF-8 cannot hold.
+            ("a value that cannot be written", "https://downloads.example/\udcff", rename, "earlier"),
+            ("the move into place fails", "https://downloads.example/9.8.7", no_move_into_place,
+             "earlier"),
+        ]
+        for case, base_url, rename_in_use, outcome in cases:
+            with self.subTest(case):
+                parent, folder, earlier = self.earlier_set()
+                with mock.patch.object(winget_manifest.os, "rename", rename_in_use):
+                    if outcome == "new":
+                        self.write(folder, base_url)
+                    else:
+                        self.assertRaises((ValueError, OSError), self.write, folder, base_url)
+                self.assertEqual(os.listdir(parent), ["winget"], "work folders stayed behind")
+                if outcome == "earlier":
+                    self.assertEqual(contents(folder), earlier)
+                else:
+                    self.assertEqual(sorted(contents(folder)), sorted(FILES.values()))
+                    self.assertEqual(installer_urls(folder),
+                                     {f"{base_url}/Glimmerfall-9.8.7-setup.exe"})
+
+    def test_a_folder_that_is_not_only_manifests_is_refused(self):
+        parent, folder, _ = self.earlier_set()
+        with open(os.path.join(folder, "notes.txt"), "w", encoding="ascii") as out:
+            out.write("mine\n")
+        link = os.path.join(parent, "link-to-winget")
+        os.symlink(folder, link)
+        plain_file = os.path.join(parent, "a-file")
+        with open(plain_file, "wb") as out:
+            out.write(b"mine\n")
+        before = contents(folder)
+        for case, target, wording in (("other files", folder, "holds other files"),
+                                      ("a link", link, "is a link"),
+                                      ("a file", plain_file, "is no folder")):
+            with self.subTest(case):
+                with self.assertRaises(winget_manifest.ManifestFolderError) as refused:
+                    self.write(target)
+                self.assertIn(wording, str(refused.exception))
+                self.assertEqual(sorted(os.listdir(parent)), ["a-file", "link-to-winget", "winget"])
+                self.assertTrue(os.path.islink(link))
+                self.assertEqual(contents(folder), before)
+                with open(plain_file, "rb") as kept:
+                    self.assertEqual(kept.read(), b"mine\n")
 
 
 # ---- the hand-written YAML --------------------------------------------------------------------

@@ -220,7 +220,8 @@ protected:
         ctx_->DrawInstanced(4, 3, 0, 0);
 
         std::vector<uint8_t> bytes;
-        EXPECT_TRUE(ReadBackTexture(ctx_.Get(), target.Get(), 0, staging.Get(), 4, bytes)) << "read-back";
+        DeviceLossNote loss;
+        EXPECT_TRUE(ReadBackTexture(ctx_.Get(), target.Get(), 0, staging.Get(), 4, bytes, loss)) << "read-back";
         std::vector<Rgba> pixels;
         for (size_t n = 0; n + 3 < bytes.size(); n += 4)
             pixels.push_back({bytes[n], bytes[n + 1], bytes[n + 2], bytes[n + 3]});

@@ -1,11 +1,13 @@
-// settings_match.h - test helpers that compare two Settings records field by field, over the rows
-// of kSettingsFields, and print one for a failure message.
+// settings_match.h - test helpers over the rows of kSettingsFields: compare two Settings records
+// field by field, print one for a failure message, and make one whose every field is changed.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "settings/settings_rules.h"
@@ -69,3 +71,40 @@ inline std::string Describe(const Settings& s)
 #define EXPECT_SETTINGS(actual, expected)                                                   \
     EXPECT_TRUE(SameSettings(actual, expected))                                             \
         << "actual   " << Describe(actual) << "\nexpected " << Describe(expected)
+
+// A record whose every field holds a value other than its default, one that loading keeps as it is
+// and each row a value of its own: doubles in [0, 1] that no short decimal gives, switches neither
+// 0 nor 1 (every other one negative), choices within their lists, a colour within 0x00RRGGBB, and
+// the text `typed` (zero-terminated, shorter than the field).
+inline Settings EveryFieldChanged(const wchar_t* typed)
+{
+    Settings changed;
+    const Settings defaults;
+    int32_t row = 0;
+    for (const SettingsField& field : kSettingsFields) {
+        ++row;
+        switch (field.kind) {
+        case FieldKind::Double: {
+            double& value = changed.*field.real;
+            value = std::nextafter(1.0 / (row + 2), 1.0);
+            break;
+        }
+        case FieldKind::Int32: {
+            int32_t& value = changed.*field.integer;
+            const int32_t byDefault = defaults.*field.integer;
+            if (field.range == FieldRange::Choice)
+                value = (byDefault + 1 + row % (field.choiceCount - 1)) % field.choiceCount;
+            else if (field.range == FieldRange::Rgb)
+                value = (byDefault ^ 0x00A0B1C2) + row;
+            else
+                value = row % 2 ? -row : 7 + row;
+            break;
+        }
+        case FieldKind::Text:
+            std::memset(changed.*field.text, 0, sizeof(SettingsText));
+            std::memcpy(changed.*field.text, typed, std::wcslen(typed) * sizeof(uint16_t));
+            break;
+        }
+    }
+    return changed;
+}

@@ -1,4 +1,4 @@
-// device_loss.cpp - the rebuild budget and the names of the device-loss codes.
+// device_loss.cpp - the rebuild budget, the names of the device-loss codes and the note of the first loss.
 #include "device_loss.h"
 
 bool AllowDeviceRebuild(DeviceRebuildHistory& history, double nowSeconds)
@@ -31,4 +31,12 @@ const char* DeviceLossCodeName(int32_t hr)
     default:
         return nullptr;
     }
+}
+
+void NoteDeviceLoss(DeviceLossNote& note, int32_t hr, const char* call)
+{
+    if (DeviceLossNoted(note) || !IsDeviceLossCode(hr))
+        return;
+    note.code = hr;
+    note.call = call;
 }

@@ -29,3 +29,15 @@ constexpr int32_t kDxgiErrorDeviceReset = static_cast<int32_t>(0x887A0007u);
 bool IsDeviceLossCode(int32_t hr);
 // The code's DXGI name, or null when it is not one of the three.
 const char* DeviceLossCodeName(int32_t hr);
+
+// The first loss that a renderer's device calls reported since the last rebuild: the rebuild says
+// which call found it and with which code, and a later call that fails on the same lost device
+// changes nothing.
+struct DeviceLossNote {
+    int32_t code = 0;      // one of the three codes; 0 while no loss is noted
+    const char* call = ""; // the call that found it, as the log names it
+};
+
+// Notes `hr` as found by `call` when it is a loss code and no loss is noted yet.
+void NoteDeviceLoss(DeviceLossNote& note, int32_t hr, const char* call);
+inline bool DeviceLossNoted(const DeviceLossNote& note) { return note.code != 0; }

@@ -16,14 +16,18 @@
 
 #include <vector>
 
+#include "common/system_libraries.h"
 #include "core/gfcore.h"
 #include "glyph_fit.h"
 #include "log/log.h"
-#include "system_libraries.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
+
+// The cells of a renderer's atlas: 72 pixels square, 16 to a row.
+constexpr int32_t kRendererCellSize = 72;
+constexpr int32_t kRendererColumns = 16;
 
 // Tried in this order; the first family whose text format can be created wins.
 const wchar_t* const kFontFamilies[] = { L"MS Gothic", L"Yu Gothic", L"Meiryo", L"Segoe UI" };
@@ -316,4 +320,20 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
     glyphs = grid.glyphs;
     Log("atlas built: %ux%u  %d glyphs  (%dx%d cells)", grid.width, grid.height, glyphCount, cols, rows);
     return true;
+}
+
+bool GlyphAtlas::BuildFor(ID3D11Device* device, ID3D11DeviceContext* ctx, const Settings& settings)
+{
+    GFGlyphCleaning dropped = {};
+    const GlyphList list = GlyphListOf(settings, &dropped);
+    const std::string customLine = CustomGlyphsLine(settings.encoding, list, dropped);
+    if (!customLine.empty())
+        Log("%s", customLine.c_str());
+    return Build(device, ctx, settings.encoding, list, kRendererCellSize, kRendererColumns);
+}
+
+void GlyphAtlas::ReleaseTexture()
+{
+    texture.Reset();
+    view.Reset();
 }

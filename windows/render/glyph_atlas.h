@@ -1,6 +1,7 @@
 // glyph_atlas.h - the glyphs of one glyph set, rasterised once (mirrored) with Direct2D and
 // DirectWrite into a single-channel texture laid out as a grid of square cells; glyph k is cell k,
-// counted row by row from the top-left. The texture has a full mip chain and one shader view.
+// counted row by row from the top-left. The texture has a full mip chain and one shader view, both
+// bound to the device they were made on; the rest describes the glyphs and outlives a device.
 #pragma once
 
 #include <d3d11.h>
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/settings.h"
 #include "glyph_list.h"
 
 struct GlyphAtlas {
@@ -26,4 +28,9 @@ struct GlyphAtlas {
     // and leaves it unchanged.
     bool Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t encoding, const GlyphList& glyphs,
                int32_t cellSize, int32_t columns, IDWriteFontFallback* fallback = nullptr);
+    // Builds the atlas a renderer draws the glyph set of `settings` with (72-pixel cells, 16 to a
+    // row); a custom set first gets its log line (what cleaning dropped, or that nothing was usable).
+    bool BuildFor(ID3D11Device* device, ID3D11DeviceContext* ctx, const Settings& settings);
+    // Lets go of the texture and its view (their device is lost); what they held stays described.
+    void ReleaseTexture();
 };

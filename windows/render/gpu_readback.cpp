@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "log/log.h"
+#include "resource_map.h"
 
 CD3D11_TEXTURE2D_DESC StagingDesc(DXGI_FORMAT format, uint32_t width, uint32_t height)
 {
@@ -12,15 +12,16 @@ CD3D11_TEXTURE2D_DESC StagingDesc(DXGI_FORMAT format, uint32_t width, uint32_t h
 }
 
 bool ReadBackTexture(ID3D11DeviceContext* ctx, ID3D11Texture2D* source, UINT level, ID3D11Texture2D* staging,
-                     size_t bytesPerPixel, std::vector<uint8_t>& pixels)
+                     size_t bytesPerPixel, std::vector<uint8_t>& pixels, DeviceLossNote& loss)
 {
     D3D11_TEXTURE2D_DESC desc = {};
     staging->GetDesc(&desc);
     ctx->CopySubresourceRegion(staging, 0, 0, 0, 0, source, level, nullptr);
 
     // Map waits for the copy. The mapped pitch may exceed the packed row.
-    D3D11_MAPPED_SUBRESOURCE mapped = {};
-    CHECK_HR(ctx->Map(staging, 0, D3D11_MAP_READ, 0, &mapped));
+    D3D11_MAPPED_SUBRESOURCE mapped;
+    if (!MapResource(ctx, staging, D3D11_MAP_READ, "Map of the read-back", loss, mapped))
+        return false;
     const size_t rowBytes = size_t(desc.Width) * bytesPerPixel;
     pixels.resize(rowBytes * desc.Height);
     for (UINT y = 0; y < desc.Height; ++y)

@@ -1,22 +1,22 @@
-// renderer_screenshot.cpp - Renderer::SaveScreenshot: the headless picture read back from the GPU
-// and written as PNG.
+// renderer_screenshot.cpp - the headless picture read back from the GPU, and written as PNG.
 #include "renderer.h"
 
-#include <vector>
-
-#include "gpu_readback.h"
 #include "log/log.h"
 #include "png_writer.h"
 
-bool Renderer::SaveScreenshot(const wchar_t* path)
+bool Renderer::ReadPicture(std::vector<uint8_t>& pixels)
 {
-    if (!finalTex_ || !stagingTex_) {
+    if (!output_.HasPicture()) {
         Log("SaveScreenshot: not headless");
         return false;
     }
+    return output_.ReadPicture(pixels);
+}
 
+bool Renderer::SaveScreenshot(const wchar_t* path)
+{
     std::vector<uint8_t> pixels;
-    if (!ReadBackTexture(ctx_.Get(), finalTex_.Get(), 0, stagingTex_.Get(), 4, pixels))
+    if (!ReadPicture(pixels))
         return false;
-    return WritePng(path, width_, height_, pixels.data(), width_ * 4);
+    return WritePng(path, Width(), Height(), pixels.data(), Width() * 4);
 }

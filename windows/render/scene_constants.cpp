@@ -15,6 +15,24 @@ float FogDepthWeight(float breadth)
     return weight < 0.0f ? 0.0f : weight > 1.0f ? 1.0f : weight;
 }
 
+SceneState FrameScene(const Settings& settings, uint32_t width, uint32_t height, float cameraTime,
+                      bool atlasHasView, int32_t atlasCols, int32_t atlasRows)
+{
+    SceneState scene;
+    scene.width = width;
+    scene.height = height;
+    scene.cameraTime = cameraTime;
+    scene.fog = settings.fog != 0;
+    scene.panning = settings.panning != 0;
+    scene.textured = settings.textured != 0;
+    scene.wireframe = settings.wireframe != 0;
+    scene.atlasHasView = atlasHasView;
+    scene.atlasCols = atlasCols;
+    scene.atlasRows = atlasRows;
+    scene.glyphSize = settings.glyphSize;
+    return scene;
+}
+
 Uniforms BuildUniforms(const SceneState& scene)
 {
     float aspect = static_cast<float>(scene.width) / static_cast<float>(scene.height > 0 ? scene.height : 1u);

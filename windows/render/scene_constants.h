@@ -16,7 +16,7 @@ constexpr float kGlyphHalf = 0.7f;
 constexpr float kFogStartDist = 46.0f;
 constexpr float kFogEndDist = 112.0f;
 
-// Everything UpdateUniforms needs, read from the renderer.
+// Everything the glyph pass's Uniforms are made from.
 struct SceneState {
     uint32_t width, height; // drawing size in pixels; a height of 0 counts as 1
     float cameraTime;
@@ -33,5 +33,10 @@ double DrawingAspect(uint32_t width, uint32_t height);
 // How far the fog reckons by view depth instead of distance from the eye, for the rain's breadth:
 // 0 at breadth 1 (the fog as it always was).
 float FogDepthWeight(float breadth);
+
+// The scene of one frame: a width x height drawing, the camera tour's clock, the settings' switches
+// and glyph size, and the atlas the glyph pass samples (its grid, and whether it has a view).
+SceneState FrameScene(const Settings& settings, uint32_t width, uint32_t height, float cameraTime,
+                      bool atlasHasView, int32_t atlasCols, int32_t atlasRows);
 
 Uniforms BuildUniforms(const SceneState& scene);

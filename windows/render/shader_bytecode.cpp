@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "common/system_libraries.h"
 #include "log/log.h"
 #include "shader_text.h"
-#include "system_libraries.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include <cwchar>
 
 #include "log/log.h"
-#include "monitor_choice.h"
 #include "resources/resource.h"
 #include "settings_fields.h"
 #include "settings_store.h"
@@ -34,38 +33,6 @@ ConfigDialogState& StateOf(HWND dialog)
 {
     return *FindState(dialog);
 }
-
-// Indexed by Settings::encoding.
-constexpr const wchar_t* kEncodingNames[GF_ENCODING_COUNT] = {
-    L"Matrix", L"Binary", L"Hexadecimal", L"Decimal", L"DNA", L"Unicode katakana", L"Custom",
-};
-
-// Indexed by Settings::monitors.
-constexpr const wchar_t* kMonitorChoiceNames[kMonitorChoiceCount] = {
-    L"Each monitor its own rain", L"Main monitor only", L"One rain across all monitors",
-};
-
-// Indexed by Settings::frameRate.
-constexpr const wchar_t* kFrameRateNames[GF_FRAME_RATE_COUNT] = {
-    L"Up to 60 frames a second", L"The display's refresh rate", L"30 frames a second (saves power)",
-};
-
-// Indexed by Settings::palette.
-constexpr const wchar_t* kPaletteNames[GF_PALETTE_COUNT] = {
-    L"Green", L"Amber", L"Blue", L"Red", L"White", L"Custom",
-};
-
-// A control that means something only with another control's choice is enabled only then. Its
-// value stays as it is while it is disabled: turning bloom off must not lose the glow's strength.
-struct EnableRule {
-    int controlId;
-    bool (*enabled)(const Settings& shown);
-};
-constexpr EnableRule kEnableRules[] = {
-    {IDC_CUSTOM_GLYPHS, [](const Settings& shown) { return shown.encoding == GF_ENCODING_CUSTOM; }},
-    {IDC_CUSTOM_COLOUR, [](const Settings& shown) { return shown.palette == GF_PALETTE_CUSTOM; }},
-    {IDC_BLOOM_INTENSITY, [](const Settings& shown) { return shown.bloom != 0; }},
-};
 
 // Typed glyphs reach the preview once the typing pauses: a new atlas at every key would stall it.
 constexpr UINT_PTR kTypingPauseTimerId = kLivePreviewTimerId + 1;
@@ -132,11 +99,13 @@ void SettingsToControls(HWND dialog, const Settings& settings)
         case FieldControl::Edit:
             SetEditText(dialog, field.controlId, settings.*field.text);
             break;
+        case FieldControl::ColourButton:
+            StateOf(dialog).customColour = settings.*field.integer;
+            break;
         case FieldControl::None:
             break;
         }
     }
-    StateOf(dialog).customColour = settings.customColor;
 }
 
 // The record as the dialog shows it: the caller's record with every control read over it. The one
@@ -163,18 +132,23 @@ Settings ShownSettings(HWND dialog)
         case FieldControl::Edit:
             ReadEditText(dialog, field.controlId, shown.*field.text);
             break;
+        case FieldControl::ColourButton:
+            shown.*field.integer = state.customColour;
+            break;
         case FieldControl::None:
             break;
         }
     }
-    shown.customColor = state.customColour;
     return shown;
 }
 
+// The controls whose rows have a rule; the others are never disabled.
 void UpdateEnabledControls(HWND dialog, const Settings& shown)
 {
-    for (const EnableRule& rule : kEnableRules)
-        EnableWindow(GetDlgItem(dialog, rule.controlId), rule.enabled(shown) ? TRUE : FALSE);
+    for (const SettingsField& field : kSettingsFields) {
+        if (field.control != FieldControl::None && field.enabledWhen.when != EnableRule::When::Always)
+            EnableWindow(GetDlgItem(dialog, field.controlId), IsEnabled(field.enabledWhen, shown) ? TRUE : FALSE);
+    }
 }
 
 // Every change the user makes: the enable rules follow it and the preview shows it at once.
@@ -216,20 +190,18 @@ void FitDroppedWidth(HWND dialog, int id)
 void InitDialog(HWND dialog, ConfigDialogState& state)
 {
     SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(&state));
-    for (const wchar_t* name : kEncodingNames)
-        SendDlgItemMessageW(dialog, IDC_ENCODING, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-    for (const wchar_t* name : kMonitorChoiceNames)
-        SendDlgItemMessageW(dialog, IDC_MONITORS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-    FitDroppedWidth(dialog, IDC_ENCODING);
-    FitDroppedWidth(dialog, IDC_MONITORS);
-    for (const wchar_t* name : kPaletteNames)
-        SendDlgItemMessageW(dialog, IDC_PALETTE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-    for (const wchar_t* name : kFrameRateNames)
-        SendDlgItemMessageW(dialog, IDC_FRAME_RATE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-    FitDroppedWidth(dialog, IDC_FRAME_RATE);
-    SendDlgItemMessageW(dialog, IDC_CUSTOM_GLYPHS, EM_LIMITTEXT, kCustomGlyphsMaxUnits, 0);
-    SendDlgItemMessageW(dialog, IDC_CUSTOM_GLYPHS, EM_SETCUEBANNER, TRUE,
-                        reinterpret_cast<LPARAM>(kCustomGlyphsCue));
+    for (const SettingsField& field : kSettingsFields) {
+        if (field.control == FieldControl::ComboBox) {
+            for (int32_t value = 0; value < field.choiceCount; ++value)
+                SendDlgItemMessageW(dialog, field.controlId, CB_ADDSTRING, 0,
+                                    reinterpret_cast<LPARAM>(field.labels[value]));
+            FitDroppedWidth(dialog, field.controlId);
+        } else if (field.control == FieldControl::Edit) {
+            SendDlgItemMessageW(dialog, field.controlId, EM_LIMITTEXT, kCustomGlyphsMaxUnits, 0);
+            SendDlgItemMessageW(dialog, field.controlId, EM_SETCUEBANNER, TRUE,
+                                reinterpret_cast<LPARAM>(kCustomGlyphsCue));
+        }
+    }
 
     SettingsToControls(dialog, *state.settings);
     UpdateEnabledControls(dialog, ShownSettings(dialog));
@@ -297,9 +269,6 @@ INT_PTR OnCommand(HWND dialog, int id, int notification)
     case IDCANCEL:
         Cancel(dialog);
         return TRUE;
-    case IDC_CUSTOM_COLOUR:
-        PickCustomColour(dialog);
-        return TRUE;
     case IDC_RESET:
         SettingsToControls(dialog, Settings{});
         ControlsChanged(dialog);
@@ -311,6 +280,10 @@ INT_PTR OnCommand(HWND dialog, int id, int notification)
     const SettingsField* field = FieldShownBy(id);
     if (!field || field->control == FieldControl::Slider)
         return FALSE;
+    if (field->control == FieldControl::ColourButton) {
+        PickCustomColour(dialog);
+        return TRUE;
+    }
     // Every key typed starts the pause again; the preview hears of the text when it ends.
     if (field->control == FieldControl::Edit) {
         if (notification == EN_CHANGE && !SetTimer(dialog, kTypingPauseTimerId, kTypingPauseMs, nullptr)) {

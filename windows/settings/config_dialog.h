@@ -18,7 +18,7 @@ struct ConfigDialogState {
     Settings* settings = nullptr; // the caller's record; written only by a successful Save
     bool saved = false;           // Save has run
     HINSTANCE instance = nullptr; // holds the dialog resource and the preview's window class
-    int32_t customColour = 0;     // the Custom colour shown: no control holds it, the picker sets it
+    int32_t customColour = 0;     // the colour of the customColor row: its button shows none, the picker sets it
     LivePreview livePreview;      // empty when the preview could not be made, and after Save or Cancel
 };
 

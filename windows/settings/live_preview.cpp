@@ -1,8 +1,8 @@
 // live_preview.cpp - the live preview of the settings dialog (see live_preview.h).
 #include "live_preview.h"
 
+#include "common/rain_seed.h"
 #include "resources/resource.h"
-#include "render/rain_seed.h"
 #include "render/renderer.h"
 
 namespace {

@@ -38,16 +38,6 @@ constexpr uint32_t StoredSizeOf(const SettingsField& field)
     }
     return sizeof(SettingsText);
 }
-// Every byte of the record is stored: a field added to Settings needs its row in kSettingsFields.
-constexpr uint32_t StoredRecordBytes()
-{
-    uint32_t bytes = 0;
-    for (const SettingsField& field : kSettingsFields)
-        bytes += StoredSizeOf(field);
-    return bytes;
-}
-static_assert(StoredRecordBytes() == sizeof(Settings), "a field of Settings has no row in kSettingsFields");
-
 // Where the field's value lies in `settings`: its StoredSizeOf(field) bytes (a number is written as
 // they are, a text as StoredTextOf gives it).
 inline const void* StoredBytesOf(const SettingsField& field, const Settings& settings)

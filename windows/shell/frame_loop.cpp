@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "frame_pacer.h"
+#include "frame_pacing.h"
 #include "log/log.h"
 #include "looping_run.h"
-#include "render/frame_pacing.h"
 #include "render/renderer.h"
 #include "saver_windows.h"
 #include "shell_seams.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "render/rain_seed.h"
+#include "common/rain_seed.h"
 #include "render/renderer.h"
 #include "shell_seams.h"
 

@@ -13,7 +13,7 @@
 
 #include "core/settings.h"
 #include "display_power.h"
-#include "render/frame_pacing.h"
+#include "frame_pacing.h"
 #include "run_mode.h"
 #include "session_watch.h"
 

@@ -5,12 +5,12 @@
 #include <objbase.h>
 
 #include "command_line.h"
+#include "common/system_libraries.h"
 #include "looping_mode.h"
 #include "render/screenshot.h"
 #include "run_mode.h"
 #include "settings/config_dialog.h"
 #include "settings/settings_store.h"
-#include "render/system_libraries.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "render/frame_pacing.h"
+#include "frame_pacing.h"
 #include "monitor_plan.h"
 
 class Renderer;

@@ -1,4 +1,5 @@
-// device_loss_test.cpp - the rebuild budget (three in any minute) and the loss codes' names.
+// device_loss_test.cpp - the rebuild budget (three in any minute), the loss codes' names and the
+// note that keeps the first loss until the rebuild.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -52,5 +53,34 @@ TEST(DeviceLossCodes, NamesTheThreeCodesOnly)
             EXPECT_STREQ(DeviceLossCodeName(hr), c.name) << std::hex << c.hr;
         else
             EXPECT_EQ(DeviceLossCodeName(hr), nullptr) << std::hex << c.hr;
+    }
+}
+
+// Calls in turn report their codes; the note keeps the first loss code and the call that found it.
+TEST(DeviceLossNote, KeepsTheFirstLossOnly)
+{
+    struct Report {
+        uint32_t hr;
+        const char* call;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Report> reports;
+        uint32_t code;
+        const char* call;
+    } cases[] = {
+        {"nothing reported", {}, 0u, ""},
+        {"success and other failures are no loss", {{0u, "Map"}, {0x80004005u, "Map"}, {0x087A0001u, "Present"}}, 0u, ""},
+        {"one loss", {{0x887A0006u, "Present"}}, 0x887A0006u, "Present"},
+        {"a failure, then a loss", {{0x80004005u, "Map"}, {0x887A0007u, "ResizeBuffers"}}, 0x887A0007u, "ResizeBuffers"},
+        {"the first of two losses", {{0x887A0005u, "Map"}, {0x887A0006u, "Present"}}, 0x887A0005u, "Map"},
+    };
+    for (const Case& c : cases) {
+        DeviceLossNote note;
+        for (const Report& r : c.reports)
+            NoteDeviceLoss(note, static_cast<int32_t>(r.hr), r.call);
+        EXPECT_EQ(DeviceLossNoted(note), c.code != 0u) << c.what;
+        EXPECT_EQ(note.code, static_cast<int32_t>(c.code)) << c.what;
+        EXPECT_STREQ(note.call, c.call) << c.what;
     }
 }

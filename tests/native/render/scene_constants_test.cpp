@@ -188,3 +188,42 @@ TEST(SceneConstants, GlyphSizeScalesTheQuad)
         EXPECT_EQ(BuildUniforms(scene).glyphHalf, c.glyphHalf) << c.glyphSize;
     }
 }
+
+// Each switch of the settings reaches its own field of the frame's scene and no other; the size,
+// the clock and the atlas come from the arguments.
+TEST(SceneConstants, FrameSceneTakesEachSwitchFromItsSetting)
+{
+    Settings off;
+    off.fog = off.panning = off.textured = off.wireframe = 0;
+    off.glyphSize = 0.5;
+    struct Case {
+        const char* what;
+        void (*change)(Settings&);
+        bool fog, panning, textured, wireframe;
+        double glyphSize;
+    } cases[] = {
+        {"all off", [](Settings&) {}, false, false, false, false, 0.5},
+        {"fog", [](Settings& s) { s.fog = 1; }, true, false, false, false, 0.5},
+        {"panning", [](Settings& s) { s.panning = 1; }, false, true, false, false, 0.5},
+        {"textured", [](Settings& s) { s.textured = 1; }, false, false, true, false, 0.5},
+        {"wireframe", [](Settings& s) { s.wireframe = 1; }, false, false, false, true, 0.5},
+        {"glyph size", [](Settings& s) { s.glyphSize = 0.25; }, false, false, false, false, 0.25},
+    };
+    for (const Case& c : cases) {
+        Settings settings = off;
+        c.change(settings);
+        const SceneState scene = FrameScene(settings, 320, 180, 2.5f, true, 16, 5);
+        EXPECT_EQ(scene.fog, c.fog) << c.what;
+        EXPECT_EQ(scene.panning, c.panning) << c.what;
+        EXPECT_EQ(scene.textured, c.textured) << c.what;
+        EXPECT_EQ(scene.wireframe, c.wireframe) << c.what;
+        EXPECT_EQ(scene.glyphSize, c.glyphSize) << c.what;
+        EXPECT_EQ(scene.width, 320u) << c.what;
+        EXPECT_EQ(scene.height, 180u) << c.what;
+        EXPECT_EQ(scene.cameraTime, 2.5f) << c.what;
+        EXPECT_TRUE(scene.atlasHasView) << c.what;
+        EXPECT_EQ(scene.atlasCols, 16) << c.what;
+        EXPECT_EQ(scene.atlasRows, 5) << c.what;
+    }
+    EXPECT_FALSE(FrameScene(off, 1, 1, 0.0f, false, 16, 1).atlasHasView);
+}

@@ -1,10 +1,12 @@
 // settings_fields_test.cpp - the table of settings fields against what users' registries already
-// hold: the value names, their order, types and the defaults are pinned here, once; the store's and
-// the dialog's tests read the list from the table.
+// hold: the values released so far keep their names, order, types, defaults and the meaning of
+// their choices, pinned here once; every other test reads the fields from the table, so a new
+// field needs a row in the table and nothing here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <cwctype>
 #include <iterator>
 #include <set>
 #include <string>
@@ -37,6 +39,26 @@ uint32_t SizeOfKind(FieldKind kind)
     return 2 * GF_CUSTOM_GLYPHS_UNITS;
 }
 
+// The row of the value `name`, or null.
+const SettingsField* RowNamed(const wchar_t* name)
+{
+    for (const SettingsField& field : kSettingsFields)
+        if (std::wstring(field.name) == name)
+            return &field;
+    return nullptr;
+}
+
+// Registry value names ignore case: two rows must differ in more than that.
+std::wstring Folded(const wchar_t* name)
+{
+    std::wstring folded(name);
+    for (wchar_t& c : folded)
+        c = static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(c)));
+    return folded;
+}
+
+// The values released so far keep their rows, in this order among the table's rows; a new value
+// may join anywhere.
 TEST(SettingsFields, AreTheStoredValuesInOrderWithTheirTypesAndDefaults)
 {
     const struct {
@@ -56,22 +78,49 @@ TEST(SettingsFields, AreTheStoredValuesInOrderWithTheirTypesAndDefaults)
         {L"powerSaverOnBattery", kStoredDwordType, 1},
         {L"customGlyphs", kStoredTextType, 0}, // REG_SZ, empty
     };
-    ASSERT_EQ(std::size(kSettingsFields), std::size(shipped));
     const Settings defaults;
+    const SettingsField* previous = nullptr;
     for (std::size_t i = 0; i < std::size(shipped); ++i) {
-        const SettingsField& field = kSettingsFields[i];
-        EXPECT_STREQ(field.name, shipped[i].name) << "row " << i;
-        EXPECT_EQ(StoredTypeOf(field), shipped[i].type) << "row " << i;
-        EXPECT_EQ(StoredSizeOf(field), SizeOfKind(field.kind)) << "row " << i;
-        EXPECT_EQ(ValueOf(field, defaults), shipped[i].defaultValue) << "row " << i;
+        const SettingsField* field = RowNamed(shipped[i].name);
+        ASSERT_NE(field, nullptr) << "no row for " << testing::PrintToString(shipped[i].name);
+        EXPECT_STREQ(field->name, shipped[i].name) << "row " << i;
+        EXPECT_EQ(StoredTypeOf(*field), shipped[i].type) << "row " << i;
+        EXPECT_EQ(StoredSizeOf(*field), SizeOfKind(field->kind)) << "row " << i;
+        EXPECT_EQ(ValueOf(*field, defaults), shipped[i].defaultValue) << "row " << i;
+        EXPECT_TRUE(previous == nullptr || previous < field) << "row " << i << " is out of order";
+        previous = field;
     }
 }
 
-// A row names its field through the pointer of its kind, and no field or control has two rows.
+// A stored choice means the entry at its place in the list, as users saw it when they saved it.
+TEST(SettingsFields, ChoicesKeepTheirMeaning)
+{
+    const struct {
+        const wchar_t* name;
+        std::vector<std::wstring> labels; // by value
+    } shipped[] = {
+        {L"encoding", {L"Matrix", L"Binary", L"Hexadecimal", L"Decimal", L"DNA", L"Unicode katakana", L"Custom"}},
+        {L"monitors", {L"Each monitor its own rain", L"Main monitor only", L"One rain across all monitors"}},
+        {L"palette", {L"Green", L"Amber", L"Blue", L"Red", L"White", L"Custom"}},
+        {L"frameRate",
+         {L"Up to 60 frames a second", L"The display's refresh rate", L"30 frames a second (saves power)"}},
+    };
+    for (const auto& choice : shipped) {
+        const SettingsField* field = RowNamed(choice.name);
+        ASSERT_NE(field, nullptr) << testing::PrintToString(choice.name);
+        ASSERT_EQ(field->range, FieldRange::Choice) << testing::PrintToString(choice.name);
+        const std::vector<std::wstring> labels(field->labels, field->labels + field->choiceCount);
+        EXPECT_EQ(labels, choice.labels);
+    }
+}
+
+// A row names its field through the pointer of its kind, and no field, value name or control has
+// two rows.
 TEST(SettingsFields, EachFieldAndEachControlHasOneRow)
 {
     std::set<std::size_t> offsets;
     std::set<int> controls;
+    std::set<std::wstring> names;
     const Settings record;
     const auto* base = reinterpret_cast<const unsigned char*>(&record);
     for (const SettingsField& field : kSettingsFields) {
@@ -88,6 +137,51 @@ TEST(SettingsFields, EachFieldAndEachControlHasOneRow)
         EXPECT_EQ(field.control == FieldControl::Slider, field.range == FieldRange::Unit) << field.name;
         EXPECT_EQ(field.control == FieldControl::ComboBox, field.range == FieldRange::Choice) << field.name;
         EXPECT_EQ(field.range == FieldRange::Choice, field.choiceCount > 0) << field.name;
+        EXPECT_EQ(field.control == FieldControl::ColourButton, field.range == FieldRange::Rgb) << field.name;
+        EXPECT_TRUE(names.insert(Folded(field.name)).second) << field.name;
+    }
+}
+
+// A list shows one entry per value: each of them says something, and no two say the same.
+TEST(SettingsFields, EveryChoiceHasItsOwnLabel)
+{
+    for (const SettingsField& field : kSettingsFields) {
+        EXPECT_EQ(field.labels != nullptr, field.range == FieldRange::Choice) << field.name;
+        std::set<std::wstring> labels;
+        for (int32_t value = 0; field.labels && value < field.choiceCount; ++value) {
+            ASSERT_NE(field.labels[value], nullptr) << field.name << " " << value;
+            EXPECT_NE(std::wstring(field.labels[value]), L"") << field.name << " " << value;
+            EXPECT_TRUE(labels.insert(field.labels[value]).second) << field.name << " " << value;
+        }
+    }
+}
+
+// A control that depends on another one depends on a field the user changes in the dialog: a
+// switch to be on, or a list's entry. That control is always enabled itself, so that the user can
+// always reach the dependent one.
+TEST(SettingsFields, EnableRulesDependOnAControlTheUserCanChange)
+{
+    for (const SettingsField& field : kSettingsFields) {
+        const EnableRule& rule = field.enabledWhen;
+        if (rule.when == EnableRule::When::Always) {
+            EXPECT_EQ(rule.field, nullptr) << field.name;
+            continue;
+        }
+        EXPECT_NE(field.control, FieldControl::None) << field.name << ": a rule for no control";
+        const SettingsField* other = nullptr;
+        for (const SettingsField& candidate : kSettingsFields)
+            if (candidate.integer != nullptr && candidate.integer == rule.field)
+                other = &candidate;
+        ASSERT_NE(other, nullptr) << field.name << ": its rule reads a field with no row";
+        EXPECT_NE(other, &field) << field.name;
+        EXPECT_EQ(other->enabledWhen.when, EnableRule::When::Always) << field.name << " depends on " << other->name;
+        if (rule.when == EnableRule::When::On) {
+            EXPECT_EQ(other->control, FieldControl::CheckBox) << field.name << " depends on " << other->name;
+        } else {
+            EXPECT_EQ(other->control, FieldControl::ComboBox) << field.name << " depends on " << other->name;
+            EXPECT_GE(rule.value, 0) << field.name;
+            EXPECT_LT(rule.value, other->choiceCount) << field.name;
+        }
     }
 }
 

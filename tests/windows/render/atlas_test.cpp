@@ -28,7 +28,7 @@
 #include "render/glyph_atlas.h"
 #include "render/gpu_readback.h"
 #include "render/renderer.h"
-#include "renderer_test_access.h"
+#include "renderer_probe.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -103,7 +103,8 @@ protected:
         EXPECT_HRESULT_SUCCEEDED(device_->CreateTexture2D(&sd, nullptr, &staging));
         if (!staging)
             return img;
-        EXPECT_TRUE(ReadBackTexture(ctx_.Get(), atlas.texture.Get(), level, staging.Get(), 1, img.pixels));
+        DeviceLossNote loss;
+        EXPECT_TRUE(ReadBackTexture(ctx_.Get(), atlas.texture.Get(), level, staging.Get(), 1, img.pixels, loss));
         return img;
     }
 
@@ -601,7 +602,7 @@ std::vector<uint8_t> RenderedPicture(const Settings& settings, std::string* log 
     for (int n = 0; n < 40 && r.IsReady(); ++n)
         EXPECT_TRUE(r.Frame(kStep));
     if (r.IsReady())
-        pixels = RendererTestAccess::ReadPixels(r);
+        pixels = Pixels(r);
     r.Shutdown();
     if (log)
         *log = LogSince(start);
@@ -652,7 +653,7 @@ TEST(CustomRain, AnotherCleanedSetRebuildsTheAtlasAndTheRainFollows)
     EXPECT_EQ(r.Atlas().glyphCount, 4);
     for (int n = 0; n < 30; ++n)
         ASSERT_TRUE(r.Frame(kStep));
-    const std::vector<GFGlyphInstance> records = RendererTestAccess::RainRecords(r);
+    const std::vector<GFGlyphInstance> records = RainRecords(r);
     ASSERT_FALSE(records.empty());
     float highest = 0.0f;
     for (const GFGlyphInstance& g : records)

@@ -2,9 +2,10 @@
 // goes on with the same rain; the fourth loss within a minute ends it.
 //
 // Each lost renderer runs beside a twin with the same seed and steps that never loses its device:
-// after every rebuild the two must still fill the same records (headless: draw the same picture).
-// The losses come from the test seam (the next Present or ResizeBuffers answers the code), the
-// minute from a clock of the test's own.
+// after every rebuild the two must still fill the same records (headless: draw the same picture),
+// which a new simulation would not. The losses come from the renderer's seams (the next Present or
+// ResizeBuffers, or the next Map of one of its buffers, answers the code), the minute from a clock
+// of the test's own.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,13 +16,12 @@
 
 #include "com_environment.h"
 #include "log_file.h"
+#include "render/render_test_seams.h"
 #include "render/renderer.h"
-#include "render/renderer_test_access.h"
+#include "render/renderer_probe.h"
 #include "test_window.h"
 
 namespace {
-
-using Access = RendererTestAccess;
 
 const float kStep = 1.0f / 60.0f;
 const uint64_t kSeed = 0x5eed0fa11ULL;
@@ -50,7 +50,7 @@ Settings EverythingOn()
 
 bool SameRain(const Renderer& a, const Renderer& b)
 {
-    const std::vector<GFGlyphInstance> ra = Access::RainRecords(a), rb = Access::RainRecords(b);
+    const std::vector<GFGlyphInstance> ra = RainRecords(a), rb = RainRecords(b);
     return !ra.empty() && ra.size() == rb.size() &&
            memcmp(ra.data(), rb.data(), ra.size() * sizeof(GFGlyphInstance)) == 0;
 }
@@ -64,16 +64,16 @@ void DrawBoth(Renderer& lost, Renderer& steady, int frames)
     }
 }
 
-// The lost renderer's device is a new one, its rain and everything it keeps are as they were.
-void ExpectRebuiltWithTheSameRain(const Renderer& lost, const Renderer& steady, ID3D11Device* before,
-                                  const RainSim* sim, const std::string& log, const Loss& loss)
+// The lost renderer's device is a new one (one device made since `devicesBefore`), its rain and
+// everything it keeps are as they were.
+void ExpectRebuiltWithTheSameRain(const Renderer& lost, const Renderer& steady, const TestRenderSeams& seams,
+                                  int devicesBefore, const std::string& log, const Loss& loss)
 {
     EXPECT_TRUE(lost.IsReady()) << loss.name;
-    EXPECT_NE(Access::Device(lost), before) << loss.name << ": the device was not rebuilt";
-    EXPECT_EQ(Access::Sim(lost), sim) << loss.name << ": a new simulation";
+    EXPECT_EQ(seams.DevicesMade(), devicesBefore + 1) << loss.name << ": the device was not rebuilt";
     EXPECT_EQ(lost.Seed(), kSeed);
     EXPECT_EQ(lost.FramesDrawn(), steady.FramesDrawn()) << loss.name;
-    EXPECT_TRUE(SameRain(lost, steady)) << loss.name << ": the rain did not go on where it was";
+    EXPECT_TRUE(SameRain(lost, steady)) << loss.name << ": a new simulation, or the rain did not go on where it was";
     EXPECT_NE(log.find(std::string("device: rebuilt after ") + loss.name + " (reason 0x"), std::string::npos) << log;
 }
 
@@ -86,29 +86,33 @@ TEST(DeviceLoss, WindowedRendererRebuildsThreeTimesAMinuteThenEnds)
     HWND lostWindow = MakeTestWindow(192, 108), steadyWindow = MakeTestWindow(192, 108);
     ASSERT_TRUE(lostWindow && steadyWindow);
     {
+        TestRenderSeams seams;
+        seams.UseRebuildClock(TestClock);
         Renderer lost, steady;
         ASSERT_TRUE(lost.InitForWindow(lostWindow, EverythingOn(), kSeed));
         ASSERT_TRUE(steady.InitForWindow(steadyWindow, EverythingOn(), kSeed));
-        Access::UseRebuildClock(lost, TestClock);
         lost.SetSyncInterval(2);
-        const RainSim* sim = Access::Sim(lost);
-        const DXGI_FORMAT format = Access::SwapFormat(lost);
+        DrawBoth(lost, steady, 1);
+        const DXGI_FORMAT format = seams.ChainOf(lostWindow).Format;
         const int32_t glyphs = lost.Atlas().glyphCount;
         g_testSeconds = 1000.0;
         for (const Loss& loss : kLosses) {
             DrawBoth(lost, steady, 3);
-            Microsoft::WRL::ComPtr<ID3D11Device> before = Access::Device(lost); // kept: no address reuse
+            const int devicesBefore = seams.DevicesMade();
             LogTail log;
-            Access::FailNextDeviceCall(lost, loss.code);
+            seams.FailNextSwapChainCall(loss.code); // the next Present: lost's
             EXPECT_TRUE(lost.Frame(kStep)) << loss.name << " ended the run";
             EXPECT_TRUE(steady.Frame(kStep));
-            ExpectRebuiltWithTheSameRain(lost, steady, before.Get(), sim, log.Text(), loss);
+            ExpectRebuiltWithTheSameRain(lost, steady, seams, devicesBefore, log.Text(), loss);
             EXPECT_NE(log.Text().find(std::string("device: Present lost it with ") + loss.name), std::string::npos)
                 << log.Text();
             EXPECT_EQ(lost.SyncInterval(), 2u);
-            EXPECT_EQ(Access::SwapFormat(lost), format);
             EXPECT_EQ(lost.Atlas().glyphCount, glyphs);
             EXPECT_TRUE(lost.Atlas().view) << "the rebuilt atlas";
+            // The rebuilt swap chain, as its first Present shows it.
+            DrawBoth(lost, steady, 1);
+            EXPECT_EQ(seams.ChainOf(lostWindow).Format, format) << loss.name;
+            EXPECT_EQ(seams.SyncIntervalOf(lostWindow), 2u) << loss.name;
             g_testSeconds += 20.0;
         }
         DrawBoth(lost, steady, 3);
@@ -117,7 +121,7 @@ TEST(DeviceLoss, WindowedRendererRebuildsThreeTimesAMinuteThenEnds)
         // 1059 s: within a minute of the first of the last three rebuilds (1000 s).
         g_testSeconds = 1059.0;
         LogTail log;
-        Access::FailNextDeviceCall(lost, DXGI_ERROR_DEVICE_REMOVED);
+        seams.FailNextSwapChainCall(DXGI_ERROR_DEVICE_REMOVED);
         EXPECT_FALSE(lost.Frame(kStep));
         EXPECT_FALSE(lost.IsReady());
         EXPECT_FALSE(lost.Frame(kStep));
@@ -132,63 +136,114 @@ TEST(DeviceLoss, WindowedRendererRebuildsThreeTimesAMinuteThenEnds)
     DestroyWindow(steadyWindow);
 }
 
-// A loss found by ResizeBuffers rebuilds everything at the new size.
+// A loss found by ResizeBuffers rebuilds everything at the new size (the swap chain's buffers as
+// the next Present shows them; the pipeline's targets come from the same size, PipelineTargets in
+// renderer_test.cpp gives theirs). The rain is a headless twin's of the same seed: a 160 x 96 and a
+// 320 x 200 picture are equally broad.
 TEST(DeviceLoss, ResizeBuffersLossRebuildsAtTheNewSize)
 {
     HWND window = MakeTestWindow(160, 96);
     ASSERT_TRUE(window);
     {
-        Renderer r;
+        TestRenderSeams seams;
+        seams.UseRebuildClock(TestClock);
+        Renderer r, twin;
         ASSERT_TRUE(r.InitForWindow(window, EverythingOn(), kSeed));
-        Access::UseRebuildClock(r, TestClock);
+        ASSERT_TRUE(twin.InitHeadless(320, 200, EverythingOn(), kSeed));
         EXPECT_TRUE(r.Frame(kStep));
-        const RainSim* sim = Access::Sim(r);
-        Microsoft::WRL::ComPtr<ID3D11Device> before = Access::Device(r);
+        EXPECT_TRUE(twin.Frame(kStep));
+        const int devicesBefore = seams.DevicesMade();
         LogTail log;
-        Access::FailNextDeviceCall(r, DXGI_ERROR_DEVICE_RESET);
+        seams.FailNextSwapChainCall(DXGI_ERROR_DEVICE_RESET);
         r.Resize(320, 200);
         EXPECT_TRUE(r.IsReady());
-        EXPECT_NE(Access::Device(r), before.Get());
-        EXPECT_EQ(Access::Sim(r), sim);
+        EXPECT_EQ(seams.DevicesMade(), devicesBefore + 1) << "the device was not rebuilt";
         EXPECT_EQ(r.Width(), 320u);
         EXPECT_EQ(r.Height(), 200u);
-        EXPECT_EQ(Access::BloomWidth(r), 80u);
-        EXPECT_EQ(Access::BloomHeight(r), 50u);
         EXPECT_NE(log.Text().find("device: ResizeBuffers lost it with DXGI_ERROR_DEVICE_RESET"), std::string::npos)
             << log.Text();
         EXPECT_TRUE(r.Frame(kStep));
+        EXPECT_TRUE(twin.Frame(kStep));
         EXPECT_EQ(r.FramesDrawn(), 2u);
+        EXPECT_EQ(seams.ChainOf(window).Width, 320u);
+        EXPECT_EQ(seams.ChainOf(window).Height, 200u);
+        EXPECT_TRUE(SameRain(r, twin)) << "a new simulation";
         r.Shutdown();
+        twin.Shutdown();
     }
     DestroyWindow(window);
 }
 
 // Off screen, losses a minute apart are rebuilt every time, and the rebuilt renderer draws
-// exactly the picture of its twin that never lost its device.
+// exactly the picture of its twin that never lost its device. A headless renderer presents
+// nothing: its losses are found by the next frame's Map of the uniforms.
 TEST(DeviceLoss, HeadlessLossesSpreadOutKeepRebuildingTheSamePicture)
 {
+    TestRenderSeams seams;
+    seams.UseRebuildClock(TestClock);
     Renderer lost, steady;
     ASSERT_TRUE(lost.InitHeadless(192, 108, EverythingOn(), kSeed));
     ASSERT_TRUE(steady.InitHeadless(192, 108, EverythingOn(), kSeed));
-    Access::UseRebuildClock(lost, TestClock);
-    const RainSim* sim = Access::Sim(lost);
     g_testSeconds = 0.0;
     for (int round = 0; round < 5; ++round) {
         const Loss& loss = kLosses[round % 3];
         DrawBoth(lost, steady, 30);
-        Microsoft::WRL::ComPtr<ID3D11Device> before = Access::Device(lost);
+        const int devicesBefore = seams.DevicesMade();
         LogTail log;
-        Access::FailNextDeviceCall(lost, loss.code);
+        seams.FailNextMap(MappedResource::Uniforms, loss.code); // the next frame's: lost's
         EXPECT_TRUE(lost.Frame(kStep)) << "round " << round;
         EXPECT_TRUE(steady.Frame(kStep));
-        ExpectRebuiltWithTheSameRain(lost, steady, before.Get(), sim, log.Text(), loss);
+        ExpectRebuiltWithTheSameRain(lost, steady, seams, devicesBefore, log.Text(), loss);
         // The frame that found the loss was drawn on the old device: the next one shows the rain.
         DrawBoth(lost, steady, 1);
-        const std::vector<uint8_t> picture = Access::ReadPixels(lost);
+        const std::vector<uint8_t> picture = Pixels(lost);
         ASSERT_FALSE(picture.empty());
-        EXPECT_TRUE(picture == Access::ReadPixels(steady)) << "round " << round << ": another picture";
+        EXPECT_TRUE(picture == Pixels(steady)) << "round " << round << ": another picture";
         g_testSeconds += 25.0; // four losses span 75 s: never four in a minute
     }
     lost.Shutdown();
     steady.Shutdown();
+}
+
+// Every Map of the renderer that finds the device lost logs its line and leads to the rebuild: the
+// frame's instance buffer, uniforms and post parameters, and the read-back of the picture (noted
+// there, rebuilt by the next frame).
+TEST(DeviceLoss, EveryMapThatFindsTheDeviceLostLeadsToTheRebuild)
+{
+    const struct {
+        MappedResource resource;
+        const char* line;
+    } maps[] = {
+        {MappedResource::InstanceBuffer, "ERROR hr=0x887A0005  <- Map of the instance buffer\r\n"},
+        {MappedResource::Uniforms, "ERROR hr=0x887A0005  <- Map of the uniforms\r\n"},
+        {MappedResource::PostParameters, "ERROR hr=0x887A0005  <- Map of the post parameters\r\n"},
+        {MappedResource::ReadBack, "ERROR hr=0x887A0005  <- Map of the read-back\r\n"},
+    };
+    TestRenderSeams seams;
+    Renderer r;
+    ASSERT_TRUE(r.InitHeadless(64, 36, EverythingOn(), kSeed));
+    g_testSeconds = 0.0;
+    seams.UseRebuildClock(TestClock);
+    for (const auto& map : maps) {
+        SCOPED_TRACE(map.line);
+        EXPECT_TRUE(r.Frame(kStep));
+        const int devicesBefore = seams.DevicesMade();
+        LogTail log;
+        seams.FailNextMap(map.resource, DXGI_ERROR_DEVICE_REMOVED);
+        if (map.resource == MappedResource::ReadBack) {
+            std::vector<uint8_t> pixels;
+            EXPECT_FALSE(r.ReadPicture(pixels));
+        }
+        EXPECT_TRUE(r.Frame(kStep));
+        EXPECT_TRUE(r.IsReady());
+        EXPECT_EQ(seams.DevicesMade(), devicesBefore + 1) << "the device was not rebuilt";
+        const std::string text = log.Text();
+        EXPECT_NE(text.find(map.line), std::string::npos) << text;
+        EXPECT_NE(text.find("device: Map lost it with DXGI_ERROR_DEVICE_REMOVED"), std::string::npos) << text;
+        EXPECT_NE(text.find("device: rebuilt after DXGI_ERROR_DEVICE_REMOVED"), std::string::npos) << text;
+        g_testSeconds += 25.0;
+    }
+    EXPECT_TRUE(r.Frame(kStep));
+    EXPECT_FALSE(Pixels(r).empty());
+    r.Shutdown();
 }

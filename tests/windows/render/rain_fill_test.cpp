@@ -15,12 +15,10 @@
 #include "com_environment.h"
 #include "log_file.h"
 #include "render/renderer.h"
-#include "render/renderer_test_access.h"
+#include "render/renderer_probe.h"
 #include "test_window.h"
 
 namespace {
-
-using Access = RendererTestAccess;
 
 const float kStep = 1.0f / 60.0f;
 constexpr int kStrips = 24;
@@ -50,12 +48,12 @@ Strips MeasureStrips(const std::vector<uint8_t>& bgra, uint32_t width, uint32_t 
 // keeps its place until it has fallen through, so the time lets new streams take new places.
 std::vector<uint8_t> BrightestOverTime(Renderer& r, int pictures)
 {
-    Access::StepRain(r, 60 * 40, kStep);
+    StepRain(r, 60 * 40, kStep);
     std::vector<uint8_t> brightest;
     for (int n = 0; n < pictures; ++n) {
-        Access::StepRain(r, 60 * 10, kStep);
+        StepRain(r, 60 * 10, kStep);
         EXPECT_TRUE(r.Frame(kStep));
-        const std::vector<uint8_t> pixels = Access::ReadPixels(r);
+        const std::vector<uint8_t> pixels = Pixels(r);
         brightest.resize(pixels.size());
         for (size_t i = 0; i < pixels.size(); ++i)
             brightest[i] = std::max(brightest[i], pixels[i]);
@@ -119,12 +117,12 @@ TEST(RainFill, OuterStripsOfWidePicturesAreNotLostInTheFog)
     for (const auto& picture : pictures) {
         Renderer r;
         ASSERT_TRUE(r.InitHeadless(picture.width, picture.height, Settings(), 0));
-        Access::StepRain(r, 60 * 40, kStep);
+        StepRain(r, 60 * 40, kStep);
         Strips strips;
         for (int n = 0; n < 8; ++n) {
-            Access::StepRain(r, 60 * 10, kStep);
+            StepRain(r, 60 * 10, kStep);
             ASSERT_TRUE(r.Frame(kStep));
-            const std::vector<uint8_t> pixels = Access::ReadPixels(r);
+            const std::vector<uint8_t> pixels = Pixels(r);
             ASSERT_EQ(pixels.size(), size_t(picture.width) * picture.height * 4);
             const Strips one = MeasureStrips(pixels, picture.width, picture.height, 24);
             for (int k = 0; k < kStrips; ++k)
@@ -157,18 +155,18 @@ TEST(RainFill, ResizingAcrossAspectsGrowsTheInstanceBufferOnlyAsNeeded)
         LogTail log;
         Renderer r;
         ASSERT_TRUE(r.InitForWindow(window, s, 0));
-        EXPECT_EQ(Access::InstanceCapacity(r), 65536);
-        EXPECT_EQ(Access::InstanceBound(r), 900 * 38);
+        EXPECT_EQ(r.Statistics().glyphCapacity, 65536);
+        EXPECT_EQ(r.Statistics().glyphBound, 900 * 38);
 
         r.Resize(1280, 180); // 64:9
         ASSERT_TRUE(r.IsReady());
-        EXPECT_EQ(Access::InstanceBound(r), 3600 * 38);
-        EXPECT_EQ(Access::InstanceCapacity(r), 3600 * 38);
+        EXPECT_EQ(r.Statistics().glyphBound, 3600 * 38);
+        EXPECT_EQ(r.Statistics().glyphCapacity, 3600 * 38);
         EXPECT_NE(log.Text().find("instance buffer: 136800 records"), std::string::npos) << log.Text();
 
         r.Resize(320, 180);
-        EXPECT_EQ(Access::InstanceBound(r), 900 * 38);
-        EXPECT_EQ(Access::InstanceCapacity(r), 3600 * 38);
+        EXPECT_EQ(r.Statistics().glyphBound, 900 * 38);
+        EXPECT_EQ(r.Statistics().glyphCapacity, 3600 * 38);
         for (int sweep = 0; sweep < 2; ++sweep) {
             const std::string before = log.Text();
             for (uint32_t width = 100; width <= 1400; width += 61) {
@@ -176,17 +174,17 @@ TEST(RainFill, ResizingAcrossAspectsGrowsTheInstanceBufferOnlyAsNeeded)
                 ASSERT_TRUE(r.IsReady()) << width;
                 ASSERT_TRUE(r.Frame(kStep)) << width;
             }
-            EXPECT_EQ(Access::InstanceCapacity(r), 3600 * 38);
+            EXPECT_EQ(r.Statistics().glyphCapacity, 3600 * 38);
             EXPECT_EQ(log.Text().find("instance buffer", before.size()), std::string::npos) << log.Text();
         }
         // Glyph size 0 at that breadth needs still more, live, and draws more than the first buffer held.
         s.glyphSize = 0.0;
         r.ApplySettings(s);
-        EXPECT_EQ(Access::InstanceCapacity(r), 14400 * 38);
-        EXPECT_EQ(Access::InstanceBound(r), 14400 * 38);
-        Access::StepRain(r, 60 * 40, kStep);
+        EXPECT_EQ(r.Statistics().glyphCapacity, 14400 * 38);
+        EXPECT_EQ(r.Statistics().glyphBound, 14400 * 38);
+        StepRain(r, 60 * 40, kStep);
         ASSERT_TRUE(r.Frame(kStep));
-        EXPECT_GT(Access::InstanceCount(r), 65536);
+        EXPECT_GT(r.Statistics().glyphs, 65536);
         r.Shutdown();
     }
     DestroyWindow(window);

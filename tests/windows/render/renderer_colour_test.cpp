@@ -1,9 +1,9 @@
 // renderer_colour_test.cpp - colour in the Renderer under Direct3D 11: the palettes' pictures, the
 // default picture unchanged by them, and the final pass's encoding for an FP16 scRGB swap chain.
 //
-// Wine reports no HDR display, so the HDR path is reached through a seam: a headless renderer
-// whose final target is swapped for an FP16 texture and whose output encoding is set as an HDR
-// swap chain would set it. Known scene values (solid glyphs of one grey, no fog, no bloom) are
+// Wine reports no HDR display, so the HDR path is reached through a renderer's drawing parts
+// (headless_scene.h) whose final target is an FP16 texture and whose output encoding is set as an
+// HDR swap chain would set it. Known scene values (solid glyphs of one grey, no fog, no bloom) are
 // read back and compared with the formula of hdr_output.h.
 #include <gtest/gtest.h>
 
@@ -19,14 +19,13 @@
 #include "render/display_white_level.h"
 #include "render/hdr_output.h"
 #include "render/palette.h"
+#include "render/headless_scene.h"
+#include "render/render_test_seams.h"
 #include "render/renderer.h"
-#include "render/renderer_test_access.h"
+#include "render/renderer_probe.h"
 #include "render/shader_text.h"
 
-
 namespace {
-
-using Access = RendererTestAccess;
 
 const float kStep = 1.0f / 60.0f;
 constexpr uint32_t kWidth = 160, kHeight = 90;
@@ -62,9 +61,9 @@ struct Rgb {
 };
 
 // The colour of the centre pixel of an FP16 picture.
-Rgb CentreOfScRgb(Renderer& r)
+Rgb CentreOfScRgb(HeadlessScene& scene)
 {
-    const std::vector<uint8_t> bytes = Access::ReadBytes(r, 8);
+    const std::vector<uint8_t> bytes = scene.Bytes();
     if (bytes.empty())
         return {NAN, NAN, NAN};
     uint16_t half[4];
@@ -91,7 +90,7 @@ void ExpectRecordsInPalette(const Renderer& r, int32_t palette, int32_t custom)
     float trail[3], head[3];
     PaletteTrailColour(palette, custom, trail);
     PaletteHeadColour(palette, custom, head);
-    const std::vector<GFGlyphInstance> records = Access::RainRecords(r);
+    const std::vector<GFGlyphInstance> records = RainRecords(r);
     ASSERT_GT(records.size(), 100u) << "the rain must be falling";
     int heads = 0;
     for (const GFGlyphInstance& g : records) {
@@ -104,6 +103,7 @@ void ExpectRecordsInPalette(const Renderer& r, int32_t palette, int32_t custom)
     EXPECT_GT(heads, 0);
 }
 
+// Renderers for the rain's records and pictures; a scene of a renderer's parts for given glyphs.
 class RendererColour : public ::testing::Test {
 protected:
     void TearDown() override
@@ -112,6 +112,7 @@ protected:
             r->Shutdown();
     }
     Renderer a_, b_;
+    HeadlessScene scene_;
 };
 
 } // namespace
@@ -125,15 +126,19 @@ TEST_F(RendererColour, DefaultPictureIsByteForByteThePictureWithoutTheOutputStep
     Settings s; // the defaults: Green
     ASSERT_EQ(s.palette, GF_PALETTE_GREEN);
     ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s, 0));
-    ASSERT_TRUE(Access::InitHeadlessWithShaderText(b_, kWidth, kHeight, s, 0, before));
+    {
+        TestRenderSeams seams;
+        seams.UseShaderText(before);
+        ASSERT_TRUE(b_.InitHeadless(kWidth, kHeight, s, 0));
+    }
     // Five seconds of rain, then frames drawn by both.
-    Access::StepRain(a_, 300, kStep);
-    Access::StepRain(b_, 300, kStep);
+    StepRain(a_, 300, kStep);
+    StepRain(b_, 300, kStep);
     for (int n = 0; n < 10; ++n) {
         ASSERT_TRUE(a_.Frame(kStep));
         ASSERT_TRUE(b_.Frame(kStep));
     }
-    const std::vector<uint8_t> now = Access::ReadBytes(a_, 4), then = Access::ReadBytes(b_, 4);
+    const std::vector<uint8_t> now = Pixels(a_), then = Pixels(b_);
     ASSERT_EQ(now.size(), size_t(kWidth) * kHeight * 4);
     int lit = 0;
     for (size_t i = 0; i < now.size(); i += 4)
@@ -148,12 +153,13 @@ TEST_F(RendererColour, EachPaletteColoursTrailsAndKeepsHeadsPale)
 {
     Settings s = PlainSettings();
     ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s, 0));
-    Access::StepRain(a_, 300, kStep); // the rain on screen
+    ASSERT_TRUE(scene_.Init(kWidth, kHeight, s));
+    StepRain(a_, 300, kStep); // the rain on screen
     // A palette in the first settings is applied from the start.
     s.palette = GF_PALETTE_CUSTOM;
     s.customColor = 0x00C000C0;
     ASSERT_TRUE(b_.InitHeadless(kWidth, kHeight, s, 0));
-    Access::StepRain(b_, 300, kStep);
+    StepRain(b_, 300, kStep);
     {
         SCOPED_TRACE("initialised with Custom magenta");
         ExpectRecordsInPalette(b_, s.palette, s.customColor);
@@ -178,8 +184,8 @@ TEST_F(RendererColour, EachPaletteColoursTrailsAndKeepsHeadsPale)
         PaletteTrailColour(c.palette, c.custom, expected); // R, G, B
         PaletteHeadColour(c.palette, c.custom, expectedHead);
 
-        Access::DrawInstances(a_, {Glyph(1.0f, expected)});
-        std::vector<uint8_t> px = Access::ReadBytes(a_, 4);
+        scene_.Draw({Glyph(1.0f, expected)});
+        std::vector<uint8_t> px = scene_.Bytes();
         const uint8_t* trail = &px[((kHeight / 2) * size_t(kWidth) + kWidth / 2) * 4];
         EXPECT_NEAR(trail[2], expected[0] * 255, 1.5);
         EXPECT_NEAR(trail[1], expected[1] * 255, 1.5);
@@ -190,8 +196,8 @@ TEST_F(RendererColour, EachPaletteColoursTrailsAndKeepsHeadsPale)
             }
         }
 
-        Access::DrawInstances(a_, {Glyph(1.0f, expectedHead)});
-        px = Access::ReadBytes(a_, 4);
+        scene_.Draw({Glyph(1.0f, expectedHead)});
+        px = scene_.Bytes();
         const uint8_t* head = &px[((kHeight / 2) * size_t(kWidth) + kWidth / 2) * 4];
         EXPECT_GT(std::min(head[0], std::min(head[1], head[2])), 185) << "pale head";
     }
@@ -202,9 +208,9 @@ TEST_F(RendererColour, EachPaletteColoursTrailsAndKeepsHeadsPale)
 TEST_F(RendererColour, ScRgbOutputIsLinearLightAtSdrWhite)
 {
     Settings s = PlainSettings();
-    ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s, 0));
+    ASSERT_TRUE(scene_.Init(kWidth, kHeight, s));
     const OutputEncoding encoding = MakeHdrOutputEncoding(240.0f, 0.0f); // white 3.0, no limit
-    ASSERT_TRUE(Access::UseScRgbTarget(a_, encoding));
+    ASSERT_TRUE(scene_.UseScRgbTarget(encoding));
 
     const float grey[3] = {1.0f, 1.0f, 1.0f};
     // Black, a dim trail on the straight part of the curve, one on the power part, mid grey, SDR
@@ -213,10 +219,10 @@ TEST_F(RendererColour, ScRgbOutputIsLinearLightAtSdrWhite)
     for (int bloom = 0; bloom <= 1; ++bloom) {
         s.bloom = bloom;
         s.bloomIntensity = 0.0;
-        a_.ApplySettings(s);
+        scene_.settings = s;
         for (float v : values) {
-            Access::DrawInstances(a_, {Glyph(v, grey)});
-            const Rgb got = CentreOfScRgb(a_);
+            scene_.Draw({Glyph(v, grey)});
+            const Rgb got = CentreOfScRgb(scene_);
             float want[3] = {v, v, v};
             EncodeOutputColour(encoding, want);
             const float tolerance = 1e-3f * std::max(1.0f, want[0]);
@@ -226,8 +232,8 @@ TEST_F(RendererColour, ScRgbOutputIsLinearLightAtSdrWhite)
         }
     }
     // SDR white lands at the user's white level: 240 nits.
-    Access::DrawInstances(a_, {Glyph(1.0f, grey)});
-    EXPECT_NEAR(CentreOfScRgb(a_).g * kScRgbNits, 240.0f, 0.25f);
+    scene_.Draw({Glyph(1.0f, grey)});
+    EXPECT_NEAR(CentreOfScRgb(scene_).g * kScRgbNits, 240.0f, 0.25f);
 }
 
 // Highlights above SDR white bend toward the display's peak and never reach it; values up to SDR
@@ -235,17 +241,17 @@ TEST_F(RendererColour, ScRgbOutputIsLinearLightAtSdrWhite)
 TEST_F(RendererColour, ScRgbHighlightsAreLimitedSmoothlyToThePeak)
 {
     Settings s = PlainSettings();
-    ASSERT_TRUE(a_.InitHeadless(kWidth, kHeight, s, 0));
+    ASSERT_TRUE(scene_.Init(kWidth, kHeight, s));
     const OutputEncoding encoding = MakeHdrOutputEncoding(200.0f, 400.0f); // white 2.5, peak 5
-    ASSERT_TRUE(Access::UseScRgbTarget(a_, encoding));
+    ASSERT_TRUE(scene_.UseScRgbTarget(encoding));
     const float grey[3] = {1.0f, 1.0f, 1.0f};
 
     // 0.5 and 1.0 are below the knee; 1.25 to 2.0 bend; 4 and 8 (linear 53 and 250 times SDR
     // white's light) end at the peak instead of far beyond it.
     float previous = 0.0f;
     for (float v : {0.5f, 1.0f, 1.25f, 1.5f, 2.0f, 4.0f, 8.0f}) {
-        Access::DrawInstances(a_, {Glyph(v, grey)});
-        const float got = CentreOfScRgb(a_).g;
+        scene_.Draw({Glyph(v, grey)});
+        const float got = CentreOfScRgb(scene_).g;
         float want[3] = {v, v, v};
         EncodeOutputColour(encoding, want);
         EXPECT_NEAR(got, want[1], 1e-3f * std::max(1.0f, want[1])) << v;

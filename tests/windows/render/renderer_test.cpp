@@ -3,8 +3,10 @@
 // initialisation and of a shader that does not compile, and resizing of headless and windowed
 // renderers.
 //
-// The pixel tests draw glyph instances of their own through the real passes, with the fixed
-// camera at (0, 0, 48) looking down -z, so every glyph's place and size on screen is known.
+// The pixel tests draw glyph instances of their own through the real passes of a renderer's parts
+// (headless_scene.h), with the fixed camera at (0, 0, 48) looking down -z, so every glyph's place
+// and size on screen is known. Other shader texts and the swap chain's answers come through the
+// renderer's seams (render_test_seams.h).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -18,15 +20,15 @@
 
 #include "com_environment.h"
 #include "log_file.h"
+#include "render/headless_scene.h"
+#include "render/render_test_seams.h"
 #include "render/renderer.h"
+#include "render/renderer_probe.h"
 #include "render/shader_bytecode.h"
 #include "render/shader_text.h"
-#include "render/renderer_test_access.h"
 #include "test_window.h"
 
 namespace {
-
-using Access = RendererTestAccess;
 
 const float kStep = 1.0f / 60.0f;
 
@@ -61,10 +63,10 @@ struct Picture {
     }
 };
 
-Picture Draw(Renderer& r, const std::vector<GFGlyphInstance>& glyphs)
+Picture Draw(HeadlessScene& scene, const std::vector<GFGlyphInstance>& glyphs)
 {
-    EXPECT_TRUE(Access::DrawInstances(r, glyphs));
-    return {r.Width(), r.Height(), Access::ReadPixels(r)};
+    EXPECT_TRUE(scene.Draw(glyphs));
+    return {scene.output.Width(), scene.output.Height(), scene.Bytes()};
 }
 
 class HeadlessRenderer : public ::testing::Test {
@@ -77,31 +79,34 @@ protected:
     Renderer r_;
 };
 
-// One 320 x 180 renderer for all pixel tests (a device costs seconds under software rendering);
+// One 320 x 180 scene for all pixel tests (a device costs seconds under software rendering);
 // each test sets the switches it needs. A glyph 8 units in front of the eye is a square of about
 // 37 pixels in the centre.
 class GlyphPixels : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        r_ = new Renderer;
-        ASSERT_TRUE(r_->InitHeadless(320, 180, PlainSettings(), 0));
+        scene_ = new HeadlessScene;
+        if (!scene_->Init(320, 180, PlainSettings())) {
+            delete scene_;
+            scene_ = nullptr;
+        }
     }
     static void TearDownTestSuite()
     {
-        r_->Shutdown();
-        delete r_;
-        r_ = nullptr;
+        delete scene_;
+        scene_ = nullptr;
     }
-    void SetUp() override { ASSERT_TRUE(r_ && r_->IsReady()); }
+    void SetUp() override { ASSERT_TRUE(scene_); }
     static Picture With(const Settings& s, const std::vector<GFGlyphInstance>& glyphs)
     {
-        r_->ApplySettings(s);
-        return Draw(*r_, glyphs);
+        scene_->settings = s;
+        return Draw(*scene_, glyphs);
     }
-    static Renderer* r_;
+    static const GlyphAtlas& Atlas() { return scene_->atlas; }
+    static HeadlessScene* scene_;
 };
-Renderer* GlyphPixels::r_ = nullptr;
+HeadlessScene* GlyphPixels::scene_ = nullptr;
 
 } // namespace
 
@@ -128,7 +133,7 @@ TEST_F(HeadlessRenderer, InitialisesFramesAndLogsTheReadyLine)
     r_.ApplySettings(s);
     for (int n = 0; n < 30; ++n)
         ASSERT_TRUE(r_.Frame(kStep));
-    Picture p = {160, 90, Access::ReadPixels(r_)};
+    Picture p = {160, 90, Pixels(r_)};
     ASSERT_EQ(p.px.size(), 160u * 90u * 4u);
     int lit = 0;
     for (int y = 0; y < 90; ++y)
@@ -137,8 +142,8 @@ TEST_F(HeadlessRenderer, InitialisesFramesAndLogsTheReadyLine)
             lit += p.Max(x, y) > 0;
         }
     EXPECT_GT(lit, 10);
-    EXPECT_NEAR(Access::Fps(r_), 60.0, 0.01);
-    EXPECT_FLOAT_EQ(Access::CameraTime(r_), 30 * kStep);
+    EXPECT_NEAR(r_.Statistics().framesPerSecond, 60.0, 0.01);
+    EXPECT_FLOAT_EQ(r_.Statistics().cameraSeconds, 30 * kStep);
 }
 
 TEST_F(HeadlessRenderer, ZeroSizeBecomesOneByOne)
@@ -146,10 +151,37 @@ TEST_F(HeadlessRenderer, ZeroSizeBecomesOneByOne)
     ASSERT_TRUE(Init(Settings(), 0, 0));
     EXPECT_EQ(r_.Width(), 1u);
     EXPECT_EQ(r_.Height(), 1u);
-    EXPECT_EQ(Access::BloomWidth(r_), 1u);
-    EXPECT_EQ(Access::BloomHeight(r_), 1u);
     EXPECT_TRUE(r_.Frame(kStep));
-    EXPECT_EQ(Access::ReadPixels(r_).size(), 4u);
+    EXPECT_EQ(Pixels(r_).size(), 4u);
+}
+
+// The bloom targets are a quarter of the drawing's size, never less than one pixel, made at the
+// first size and again at each new one (as a resize and a rebuild at a new size make them).
+TEST(PipelineTargets, BloomTargetsAreAQuarterOfTheDrawingAndNeverEmpty)
+{
+    Settings s = PlainSettings();
+    s.bloom = 1;
+    HeadlessScene scene;
+    ASSERT_TRUE(scene.Init(0, 0, s));
+    const struct {
+        uint32_t width, height, bloomWidth, bloomHeight;
+    } sizes[] = {
+        {1, 1, 1, 1}, // a 0 x 0 drawing is drawn at 1 x 1
+        {160, 90, 40, 22}, {1921, 1081, 480, 270}, {300, 151, 75, 37}, {7, 5, 1, 1}, {320, 200, 80, 50},
+    };
+    for (const auto& size : sizes) {
+        if (size.width != scene.output.Width() || size.height != scene.output.Height()) {
+            ASSERT_TRUE(scene.pipeline.CreateTargets(size.width, size.height));
+        }
+        HeadlessScene::PostPass passes[HeadlessScene::kMaxPostPasses];
+        ASSERT_EQ(scene.PostPasses(passes), 4);
+        for (int n = 0; n < 3; ++n) {
+            EXPECT_EQ(passes[n].width, size.bloomWidth) << size.width << "x" << size.height << ", pass " << n;
+            EXPECT_EQ(passes[n].height, size.bloomHeight) << size.width << "x" << size.height << ", pass " << n;
+        }
+        EXPECT_EQ(passes[3].width, size.width);
+        EXPECT_EQ(passes[3].height, size.height);
+    }
 }
 
 TEST_F(GlyphPixels, UntexturedGlyphIsASolidSquareOfItsColour)
@@ -195,9 +227,9 @@ TEST_F(GlyphPixels, LaterGlyphsBlendOverEarlierOnesPremultiplied)
 
     // Textured, a glyph in an empty atlas cell covers nothing: the glyph behind it shows unchanged.
     s.textured = 1;
-    ASSERT_GT(r_->Atlas().rows * r_->Atlas().cols, r_->Atlas().glyphCount);
+    ASSERT_GT(Atlas().rows * Atlas().cols, Atlas().glyphCount);
     GFGlyphInstance empty = Glyph(0, 0, 40, 1.0f, 0.0f, 1.0f, 0.0f);
-    empty.cell = static_cast<float>(r_->Atlas().glyphCount);
+    empty.cell = static_cast<float>(Atlas().glyphCount);
     const Picture alone = With(s, {red});
     const Picture covered = With(s, {red, empty});
     ASSERT_EQ(covered.px.size(), alone.px.size());
@@ -214,8 +246,8 @@ TEST_F(GlyphPixels, LaterGlyphsBlendOverEarlierOnesPremultiplied)
 // for a cell beyond the glyph set (Matrix has 66 glyphs in 5 rows of 16: cells 66 to 79 are empty).
 TEST_F(GlyphPixels, TexturedGlyphTakesCoverageFromItsCell)
 {
-    ASSERT_TRUE(r_->Atlas().view);
-    ASSERT_EQ(r_->Atlas().glyphCount, 66);
+    ASSERT_TRUE(Atlas().view);
+    ASSERT_EQ(Atlas().glyphCount, 66);
     Settings s = PlainSettings();
     s.textured = 1;
     auto litPixels = [](const Picture& p) {
@@ -322,8 +354,8 @@ TEST_F(GlyphPixels, BloomWithIntensityZeroEqualsBloomOff)
 }
 
 // The quarter-size bloom keeps the look of the former half-size chain, rebuilt in every run from
-// the renderer's bright pass and composite and the former blur (never a stored picture): the
-// rain after a minute with the default settings, at two sizes. Tolerance per colour channel: at
+// the pipeline's bright pass and composite and the former blur (never a stored picture): the
+// rain of a renderer after a minute with the default settings, at two sizes. Tolerance per colour channel: at
 // most 4/255 anywhere and 0.5/255 on average. At 320 x 180 the textured glyphs are too small to
 // glow, so there every glyph is a solid square of light, the hardest case for a quarter-size glow.
 TEST(BloomChain, QuarterSizeKeepsTheFormerGlow)
@@ -337,23 +369,24 @@ TEST(BloomChain, QuarterSizeKeepsTheFormerGlow)
         s.textured = size.textured;
         Renderer r;
         ASSERT_TRUE(r.InitHeadless(size.width, size.height, s, 0));
-        Access::StepRain(r, 60 * 60, kStep);
-        Access::DrawRainScene(r);
-
-        Access::PostPass passes[Access::kMaxPostPasses];
-        Access::RunPostPasses(r, passes, Access::PostPasses(r, passes));
-        const std::vector<uint8_t> current = Access::ReadPixels(r);
-
-        Access::HalfSizeBloom former;
-        ASSERT_TRUE(Access::MakeHalfSizeBloom(r, former));
-        Access::RunPostPasses(r, former.passes, former.kPasses);
-        const std::vector<uint8_t> reference = Access::ReadPixels(r);
-
-        s.bloom = 0;
-        r.ApplySettings(s);
-        Access::RunPostPasses(r, passes, Access::PostPasses(r, passes));
-        const std::vector<uint8_t> plain = Access::ReadPixels(r);
+        StepRain(r, 60 * 60, kStep);
+        HeadlessScene scene;
+        ASSERT_TRUE(scene.Init(size.width, size.height, s));
+        ASSERT_TRUE(scene.DrawGlyphs(RainRecords(r)));
         r.Shutdown();
+
+        HeadlessScene::PostPass passes[HeadlessScene::kMaxPostPasses];
+        scene.RunPostPasses(passes, scene.PostPasses(passes));
+        const std::vector<uint8_t> current = scene.Bytes();
+
+        HeadlessScene::HalfSizeBloom former;
+        ASSERT_TRUE(scene.MakeHalfSizeBloom(former));
+        scene.RunPostPasses(former.passes, former.kPasses);
+        const std::vector<uint8_t> reference = scene.Bytes();
+
+        scene.settings.bloom = 0;
+        scene.RunPostPasses(passes, scene.PostPasses(passes));
+        const std::vector<uint8_t> plain = scene.Bytes();
         ASSERT_EQ(current.size(), size_t(size.width) * size.height * 4);
         ASSERT_EQ(reference.size(), current.size());
         ASSERT_EQ(plain.size(), current.size());
@@ -379,19 +412,29 @@ TEST(BloomChain, QuarterSizeKeepsTheFormerGlow)
     }
 }
 
+// Nothing of it changes: the picture, glow included, is that of a twin never asked to resize.
 TEST_F(HeadlessRenderer, ResizeDoesNothingWhenHeadless)
 {
-    ASSERT_TRUE(Init(PlainSettings(), 160, 90));
+    Settings s = PlainSettings();
+    s.bloom = 1;
+    ASSERT_TRUE(Init(s, 160, 90));
+    Renderer twin;
+    ASSERT_TRUE(twin.InitHeadless(160, 90, s, 0));
     LogTail log;
     r_.Resize(320, 200);
     r_.Resize(0, 0);
     EXPECT_TRUE(r_.IsReady());
     EXPECT_EQ(r_.Width(), 160u);
     EXPECT_EQ(r_.Height(), 90u);
-    EXPECT_EQ(Access::BloomWidth(r_), 40u);
+    StepRain(r_, 600, kStep);
+    StepRain(twin, 600, kStep);
     EXPECT_TRUE(r_.Frame(kStep));
-    EXPECT_EQ(Access::ReadPixels(r_).size(), 160u * 90u * 4u);
+    EXPECT_TRUE(twin.Frame(kStep));
+    const std::vector<uint8_t> picture = Pixels(r_);
+    EXPECT_EQ(picture.size(), 160u * 90u * 4u);
+    EXPECT_TRUE(picture == Pixels(twin)) << "the resize changed the picture";
     EXPECT_EQ(log.Text(), "");
+    twin.Shutdown();
 }
 
 TEST_F(HeadlessRenderer, SettingsAndShutdown)
@@ -416,9 +459,9 @@ TEST_F(HeadlessRenderer, SettingsAndShutdown)
     r_.Shutdown();
     r_.Shutdown(); // harmless twice
     EXPECT_FALSE(r_.IsReady());
-    const float clock = Access::CameraTime(r_);
+    const float clock = r_.Statistics().cameraSeconds;
     EXPECT_FALSE(r_.Frame(kStep));
-    EXPECT_EQ(Access::CameraTime(r_), clock); // not ready: the clocks stand still
+    EXPECT_EQ(r_.Statistics().cameraSeconds, clock); // not ready: the clocks stand still
 
     // Not ready: only the copy of the settings changes, no atlas build.
     s.encoding = 5;
@@ -443,9 +486,11 @@ TEST(RendererShaders, CompileFailureIsLoggedWithTheCompilerMessage)
         {renamed, "fullscreen_vertex", "bloom_threshold"},
     };
     for (const Case& c : cases) {
+        TestRenderSeams seams;
+        seams.UseShaderText(c.text);
         LogTail log;
         Renderer r;
-        EXPECT_FALSE(RendererTestAccess::InitHeadlessWithShaderText(r, 32, 32, PlainSettings(), 0, c.text));
+        EXPECT_FALSE(r.InitHeadless(32, 32, PlainSettings(), 0));
         EXPECT_FALSE(r.IsReady());
 
         std::string text = log.Text();
@@ -465,40 +510,55 @@ TEST(RendererShaders, CompileFailureIsLoggedWithTheCompilerMessage)
     }
 }
 
+// After every resize the window shows exactly what the renderer's parts draw at the new size from
+// the same rain (headless_scene.h): the back buffer, the scene and the bloom targets all followed
+// it (PipelineTargets gives the bloom's sizes). Bloom is on, so that its targets count.
 TEST(WindowedRenderer, InitFrameAndResize)
 {
     HWND window = MakeTestWindow(200, 120);
     ASSERT_NE(window, nullptr);
     {
+        TestRenderSeams seams;
+        seams.KeepPresentedPictures();
         Settings s = PlainSettings();
         s.hdr = 1; // no display counts as HDR here: still 8-bit BGRA
+        s.bloom = 1;
+        s.bloomIntensity = 1.0;
         LogTail log;
         Renderer r;
         ASSERT_TRUE(r.InitForWindow(window, s, 0));
         EXPECT_EQ(r.Width(), 200u);
         EXPECT_EQ(r.Height(), 120u);
-        EXPECT_EQ(Access::SwapFormat(r), DXGI_FORMAT_B8G8R8A8_UNORM);
         EXPECT_TRUE(r.Frame(kStep));
+        EXPECT_EQ(seams.BufferFormat(), DXGI_FORMAT_B8G8R8A8_UNORM);
         EXPECT_NE(log.Text().find("headless=0"), std::string::npos);
         EXPECT_EQ(log.Text().find("HDR display detected"), std::string::npos);
+        StepRain(r, 300, kStep); // the rain on screen
 
         struct Step {
             uint32_t width, height;
-            uint32_t expectWidth, expectHeight, bloomWidth, bloomHeight;
+            uint32_t expectWidth, expectHeight;
         } steps[] = {
-            {1921, 1081, 1921, 1081, 480, 270},
-            {1921, 1081, 1921, 1081, 480, 270}, // same size: nothing happens
-            {0, 0, 1, 1, 1, 1},
-            {300, 151, 300, 151, 75, 37},
-            {7, 5, 7, 5, 1, 1},
+            {1921, 1081, 1921, 1081},
+            {1921, 1081, 1921, 1081}, // same size: nothing happens
+            {0, 0, 1, 1},
+            {300, 151, 300, 151},
+            {7, 5, 7, 5},
         };
+        HeadlessScene scene;
+        ASSERT_TRUE(scene.Init(1, 1, s));
         for (const Step& st : steps) {
+            SCOPED_TRACE(testing::Message() << st.width << "x" << st.height);
             r.Resize(st.width, st.height);
             EXPECT_TRUE(r.IsReady());
             EXPECT_EQ(r.Width(), st.expectWidth);
             EXPECT_EQ(r.Height(), st.expectHeight);
-            EXPECT_EQ(Access::BloomWidth(r), st.bloomWidth);
-            EXPECT_EQ(Access::BloomHeight(r), st.bloomHeight);
+            ASSERT_TRUE(r.Frame(kStep));
+            ASSERT_TRUE(scene.Resize(st.expectWidth, st.expectHeight));
+            ASSERT_TRUE(scene.Draw(RainRecords(r)));
+            const std::vector<uint8_t> expected = scene.Bytes();
+            ASSERT_EQ(expected.size(), size_t(st.expectWidth) * st.expectHeight * 4);
+            EXPECT_TRUE(seams.PresentedPicture() == expected) << "another picture than at the new size";
         }
         EXPECT_TRUE(r.Frame(kStep));
         EXPECT_EQ(log.Text().find("Resize:"), std::string::npos);
@@ -538,7 +598,7 @@ TEST(RendererSpeed, DISABLED_HeadlessFramesPerSecond)
         s.bloom = bloom;
         Renderer r;
         ASSERT_TRUE(r.InitHeadless(1280, 720, s, 0));
-        Access::StepRain(r, 60 * 60, kStep); // a minute of rain: the screen is full
+        StepRain(r, 60 * 60, kStep); // a minute of rain: the screen is full
         for (int n = 0; n < 3; ++n)
             r.Frame(kStep); // warm up
         const int frames = 20;
@@ -547,10 +607,10 @@ TEST(RendererSpeed, DISABLED_HeadlessFramesPerSecond)
         QueryPerformanceCounter(&t0);
         for (int n = 0; n < frames; ++n)
             r.Frame(kStep);
-        Access::ReadPixels(r); // wait for the GPU
+        Pixels(r); // wait for the GPU
         QueryPerformanceCounter(&t1);
         double seconds = double(t1.QuadPart - t0.QuadPart) / double(f.QuadPart);
-        printf("1280x720 bloom=%d, %d glyphs: %d frames in %.2f s = %.2f fps\n", bloom, Access::InstanceCount(r),
+        printf("1280x720 bloom=%d, %d glyphs: %d frames in %.2f s = %.2f fps\n", bloom, r.Statistics().glyphs,
                frames, seconds, frames / seconds);
         r.Shutdown();
     }
@@ -562,12 +622,14 @@ TEST(RendererShaders, OneCompilePerTextForEveryRenderer)
 {
     // A text no earlier test compiled, so this test sees its one compile.
     const std::string text = std::string(g_shaderText, g_shaderTextLength) + "\n// one compile per process\n";
+    TestRenderSeams seams;
+    seams.UseShaderText(text);
     Renderer first, second;
-    ASSERT_TRUE(RendererTestAccess::InitHeadlessWithShaderText(first, 32, 32, PlainSettings(), 0, text));
+    ASSERT_TRUE(first.InitHeadless(32, 32, PlainSettings(), 0));
     const ShaderBytecode* kept = CompiledShaderBytecode(text.c_str(), text.size());
     ASSERT_NE(kept, nullptr);
     const ID3DBlob* vertex = kept->entryPoint[0].Get();
-    ASSERT_TRUE(RendererTestAccess::InitHeadlessWithShaderText(second, 48, 24, PlainSettings(), 0, text));
+    ASSERT_TRUE(second.InitHeadless(48, 24, PlainSettings(), 0));
     // A second compile would have replaced the kept blobs.
     EXPECT_EQ(CompiledShaderBytecode(text.c_str(), text.size())->entryPoint[0].Get(), vertex);
     EXPECT_TRUE(first.Frame(kStep));
@@ -576,107 +638,14 @@ TEST(RendererShaders, OneCompilePerTextForEveryRenderer)
     second.Shutdown();
 }
 
-// Forwards to the renderer's own swap chain but answers Present as an occluded window's would while
-// `occluded` is set: flip-model swap chains on Windows never say it, wined3d does for a minimised
-// window and DXVK does not, so the renderer's side of the rule is tested on this answer alone.
-class OccludingSwapChain : public IDXGISwapChain1 {
-public:
-    explicit OccludingSwapChain(IDXGISwapChain1* inner) : inner_(inner) {}
-    bool occluded = false;
-    int presents = 0, testPresents = 0;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
-    {
-        if (riid == __uuidof(IUnknown) || riid == __uuidof(IDXGIObject) || riid == __uuidof(IDXGIDeviceSubObject) ||
-            riid == __uuidof(IDXGISwapChain) || riid == __uuidof(IDXGISwapChain1)) {
-            *out = static_cast<IDXGISwapChain1*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return inner_->QueryInterface(riid, out);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = InterlockedDecrement(&refs_);
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
-    }
-    HRESULT STDMETHODCALLTYPE Present(UINT interval, UINT flags) override
-    {
-        ++(flags & DXGI_PRESENT_TEST ? testPresents : presents);
-        if (occluded)
-            return DXGI_STATUS_OCCLUDED;
-        return flags & DXGI_PRESENT_TEST ? S_OK : inner_->Present(interval, flags);
-    }
-
-    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID g, UINT n, const void* d) override
-    {
-        return inner_->SetPrivateData(g, n, d);
-    }
-    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID g, const IUnknown* o) override
-    {
-        return inner_->SetPrivateDataInterface(g, o);
-    }
-    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID g, UINT* n, void* d) override
-    {
-        return inner_->GetPrivateData(g, n, d);
-    }
-    HRESULT STDMETHODCALLTYPE GetParent(REFIID riid, void** p) override { return inner_->GetParent(riid, p); }
-    HRESULT STDMETHODCALLTYPE GetDevice(REFIID riid, void** d) override { return inner_->GetDevice(riid, d); }
-    HRESULT STDMETHODCALLTYPE GetBuffer(UINT i, REFIID riid, void** s) override
-    {
-        return inner_->GetBuffer(i, riid, s);
-    }
-    HRESULT STDMETHODCALLTYPE SetFullscreenState(WINBOOL f, IDXGIOutput* t) override
-    {
-        return inner_->SetFullscreenState(f, t);
-    }
-    HRESULT STDMETHODCALLTYPE GetFullscreenState(WINBOOL* f, IDXGIOutput** t) override
-    {
-        return inner_->GetFullscreenState(f, t);
-    }
-    HRESULT STDMETHODCALLTYPE GetDesc(DXGI_SWAP_CHAIN_DESC* d) override { return inner_->GetDesc(d); }
-    HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT n, UINT w, UINT h, DXGI_FORMAT f, UINT fl) override
-    {
-        return inner_->ResizeBuffers(n, w, h, f, fl);
-    }
-    HRESULT STDMETHODCALLTYPE ResizeTarget(const DXGI_MODE_DESC* m) override { return inner_->ResizeTarget(m); }
-    HRESULT STDMETHODCALLTYPE GetContainingOutput(IDXGIOutput** o) override { return inner_->GetContainingOutput(o); }
-    HRESULT STDMETHODCALLTYPE GetFrameStatistics(DXGI_FRAME_STATISTICS* s) override
-    {
-        return inner_->GetFrameStatistics(s);
-    }
-    HRESULT STDMETHODCALLTYPE GetLastPresentCount(UINT* c) override { return inner_->GetLastPresentCount(c); }
-    HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_SWAP_CHAIN_DESC1* d) override { return inner_->GetDesc1(d); }
-    HRESULT STDMETHODCALLTYPE GetFullscreenDesc(DXGI_SWAP_CHAIN_FULLSCREEN_DESC* d) override
-    {
-        return inner_->GetFullscreenDesc(d);
-    }
-    HRESULT STDMETHODCALLTYPE GetHwnd(HWND* w) override { return inner_->GetHwnd(w); }
-    HRESULT STDMETHODCALLTYPE GetCoreWindow(REFIID riid, void** u) override { return inner_->GetCoreWindow(riid, u); }
-    HRESULT STDMETHODCALLTYPE Present1(UINT i, UINT f, const DXGI_PRESENT_PARAMETERS* p) override
-    {
-        return inner_->Present1(i, f, p);
-    }
-    WINBOOL STDMETHODCALLTYPE IsTemporaryMonoSupported() override { return inner_->IsTemporaryMonoSupported(); }
-    HRESULT STDMETHODCALLTYPE GetRestrictToOutput(IDXGIOutput** o) override { return inner_->GetRestrictToOutput(o); }
-    HRESULT STDMETHODCALLTYPE SetBackgroundColor(const DXGI_RGBA* c) override { return inner_->SetBackgroundColor(c); }
-    HRESULT STDMETHODCALLTYPE GetBackgroundColor(DXGI_RGBA* c) override { return inner_->GetBackgroundColor(c); }
-    HRESULT STDMETHODCALLTYPE SetRotation(DXGI_MODE_ROTATION r) override { return inner_->SetRotation(r); }
-    HRESULT STDMETHODCALLTYPE GetRotation(DXGI_MODE_ROTATION* r) override { return inner_->GetRotation(r); }
-
-private:
-    virtual ~OccludingSwapChain() = default;
-    Microsoft::WRL::ComPtr<IDXGISwapChain1> inner_;
-    LONG refs_ = 1;
-};
-
 // Occlusion never ends the run: a Present that reports it makes IsOccluded true, and IsOccluded
 // asks again with a test Present (which shows nothing) until the window can be seen; drawing then
 // goes on. Minimising itself, whatever the bench's Present answers, ends nothing either; that a
-// minimised window is not drawn is the shell's rule (saver_windows_test).
+// minimised window is not drawn is the shell's rule (frame_loop_test).
+//
+// Flip-model swap chains on Windows never say a window is occluded, wined3d does for a minimised
+// window and DXVK does not, so the renderer's side of the rule is then tested on the Present seam's
+// answer alone.
 TEST(WindowedRenderer, OcclusionReportedByPresentLastsUntilATestPresentSeesTheWindow)
 {
     HWND window = MakeTestWindow(160, 120, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
@@ -692,24 +661,22 @@ TEST(WindowedRenderer, OcclusionReportedByPresentLastsUntilATestPresentSeesTheWi
         EXPECT_FALSE(r.IsOccluded()) << "restored, the window can be seen";
         EXPECT_TRUE(r.Frame(kStep));
 
-        auto& swap = Access::SwapChain(r);
-        Microsoft::WRL::ComPtr<OccludingSwapChain> standIn;
-        standIn.Attach(new OccludingSwapChain(swap.Get()));
-        swap = standIn;
+        TestRenderSeams seams;
+        seams.SetOcclusion(Occlusion::Visible);
         EXPECT_FALSE(r.IsOccluded()) << "nothing reported yet";
-        EXPECT_EQ(standIn->testPresents, 0) << "a test Present only after an occluded one";
-        standIn->occluded = true;
+        EXPECT_EQ(seams.TestPresents(), 0) << "a test Present only after an occluded one";
+        seams.SetOcclusion(Occlusion::Occluded);
         EXPECT_TRUE(r.Frame(kStep)) << "occlusion must not end the run";
         EXPECT_TRUE(r.IsOccluded());
         EXPECT_TRUE(r.IsOccluded());
-        EXPECT_EQ(standIn->testPresents, 2);
-        standIn->occluded = false;
+        EXPECT_EQ(seams.TestPresents(), 2);
+        seams.SetOcclusion(Occlusion::Visible);
         EXPECT_FALSE(r.IsOccluded());
         EXPECT_FALSE(r.IsOccluded());
-        EXPECT_EQ(standIn->testPresents, 3) << "once seen, no more test Presents";
+        EXPECT_EQ(seams.TestPresents(), 3) << "once seen, no more test Presents";
         EXPECT_TRUE(r.Frame(kStep));
         EXPECT_FALSE(r.IsOccluded());
-        EXPECT_EQ(standIn->presents, 2);
+        EXPECT_EQ(seams.Presents(), 2);
         r.Shutdown();
     }
     DestroyWindow(window);

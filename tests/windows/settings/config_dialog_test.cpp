@@ -1,469 +1,33 @@
-// config_dialog_test.cpp - the settings dialog in this process, driven like a user: buttons are
-// clicked, keys go to the focused control, the close box sends its system command. A script runs
-// inside the dialog's own modal loop (from a thread timer) once the dialog is up, looks at the
-// controls and the live preview, then closes the dialog one of the user's ways.
-//
-// HKEY_CURRENT_USER of this process is redirected to a private key (RegOverridePredefKey), so Save
-// writes where the test can read it and no other program's settings are touched. Tests about the
-// controls and the record run without the preview (its renderer is made to fail to start), which
-// the dialog must handle anyway and which spares a renderer start per dialog.
+// config_dialog_test.cpp - the settings dialog (windows/settings/config_dialog.cpp) driven like a
+// user, as config_dialog_fixture.h runs it: its owner, the record shown in the controls and read
+// back, Save, Cancel and Reset to Defaults, the enable rules, every change reaching the live
+// preview, a Save the registry refuses, the custom glyphs and the custom colour. What each control
+// is comes from the settings table (settings_fields.h); the layout has dialog_layout_test.cpp, the
+// preview itself live_preview_test.cpp.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "settings/config_dialog.h"
-#include "settings/live_preview.h"
+#include "config_dialog_fixture.h"
 #include "log_file.h"
-#include "settings_match.h"
-#include "private_current_user.h"
-#include "render/renderer.h"
-#include "render/renderer_test_access.h"
 #include "resources/resource.h"
 #include "settings/settings_fields.h"
 #include "settings/settings_store.h"
+#include "settings/slider.h"
+#include "settings_match.h"
 
 namespace {
 
-constexpr wchar_t kDialogTitle[] = L"Glimmerfall - Settings";
-constexpr wchar_t kProjectPage[] = L"https://github.com/orrindale/glimmerfall";
-
-// ---- running the dialog --------------------------------------------------------------------
-
-enum class Close { SaveButton, EnterKey, CancelButton, EscapeKey, CloseBox };
-
-const char* CloseName(Close close)
-{
-    switch (close) {
-    case Close::SaveButton: return "Save button";
-    case Close::EnterKey: return "Enter";
-    case Close::CancelButton: return "Cancel button";
-    case Close::EscapeKey: return "Escape";
-    case Close::CloseBox: return "close box";
-    }
-    return "?";
-}
-
-std::function<void(HWND)> g_script;
-Close g_close = Close::CancelButton;
-bool g_scriptRan = false;
-
-BOOL CALLBACK FindSettingsDialog(HWND window, LPARAM result)
-{
-    wchar_t title[64] = {};
-    GetWindowTextW(window, title, 64);
-    if (std::wstring(title) != kDialogTitle)
-        return TRUE;
-    *reinterpret_cast<HWND*>(result) = window;
-    return FALSE;
-}
-
-// Keys reach the dialog manager like typed keys: posted to the focused control.
-void PostKey(HWND dialog, UINT key)
-{
-    HWND target = GetFocus();
-    if (!target || (target != dialog && !IsChild(dialog, target)))
-        target = GetDlgItem(dialog, IDC_DENSITY);
-    PostMessageW(target, WM_KEYDOWN, key, 0);
-}
-
-void CloseDialog(HWND dialog, Close close)
-{
-    switch (close) {
-    case Close::SaveButton:
-        SendDlgItemMessageW(dialog, IDOK, BM_CLICK, 0, 0);
-        break;
-    case Close::CancelButton:
-        SendDlgItemMessageW(dialog, IDCANCEL, BM_CLICK, 0, 0);
-        break;
-    case Close::EnterKey:
-        PostKey(dialog, VK_RETURN);
-        break;
-    case Close::EscapeKey:
-        PostKey(dialog, VK_ESCAPE);
-        break;
-    case Close::CloseBox:
-        PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
-    }
-}
-
-// The dialog's live preview lives in the state the dialog keeps in DWLP_USER.
-const LivePreview& LivePreviewOf(HWND dialog)
-{
-    return reinterpret_cast<const ConfigDialogState*>(GetWindowLongPtrW(dialog, DWLP_USER))->livePreview;
-}
-Renderer* PreviewRenderer(HWND dialog)
-{
-    return LivePreviewOf(dialog).renderer.get();
-}
-HWND PreviewWindow(HWND dialog)
-{
-    return LivePreviewOf(dialog).window;
-}
-
-void CALLBACK RunScriptOnceUp(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindSettingsDialog, reinterpret_cast<LPARAM>(&dialog));
-    if (!dialog || !IsWindowVisible(dialog))
-        return; // not up yet
-    KillTimer(nullptr, timer);
-    g_scriptRan = true;
-    if (g_script)
-        g_script(dialog);
-    CloseDialog(dialog, g_close);
-    // A clicked button acts at once (keys and the close box are posted and act later). A dialog
-    // that stays up after one would wait for a user forever: fail the test and end it instead.
-    const bool clicked = g_close == Close::SaveButton || g_close == Close::CancelButton;
-    if (clicked && IsWindowVisible(dialog)) {
-        ADD_FAILURE() << "the " << CloseName(g_close) << " left the dialog open";
-        EndDialog(dialog, IDCANCEL);
-    } else if (clicked) {
-        // Still there until the modal loop ends, but its preview is already gone.
-        EXPECT_EQ(PreviewRenderer(dialog), nullptr) << "after the " << CloseName(g_close);
-        EXPECT_EQ(PreviewWindow(dialog), nullptr) << "after the " << CloseName(g_close);
-    }
-}
-
-// Shows the dialog over `settings` (owned by `owner`), runs `script` inside it, then closes it.
-// Returns what RunConfigDialog returns: whether the user saved.
-bool RunDialog(Settings& settings, Close close, std::function<void(HWND)> script = {},
-               HWND owner = nullptr)
-{
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); // the renderer's atlas uses WIC
-    g_script = std::move(script);
-    g_close = close;
-    g_scriptRan = false;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 1, RunScriptOnceUp);
-    const bool saved = RunConfigDialog(GetModuleHandleW(nullptr), owner, &settings);
-    KillTimer(nullptr, timer);
-    EXPECT_TRUE(g_scriptRan) << "the dialog never came up";
-    g_script = nullptr;
-    return saved;
-}
-
-// ---- the user's actions and what the controls show -------------------------------------------
-
-void Click(HWND dialog, int id)
-{
-    SendDlgItemMessageW(dialog, id, BM_CLICK, 0, 0);
-}
-
-// A key pressed on a control that has the focus: trackbars step, the list moves its selection.
-void KeyOn(HWND dialog, int id, UINT key)
-{
-    HWND control = GetDlgItem(dialog, id);
-    SendMessageW(control, WM_KEYDOWN, key, 0);
-    SendMessageW(control, WM_KEYUP, key, 0);
-}
-
-int Position(HWND dialog, int id)
-{
-    return static_cast<int>(SendDlgItemMessageW(dialog, id, TBM_GETPOS, 0, 0));
-}
-
-std::wstring SelectedEncodingName(HWND dialog)
-{
-    const LRESULT index = SendDlgItemMessageW(dialog, IDC_ENCODING, CB_GETCURSEL, 0, 0);
-    if (index == CB_ERR)
-        return L"<none>";
-    wchar_t name[64] = {};
-    SendDlgItemMessageW(dialog, IDC_ENCODING, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(name));
-    return name;
-}
-
-bool Checked(HWND dialog, int id)
-{
-    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
-}
-
-bool Enabled(HWND dialog, int id)
-{
-    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
-}
-
-// ---- the log ---------------------------------------------------------------------------------
-
-// The closing line, without its line end (the file is written in text mode).
-std::string ClosingLine(int result, int saved)
-{
-    return "config: dialog closed (result=" + std::to_string(result) +
-           ", saved=" + std::to_string(saved) + ")";
-}
-
-// ---- the fixture -----------------------------------------------------------------------------
-
-bool FailToStart(Renderer&, HWND, const Settings&)
-{
-    return false;
-}
-
-// A colour picker standing in for the system's: the user picks kPickedColour, or cancels.
-constexpr int32_t kPickedColour = 0x00C8281E;
-int g_pickerCalls = 0;
-int32_t g_pickerShown = -1;
-bool PickFixedColour(HWND, int32_t& rgb)
-{
-    ++g_pickerCalls;
-    g_pickerShown = rgb;
-    rgb = kPickedColour;
-    return true;
-}
-bool CancelPicker(HWND, int32_t& rgb)
-{
-    ++g_pickerCalls;
-    g_pickerShown = rgb;
-    return false;
-}
-
-// Stored values a user might have, none of them the defaults.
-Settings StoredSettings()
-{
-    Settings s;
-    s.density = 0.42;
-    s.speed = 0.4205; // halfway between two thousandths
-    s.bloomIntensity = 0.75;
-    s.encoding = 5;
-    s.fog = 0;
-    s.waves = 7; // any non-zero switch is on
-    s.panning = 1;
-    s.textured = 0;
-    s.wireframe = 1;
-    s.showFPS = 0;
-    s.bloom = 1;
-    s.hdr = 0;
-    s.palette = 2; // Blue
-    s.customColor = 0x00336699;
-    s.glyphSize = 0.875;
-    s.frameRate = GF_FRAME_RATE_30;
-    s.powerSaverOnBattery = 0;
-    return s;
-}
-
-class ConfigDialog : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(currentUser_.Begin(L"config_dialog"));
-        g_dialogSeams = kRealDialogSeams;
-        g_pickerCalls = 0;
-        g_pickerShown = -1;
-    }
-
-    void TearDown() override
-    {
-        g_dialogSeams = kRealDialogSeams;
-        currentUser_.End();
-    }
-
-    static void WithoutPreview() { g_dialogSeams.startLivePreview = FailToStart; }
-
-    static bool StoreExists()
-    {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Orrindale\\Glimmerfall", 0, KEY_READ,
-                          &key) != ERROR_SUCCESS)
-            return false;
-        RegCloseKey(key);
-        return true;
-    }
-
-    PrivateCurrentUser currentUser_;
-};
-
-// ---- layout ----------------------------------------------------------------------------------
-
-struct ControlSpec {
-    int id;
-    const wchar_t* className;
-    LONG kind; // the class's own style bits (the low byte): alignment, button or list type
-    const wchar_t* text; // null: not checked (the link's text is markup)
-    RECT units;          // x, y, width, height in dialog units
-    bool tabStop;
-    bool group;
-};
-
-// The template in resource order, which is also the tab order.
-const ControlSpec kControls[] = {
-    {IDC_PREVIEW, L"Static", SS_BLACKRECT, L"", {10, 7, 280, 118}, false, false},
-    {-1, L"Static", SS_LEFT, L"Glyph density", {10, 132, 120, 9}, false, true},
-    {-1, L"Static", SS_LEFT, L"Sparse", {10, 145, 26, 9}, false, true},
-    {IDC_DENSITY, TRACKBAR_CLASSW, TBS_HORZ, L"", {38, 142, 208, 18}, true, false},
-    {-1, L"Static", SS_RIGHT, L"Dense", {250, 145, 40, 9}, false, true},
-    {-1, L"Static", SS_LEFT, L"Glyph speed", {10, 164, 120, 9}, false, true},
-    {-1, L"Static", SS_LEFT, L"Slow", {10, 177, 26, 9}, false, true},
-    {IDC_SPEED, TRACKBAR_CLASSW, TBS_HORZ, L"", {38, 174, 208, 18}, true, false},
-    {-1, L"Static", SS_RIGHT, L"Fast", {250, 177, 40, 9}, false, true},
-    {-1, L"Static", SS_LEFT, L"Glyph size", {10, 196, 120, 9}, false, true},
-    {-1, L"Static", SS_LEFT, L"Small", {10, 209, 26, 9}, false, true},
-    {IDC_GLYPH_SIZE, TRACKBAR_CLASSW, TBS_HORZ, L"", {38, 206, 208, 18}, true, false},
-    {-1, L"Static", SS_RIGHT, L"Large", {250, 209, 40, 9}, false, true},
-    {-1, L"Static", SS_LEFT, L"Glow intensity", {10, 228, 120, 9}, false, true},
-    {-1, L"Static", SS_LEFT, L"Subtle", {10, 241, 26, 9}, false, true},
-    {IDC_BLOOM_INTENSITY, TRACKBAR_CLASSW, TBS_HORZ, L"", {38, 238, 208, 18}, true, false},
-    {-1, L"Static", SS_RIGHT, L"Intense", {250, 241, 40, 9}, false, true},
-    {-1, L"Static", SS_LEFT, L"Matrix encoding", {305, 7, 80, 9}, false, true},
-    {IDC_ENCODING, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {305, 18, 80, 90}, true, false},
-    {-1, L"Static", SS_LEFT, L"Glyphs", {390, 7, 50, 9}, false, true},
-    {IDC_CUSTOM_GLYPHS, L"Edit", ES_LEFT | ES_AUTOHSCROLL, L"", {390, 18, 50, 12}, true, false},
-    {-1, L"Static", SS_LEFT, L"Colour", {305, 37, 80, 9}, false, true},
-    {IDC_PALETTE, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {305, 48, 80, 90}, true, false},
-    {IDC_CUSTOM_COLOUR, L"Button", BS_PUSHBUTTON, L"Custom\u2026", {390, 47, 50, 14}, true, false},
-    {IDC_FOG, L"Button", BS_AUTOCHECKBOX, L"Fog", {305, 69, 135, 10}, true, false},
-    {IDC_WAVES, L"Button", BS_AUTOCHECKBOX, L"Waves", {305, 82, 135, 10}, true, false},
-    {IDC_PANNING, L"Button", BS_AUTOCHECKBOX, L"Panning", {305, 95, 135, 10}, true, false},
-    {IDC_TEXTURED, L"Button", BS_AUTOCHECKBOX, L"Textured", {305, 108, 135, 10}, true, false},
-    {IDC_WIREFRAME, L"Button", BS_AUTOCHECKBOX, L"Wireframe", {305, 121, 135, 10}, true, false},
-    {IDC_SHOWFPS, L"Button", BS_AUTOCHECKBOX, L"Show frame rate", {305, 134, 135, 10}, true, false},
-    {IDC_BLOOM, L"Button", BS_AUTOCHECKBOX, L"Bloom glow", {305, 147, 135, 10}, true, false},
-    {IDC_HDR, L"Button", BS_AUTOCHECKBOX, L"HDR highlights", {305, 160, 135, 10}, true, false},
-    {-1, L"Static", SS_LEFT, L"Frame rate", {305, 178, 135, 9}, false, true},
-    {IDC_FRAME_RATE, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {305, 189, 135, 60}, true, false},
-    {IDC_POWER_SAVER, L"Button", BS_AUTOCHECKBOX, L"At most 30 frames a second on battery",
-     {305, 206, 135, 18}, true, false},
-    {-1, L"Static", SS_LEFT, L"Monitors", {305, 228, 135, 9}, false, true},
-    {IDC_MONITORS, L"ComboBox", CBS_DROPDOWNLIST, nullptr, {305, 239, 135, 60}, true, false},
-    {IDC_RESET, L"Button", BS_PUSHBUTTON, L"Reset to Defaults", {10, 265, 90, 14}, true, false},
-    {IDC_PROJECT_LINK, WC_LINK, 0, nullptr, {110, 267, 100, 10}, true, false},
-    {IDCANCEL, L"Button", BS_PUSHBUTTON, L"Cancel", {346, 265, 44, 14}, true, false},
-    {IDOK, L"Button", BS_DEFPUSHBUTTON, L"Save", {396, 265, 44, 14}, true, false},
-};
-
-std::wstring ClassOf(HWND window)
-{
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
-std::wstring TextOf(HWND window)
-{
-    wchar_t text[128] = {};
-    GetWindowTextW(window, text, 128);
-    return text;
-}
-
-// Pixels of a template rectangle: the dialog manager converts position and size separately.
-RECT PixelRect(HWND dialog, const RECT& units)
-{
-    RECT pixels = units;
-    MapDialogRect(dialog, &pixels);
-    pixels.right += pixels.left;
-    pixels.bottom += pixels.top;
-    return pixels;
-}
-
-RECT ChildRect(HWND dialog, HWND child)
-{
-    RECT rect;
-    GetWindowRect(child, &rect);
-    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
-// Where the template put a control. The height of a drop-down list's template includes the
-// opened list, whose final height the platform works out; only the closed field's top is kept.
-RECT PlacedRect(HWND dialog, HWND control, const RECT& expected)
-{
-    RECT placed = ChildRect(dialog, control);
-    if (CompareStringOrdinal(ClassOf(control).c_str(), -1, L"ComboBox", -1, TRUE) == CSTR_EQUAL)
-        placed.bottom = expected.bottom;
-    return placed;
-}
-
-::testing::AssertionResult SameRect(const RECT& actual, const RECT& expected)
-{
-    if (EqualRect(&actual, &expected))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "(" << actual.left << "," << actual.top << ")-(" << actual.right << ","
-           << actual.bottom << ") instead of (" << expected.left << "," << expected.top << ")-("
-           << expected.right << "," << expected.bottom << ")";
-}
-
-TEST_F(ConfigDialog, BuildsEveryControlOfTheLayoutInTabOrder)
-{
-    Settings settings;
-    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
-        EXPECT_EQ(GetWindow(dialog, GW_OWNER), nullptr) << "no host window: no owner";
-        const DWORD style = static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE));
-        const DWORD wanted = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-        EXPECT_EQ(style & wanted, wanted) << std::hex << "dialog style " << style;
-        EXPECT_EQ(GetWindowLongW(dialog, GWL_EXSTYLE) & ~(WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE |
-                                                          WS_EX_CONTROLPARENT),
-                  0);
-        RECT client;
-        GetClientRect(dialog, &client);
-        EXPECT_TRUE(SameRect(client, PixelRect(dialog, {0, 0, 450, 286}))) << "client area";
-
-        // Children in creation order; the preview's own window comes last.
-        HWND child = GetWindow(dialog, GW_CHILD);
-        for (const ControlSpec& spec : kControls) {
-            ASSERT_NE(child, nullptr) << "missing control " << spec.id;
-            SCOPED_TRACE(testing::Message() << "control " << spec.id << " '"
-                                            << (spec.text ? spec.text : L"") << "'");
-            EXPECT_EQ(GetDlgCtrlID(child), spec.id);
-            EXPECT_EQ(CompareStringOrdinal(ClassOf(child).c_str(), -1, spec.className, -1, TRUE),
-                      CSTR_EQUAL)
-                << "class " << ClassOf(child);
-            if (spec.text) {
-                EXPECT_EQ(TextOf(child), spec.text);
-            }
-            const RECT expected = PixelRect(dialog, spec.units);
-            EXPECT_TRUE(SameRect(PlacedRect(dialog, child, expected), expected));
-            const LONG childStyle = GetWindowLongW(child, GWL_STYLE);
-            EXPECT_EQ(childStyle & 0xFF, spec.kind) << std::hex << "style " << childStyle;
-            EXPECT_EQ((childStyle & WS_TABSTOP) != 0, spec.tabStop);
-            EXPECT_EQ((childStyle & WS_GROUP) != 0, spec.group);
-            // The placeholder is hidden once the preview lies over it.
-            EXPECT_EQ((childStyle & WS_VISIBLE) != 0, spec.id != IDC_PREVIEW);
-            child = GetWindow(child, GW_HWNDNEXT);
-        }
-        EXPECT_EQ(child, PreviewWindow(dialog));
-
-
-        // Every list's entries, in the order of the values they stand for.
-        const struct {
-            int id;
-            std::vector<std::wstring> entries;
-        } lists[] = {
-            {IDC_ENCODING,
-             {L"Matrix", L"Binary", L"Hexadecimal", L"Decimal", L"DNA", L"Unicode katakana", L"Custom"}},
-            {IDC_PALETTE, {L"Green", L"Amber", L"Blue", L"Red", L"White", L"Custom"}},
-            {IDC_FRAME_RATE,
-             {L"Up to 60 frames a second", L"The display's refresh rate", L"30 frames a second (saves power)"}},
-            {IDC_MONITORS, {L"Each monitor its own rain", L"Main monitor only", L"One rain across all monitors"}},
-        };
-        for (const auto& list : lists) {
-            SCOPED_TRACE(testing::Message() << "list " << list.id);
-            ASSERT_EQ(SendDlgItemMessageW(dialog, list.id, CB_GETCOUNT, 0, 0),
-                      static_cast<LRESULT>(list.entries.size()));
-            for (std::size_t i = 0; i < list.entries.size(); ++i) {
-                wchar_t name[64] = {};
-                SendDlgItemMessageW(dialog, list.id, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(name));
-                EXPECT_EQ(std::wstring(name), list.entries[i]);
-            }
-        }
-
-        LITEM link = {};
-        link.mask = LIF_ITEMINDEX | LIF_URL;
-        link.iLink = 0;
-        ASSERT_TRUE(SendDlgItemMessageW(dialog, IDC_PROJECT_LINK, LM_GETITEM, 0,
-                                        reinterpret_cast<LPARAM>(&link)));
-        EXPECT_STREQ(link.szUrl, kProjectPage);
-    });
-}
+using ConfigDialog = ConfigDialogFixture;
 
 TEST_F(ConfigDialog, IsOwnedByTheHostWindowAndDisablesIt)
 {
@@ -484,6 +48,63 @@ TEST_F(ConfigDialog, IsOwnedByTheHostWindowAndDisablesIt)
 }
 
 // ---- from the record to the controls and back -------------------------------------------------
+
+// The entry a list shows, or "<none>".
+std::wstring SelectedLabel(HWND dialog, int id)
+{
+    const LRESULT index = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR)
+        return L"<none>";
+    wchar_t name[64] = {};
+    SendDlgItemMessageW(dialog, id, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(name));
+    return name;
+}
+
+// What a text box shows of a record's text: up to its zero, at most the units the box holds.
+std::wstring ShownText(const SettingsText& text)
+{
+    std::size_t length = 0;
+    while (length < GF_CUSTOM_GLYPHS_UNITS - 1 && text[length] != 0)
+        ++length;
+    return std::wstring(reinterpret_cast<const wchar_t*>(text), length);
+}
+
+// Every field of `record` as its control shows it: a slider's position on 0..1000, a list's entry
+// (the first for a value no entry stands for), a check box's mark, a text box's text, and the
+// colour the "Custom…" button stands for.
+void ExpectControlsShow(HWND dialog, const Settings& record)
+{
+    for (const SettingsField& field : kSettingsFields) {
+        SCOPED_TRACE(testing::Message() << "field " << field.name);
+        switch (field.control) {
+        case FieldControl::Slider:
+            EXPECT_EQ(Position(dialog, field.controlId), SliderPositionFromValue(record.*field.real));
+            EXPECT_EQ(SendDlgItemMessageW(dialog, field.controlId, TBM_GETRANGEMIN, 0, 0), 0);
+            EXPECT_EQ(SendDlgItemMessageW(dialog, field.controlId, TBM_GETRANGEMAX, 0, 0), 1000);
+            break;
+        case FieldControl::ComboBox: {
+            const int32_t value = record.*field.integer;
+            const bool known = value >= 0 && value < field.choiceCount;
+            EXPECT_EQ(SendDlgItemMessageW(dialog, field.controlId, CB_GETCURSEL, 0, 0), known ? value : 0);
+            break;
+        }
+        case FieldControl::CheckBox:
+            EXPECT_EQ(Checked(dialog, field.controlId), record.*field.integer != 0);
+            break;
+        case FieldControl::Edit: {
+            wchar_t shown[2 * GF_CUSTOM_GLYPHS_UNITS] = {};
+            GetDlgItemTextW(dialog, field.controlId, shown, static_cast<int>(std::size(shown)));
+            EXPECT_EQ(std::wstring(shown), ShownText(record.*field.text));
+            break;
+        }
+        case FieldControl::ColourButton:
+            EXPECT_EQ(StateOfDialog(dialog).customColour, record.*field.integer);
+            break;
+        case FieldControl::None:
+            break;
+        }
+    }
+}
 
 TEST_F(ConfigDialog, ShowsTheRecordInTheControls)
 {
@@ -525,17 +146,9 @@ TEST_F(ConfigDialog, ShowsTheRecordInTheControls)
             EXPECT_EQ(Position(dialog, IDC_SPEED), c.speed);
             EXPECT_EQ(Position(dialog, IDC_BLOOM_INTENSITY), c.glow);
             EXPECT_EQ(Position(dialog, IDC_GLYPH_SIZE), c.size);
-            for (int id : {IDC_DENSITY, IDC_SPEED, IDC_BLOOM_INTENSITY, IDC_GLYPH_SIZE})
-                EXPECT_EQ(SendDlgItemMessageW(dialog, id, TBM_GETRANGEMAX, 0, 0), 1000);
-            EXPECT_EQ(SelectedEncodingName(dialog), c.encoding);
+            EXPECT_EQ(SelectedLabel(dialog, IDC_ENCODING), c.encoding);
             EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_FRAME_RATE, CB_GETCURSEL, 0, 0), c.frameRate);
-            const int32_t switches[] = {c.settings.fog,       c.settings.waves,
-                                        c.settings.panning,   c.settings.textured,
-                                        c.settings.wireframe, c.settings.showFPS,
-                                        c.settings.bloom,     c.settings.hdr};
-            for (int i = 0; i < 8; ++i)
-                EXPECT_EQ(Checked(dialog, IDC_FOG + i), switches[i] != 0) << "check box " << i;
-            EXPECT_EQ(Checked(dialog, IDC_POWER_SAVER), c.settings.powerSaverOnBattery != 0);
+            ExpectControlsShow(dialog, c.settings);
             EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDC_BLOOM_INTENSITY)) != FALSE,
                       c.settings.bloom != 0);
         });
@@ -603,15 +216,14 @@ TEST_F(ConfigDialog, BloomGlowSwitchesTheGlowSliderButKeepsItsValue)
     EXPECT_EQ(settings.bloomIntensity, 0.749);
 }
 
-// Which controls the dialog enables: "Custom…", the glow slider and the glyph box as the rules
-// say, every other control of a settings field always.
+// Which controls the dialog enables: "Custom…", the glow slider and the glyph box as given, every
+// control whose row has no enable rule always.
 void ExpectEnabled(HWND dialog, bool customColour, bool glow, bool glyphBox, const char* when)
 {
     SCOPED_TRACE(when);
     for (const SettingsField& field : kSettingsFields) {
-        if (field.control != FieldControl::None && field.controlId != IDC_BLOOM_INTENSITY &&
-            field.controlId != IDC_CUSTOM_GLYPHS) {
-            EXPECT_TRUE(Enabled(dialog, field.controlId)) << "control " << field.controlId;
+        if (field.control != FieldControl::None && field.enabledWhen.when == EnableRule::When::Always) {
+            EXPECT_TRUE(Enabled(dialog, field.controlId)) << field.name;
         }
     }
     EXPECT_EQ(Enabled(dialog, IDC_CUSTOM_COLOUR), customColour) << "the Custom button";
@@ -650,181 +262,84 @@ TEST_F(ConfigDialog, EnableRulesFollowThePaletteAndTheGlowSwitch)
 
 // ---- the live preview --------------------------------------------------------------------------
 
-TEST_F(ConfigDialog, PreviewLiesExactlyOverThePlaceholder)
+// The value of a number field, whatever its kind.
+double NumberOf(const SettingsField& field, const Settings& settings)
 {
-    Settings settings;
-    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
-        ASSERT_NE(PreviewRenderer(dialog), nullptr);
-        ASSERT_NE(PreviewWindow(dialog), nullptr);
-        EXPECT_TRUE(PreviewRenderer(dialog)->IsReady());
-        EXPECT_EQ(GetParent(PreviewWindow(dialog)), dialog);
-        EXPECT_NE(GetWindowLongW(PreviewWindow(dialog), GWL_STYLE) & WS_VISIBLE, 0);
-        EXPECT_EQ(ClassOf(PreviewWindow(dialog)), L"GFConfigPreview");
-        const RECT expected = PixelRect(dialog, {10, 7, 280, 118});
-        EXPECT_TRUE(SameRect(ChildRect(dialog, PreviewWindow(dialog)), expected));
-        EXPECT_EQ(GetWindowLongW(GetDlgItem(dialog, IDC_PREVIEW), GWL_STYLE) & WS_VISIBLE, 0);
-        EXPECT_EQ(PreviewRenderer(dialog)->Width(), static_cast<uint32_t>(expected.right - expected.left));
-        EXPECT_EQ(PreviewRenderer(dialog)->Height(), static_cast<uint32_t>(expected.bottom - expected.top));
-    });
+    return field.kind == FieldKind::Double ? settings.*field.real : settings.*field.integer;
 }
 
-// What the user sets reaches the preview's renderer with the very notification.
+// The user makes the rule of `field` true through the control it depends on: ticks the switch or
+// picks the entry, key by key.
+void EnableByHand(HWND dialog, const SettingsField& field)
+{
+    const EnableRule& rule = field.enabledWhen;
+    for (const SettingsField& other : kSettingsFields) {
+        if (other.integer == nullptr || other.integer != rule.field)
+            continue;
+        if (rule.when == EnableRule::When::On && !Checked(dialog, other.controlId))
+            Click(dialog, other.controlId);
+        if (rule.when == EnableRule::When::Equals) {
+            KeyOn(dialog, other.controlId, VK_HOME);
+            for (int32_t entry = 0; entry < rule.value; ++entry)
+                KeyOn(dialog, other.controlId, VK_DOWN);
+        }
+    }
+}
+
+// The user changes the control of `field`, and the value it shows then: a slider one step (back
+// from its end), a list one entry (up from its last), a check box or the "Custom…" button clicked
+// (the picker stand-in answers kPickedColour).
+double ChangeByHand(HWND dialog, const SettingsField& field)
+{
+    const int id = field.controlId;
+    switch (field.control) {
+    case FieldControl::Slider:
+        KeyOn(dialog, id, Position(dialog, id) < kSliderMaxPosition ? VK_RIGHT : VK_LEFT);
+        return SliderValueFromPosition(Position(dialog, id));
+    case FieldControl::ComboBox: {
+        const LRESULT last = SendDlgItemMessageW(dialog, id, CB_GETCOUNT, 0, 0) - 1;
+        KeyOn(dialog, id, SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0) < last ? VK_DOWN : VK_UP);
+        return static_cast<double>(SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0));
+    }
+    case FieldControl::CheckBox:
+        Click(dialog, id);
+        return Checked(dialog, id) ? 1 : 0;
+    case FieldControl::ColourButton:
+        Click(dialog, id);
+        return kPickedColour;
+    case FieldControl::Edit:
+    case FieldControl::None:
+        break;
+    }
+    return 0;
+}
+
+// What the user sets reaches the preview's renderer with the very notification: every control of
+// the table in turn, a disabled one once the user has enabled it, from the defaults on. (Typed
+// glyphs wait for a pause in the typing: TypedGlyphsReachThePreviewOnceTheTypingPauses.)
 TEST_F(ConfigDialog, EveryChangeReachesThePreviewAtOnce)
 {
-    struct Step {
-        const char* what;
-        std::function<void(HWND)> act;
-        std::function<bool(const Settings&)> seen;
-    };
-    const Step steps[] = {
-        {"density slider", [](HWND d) { KeyOn(d, IDC_DENSITY, VK_RIGHT); },
-         [](const Settings& s) { return s.density == 0.421; }},
-        {"speed slider", [](HWND d) { KeyOn(d, IDC_SPEED, VK_HOME); },
-         [](const Settings& s) { return s.speed == 0.0; }},
-        {"glow slider", [](HWND d) { KeyOn(d, IDC_BLOOM_INTENSITY, VK_END); },
-         [](const Settings& s) { return s.bloomIntensity == 1.0; }},
-        {"glyph size slider", [](HWND d) { KeyOn(d, IDC_GLYPH_SIZE, VK_LEFT); },
-         [](const Settings& s) { return s.glyphSize == 0.499; }},
-        {"glyph set", [](HWND d) { KeyOn(d, IDC_ENCODING, VK_DOWN); },
-         [](const Settings& s) { return s.encoding == 1; }},
-        {"Fog", [](HWND d) { Click(d, IDC_FOG); }, [](const Settings& s) { return s.fog == 0; }},
-        {"Waves", [](HWND d) { Click(d, IDC_WAVES); },
-         [](const Settings& s) { return s.waves == 0; }},
-        {"Panning", [](HWND d) { Click(d, IDC_PANNING); },
-         [](const Settings& s) { return s.panning == 1; }},
-        {"Textured", [](HWND d) { Click(d, IDC_TEXTURED); },
-         [](const Settings& s) { return s.textured == 0; }},
-        {"Wireframe", [](HWND d) { Click(d, IDC_WIREFRAME); },
-         [](const Settings& s) { return s.wireframe == 1; }},
-        {"Show frame rate", [](HWND d) { Click(d, IDC_SHOWFPS); },
-         [](const Settings& s) { return s.showFPS == 1; }},
-        {"Bloom glow", [](HWND d) { Click(d, IDC_BLOOM); },
-         [](const Settings& s) { return s.bloom == 0; }},
-        {"HDR highlights", [](HWND d) { Click(d, IDC_HDR); },
-         [](const Settings& s) { return s.hdr == 0; }},
-        {"palette", [](HWND d) { KeyOn(d, IDC_PALETTE, VK_DOWN); },
-         [](const Settings& s) { return s.palette == GF_PALETTE_AMBER; }},
-        {"Custom palette", [](HWND d) { KeyOn(d, IDC_PALETTE, VK_END); },
-         [](const Settings& s) { return s.palette == GF_PALETTE_CUSTOM; }},
-        {"Custom colour", [](HWND d) { Click(d, IDC_CUSTOM_COLOUR); },
-         [](const Settings& s) { return s.customColor == kPickedColour; }},
-        {"frame rate", [](HWND d) { KeyOn(d, IDC_FRAME_RATE, VK_END); },
-         [](const Settings& s) { return s.frameRate == GF_FRAME_RATE_30; }},
-        {"power saver on battery", [](HWND d) { Click(d, IDC_POWER_SAVER); },
-         [](const Settings& s) { return s.powerSaverOnBattery == 0; }},
-        {"Reset to Defaults", [](HWND d) { Click(d, IDC_RESET); },
-         [](const Settings& s) { return SameSettings(s, Settings{}); }},
-    };
     Settings settings; // the defaults
     g_dialogSeams.pickColour = PickFixedColour;
-    RunDialog(settings, Close::CancelButton, [&steps](HWND dialog) {
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
         ASSERT_NE(PreviewRenderer(dialog), nullptr);
-        for (const Step& step : steps) {
-            step.act(dialog);
-            EXPECT_TRUE(step.seen(PreviewRenderer(dialog)->CurrentSettings()))
-                << step.what << ": preview has " << Describe(PreviewRenderer(dialog)->CurrentSettings());
+        auto previewed = [dialog] { return PreviewRenderer(dialog)->CurrentSettings(); };
+        for (const SettingsField& field : kSettingsFields) {
+            if (field.control == FieldControl::None || field.control == FieldControl::Edit)
+                continue;
+            SCOPED_TRACE(testing::Message() << "field " << field.name);
+            if (!Enabled(dialog, field.controlId))
+                EnableByHand(dialog, field);
+            ASSERT_TRUE(Enabled(dialog, field.controlId));
+            const double before = NumberOf(field, previewed());
+            const double shown = ChangeByHand(dialog, field);
+            EXPECT_NE(shown, before) << "the user's change changed nothing";
+            EXPECT_EQ(NumberOf(field, previewed()), shown) << "preview has " << Describe(previewed());
         }
+        Click(dialog, IDC_RESET);
+        EXPECT_SETTINGS(previewed(), Settings{}) << "after Reset to Defaults";
     });
     EXPECT_SETTINGS(settings, Settings{}) << "the preview works on a copy";
-}
-
-// A minimised dialog's preview draws nothing on its timer; restored, it goes on at once.
-TEST_F(ConfigDialog, PreviewSkipsItsFramesWhileTheDialogIsMinimised)
-{
-    Settings settings;
-    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
-        ASSERT_NE(PreviewRenderer(dialog), nullptr);
-        auto tick = [dialog] { SendMessageW(dialog, WM_TIMER, kLivePreviewTimerId, 0); };
-        tick();
-        const uint64_t shown = PreviewRenderer(dialog)->FramesDrawn();
-        ASSERT_GE(shown, 1u);
-        ShowWindow(dialog, SW_MINIMIZE);
-        ASSERT_TRUE(IsIconic(dialog));
-        for (int i = 0; i < 3; ++i)
-            tick();
-        EXPECT_EQ(PreviewRenderer(dialog)->FramesDrawn(), shown);
-        ShowWindow(dialog, SW_RESTORE);
-        tick();
-        EXPECT_EQ(PreviewRenderer(dialog)->FramesDrawn(), shown + 1);
-    });
-}
-
-// The preview runs at the frame rate the dialog shows, from the record's on: the timer's period and
-// the rain's step per tick follow the list, and the display's refresh rate previews as 60.
-TEST_F(ConfigDialog, PreviewPacesItselfByTheFrameRateShown)
-{
-    struct Step {
-        const char* what;
-        std::function<void(HWND)> act;
-        UINT periodMs;
-        float frameStep;
-    };
-    const Step steps[] = {
-        {"30 frames a second, as stored", [](HWND) {}, 33, 1.0f / 30.0f},
-        {"up to 60", [](HWND d) { KeyOn(d, IDC_FRAME_RATE, VK_HOME); }, 16, 1.0f / 60.0f},
-        {"30 again", [](HWND d) { KeyOn(d, IDC_FRAME_RATE, VK_END); }, 33, 1.0f / 30.0f},
-        {"the display's refresh rate", [](HWND d) { KeyOn(d, IDC_FRAME_RATE, VK_UP); }, 16, 1.0f / 60.0f},
-        {"30, then Reset to Defaults",
-         [](HWND d) {
-             KeyOn(d, IDC_FRAME_RATE, VK_END);
-             Click(d, IDC_RESET);
-         },
-         16, 1.0f / 60.0f},
-    };
-    Settings settings = StoredSettings();
-    RunDialog(settings, Close::CancelButton, [&steps](HWND dialog) {
-        ASSERT_NE(PreviewRenderer(dialog), nullptr);
-        for (const Step& step : steps) {
-            SCOPED_TRACE(step.what);
-            step.act(dialog);
-            EXPECT_EQ(LivePreviewOf(dialog).pace.timerPeriodMs, step.periodMs);
-            const float before = RendererTestAccess::CameraTime(*PreviewRenderer(dialog));
-            SendMessageW(dialog, WM_TIMER, kLivePreviewTimerId, 0);
-            EXPECT_NEAR(RendererTestAccess::CameraTime(*PreviewRenderer(dialog)) - before, step.frameStep, 1e-6);
-        }
-    });
-}
-
-// The preview decides between HDR and 8-bit again once the dialog has been moved or the displays
-// changed, not at every step of a drag. The monitors' HDR state is the test's, as the bench has none.
-TEST_F(ConfigDialog, PreviewDecidesItsOutputAgainAfterAMoveOrADisplayChange)
-{
-    struct Step {
-        const char* what;
-        int monitorsHdr;
-        UINT message;
-        DXGI_FORMAT format;
-    };
-    const Step steps[] = {
-        {"HDR reported, nothing said yet", 1, WM_NULL, DXGI_FORMAT_B8G8R8A8_UNORM},
-        {"a drag ended", 1, WM_EXITSIZEMOVE, DXGI_FORMAT_R16G16B16A16_FLOAT},
-        {"HDR switched off", 0, WM_DISPLAYCHANGE, DXGI_FORMAT_B8G8R8A8_UNORM},
-    };
-    Settings settings; // HDR highlights on
-    RunDialog(settings, Close::CancelButton, [&steps](HWND dialog) {
-        ASSERT_NE(PreviewRenderer(dialog), nullptr);
-        for (const Step& step : steps) {
-            SCOPED_TRACE(step.what);
-            RendererTestAccess::SetMonitorsHdr(*PreviewRenderer(dialog), step.monitorsHdr);
-            SendMessageW(dialog, step.message, 0, 0);
-            SendMessageW(dialog, WM_TIMER, kLivePreviewTimerId, 0);
-            EXPECT_EQ(RendererTestAccess::BufferFormat(*PreviewRenderer(dialog)), step.format);
-            EXPECT_TRUE(PreviewRenderer(dialog)->IsReady());
-        }
-    });
-}
-
-TEST_F(ConfigDialog, AnotherGlyphSetRebuildsThePreviewAtlasAtOnce)
-{
-    Settings settings; // Matrix
-    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
-        ASSERT_NE(PreviewRenderer(dialog), nullptr);
-        EXPECT_EQ(PreviewRenderer(dialog)->Atlas().encoding, 0);
-        const int glyphsBefore = PreviewRenderer(dialog)->Atlas().glyphCount;
-        KeyOn(dialog, IDC_ENCODING, VK_DOWN); // Binary
-        EXPECT_EQ(PreviewRenderer(dialog)->Atlas().encoding, 1);
-        EXPECT_NE(PreviewRenderer(dialog)->Atlas().glyphCount, glyphsBefore);
-    });
 }
 
 // Dropping the list down (or closing it) without a new selection is not a change; the preview
@@ -842,37 +357,6 @@ TEST_F(ConfigDialog, OpeningTheGlyphListAloneLeavesThePreviewAlone)
         KeyOn(dialog, IDC_ENCODING, VK_DOWN);
         EXPECT_EQ(PreviewRenderer(dialog)->CurrentSettings().wireframe, 1);
     });
-}
-
-TEST_F(ConfigDialog, WorksWithoutPreviewWhenItsRendererCannotStart)
-{
-    WithoutPreview();
-    Settings settings = StoredSettings();
-    EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
-        EXPECT_EQ(PreviewRenderer(dialog), nullptr);
-        EXPECT_EQ(PreviewWindow(dialog), nullptr);
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_PREVIEW))) << "the area stays empty";
-        Click(dialog, IDC_BLOOM);
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_BLOOM_INTENSITY)));
-        KeyOn(dialog, IDC_DENSITY, VK_END);
-        KeyOn(dialog, IDC_ENCODING, VK_HOME);
-        Click(dialog, IDC_FOG);
-        KeyOn(dialog, IDC_GLYPH_SIZE, VK_HOME);
-        KeyOn(dialog, IDC_FRAME_RATE, VK_UP);
-        Click(dialog, IDC_POWER_SAVER);
-    }));
-    Settings expected = StoredSettings();
-    expected.speed = 0.421;
-    expected.waves = 1;
-    expected.bloom = 0;
-    expected.density = 1.0;
-    expected.encoding = 0;
-    expected.fog = 1;
-    expected.glyphSize = 0.0;
-    expected.frameRate = GF_FRAME_RATE_DISPLAY;
-    expected.powerSaverOnBattery = 1;
-    EXPECT_SETTINGS(settings, expected);
-    EXPECT_SETTINGS(LoadSettings(), expected) << "the next run reads them";
 }
 
 // ---- a Save the registry refuses ---------------------------------------------------------------
@@ -1136,8 +620,8 @@ TEST_F(ConfigDialog, CustomButtonOpensThePickerOnlyForCustom)
         KeyOn(dialog, IDC_PALETTE, VK_END);
         EXPECT_TRUE(IsWindowEnabled(custom)) << "enabled as soon as Custom is chosen";
         Click(dialog, IDC_CUSTOM_COLOUR);
-        EXPECT_EQ(g_pickerCalls, 1);
-        EXPECT_EQ(g_pickerShown, 0x00336699) << "the picker starts from the stored colour";
+        EXPECT_EQ(g_picker.count, 1);
+        EXPECT_EQ(g_picker.shown, 0x00336699) << "the picker starts from the stored colour";
         KeyOn(dialog, IDC_PALETTE, VK_HOME);
         EXPECT_FALSE(IsWindowEnabled(custom));
         KeyOn(dialog, IDC_PALETTE, VK_END);
@@ -1161,7 +645,7 @@ TEST_F(ConfigDialog, CancelledPickerKeepsTheColourAndResetRestoresGreen)
     // Save tells what the dialog held after the cancelled picker.
     EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
         Click(dialog, IDC_CUSTOM_COLOUR);
-        EXPECT_EQ(g_pickerCalls, 1);
+        EXPECT_EQ(g_picker.count, 1);
     }));
     EXPECT_EQ(settings.palette, GF_PALETTE_CUSTOM);
     EXPECT_EQ(settings.customColor, 0x00336699);

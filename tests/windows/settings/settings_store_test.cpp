@@ -198,31 +198,15 @@ TEST_F(SettingsStore, EmptyKeyGivesTheDefaults)
 
 TEST_F(SettingsStore, SaveCreatesThePathAndWritesEveryValueTyped)
 {
-    Settings saved;
-    saved.density = std::nextafter(0.3, 1.0); // not a short decimal: any rounding would show
-    saved.speed = 1.0 / 3.0;
-    saved.bloomIntensity = 0.0;
-    saved.encoding = 5;
-    saved.fog = 7;
-    saved.waves = 0;
-    saved.panning = -1;
-    saved.textured = 0;
-    saved.wireframe = 1;
-    saved.showFPS = 1;
-    saved.bloom = 0;
-    saved.hdr = 0;
-    saved.monitors = 2;
-    saved.palette = 5;
-    saved.customColor = 0x00A0B1C2;
-    saved.glyphSize = std::nextafter(0.5, 0.0);
-    saved.frameRate = GF_FRAME_RATE_30;
-    saved.powerSaverOnBattery = 0;
     const wchar_t typed[] = L"A\U0001F600\u30A2 z"; // a surrogate pair among them
-    std::memcpy(saved.customGlyphs, typed, sizeof typed);
+    const Settings saved = EveryFieldChanged(typed); // doubles no short decimal gives: any rounding would show
     EXPECT_TRUE(SaveSettings(saved));
 
     // The names, types and sizes as another reader of the registry sees them.
+    const Settings defaults;
     for (const SettingsField& field : kSettingsFields) {
+        EXPECT_NE(std::memcmp(StoredBytesOf(field, saved), StoredBytesOf(field, defaults), StoredSizeOf(field)), 0)
+            << field.name << " saved as its default tells nothing";
         const RawValue raw = Read(field.name);
         ASSERT_EQ(raw.status, ERROR_SUCCESS) << field.name;
         if (field.kind == FieldKind::Text) {

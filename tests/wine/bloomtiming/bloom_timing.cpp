@@ -1,13 +1,13 @@
 // bloom_timing.cpp - the GPU time of every pass of a frame, from Direct3D 11 timestamp queries,
 // for three post chains drawn over the same rain: bloom off (the plain copy), the former bloom
-// (bright pass and four blur passes at half size, rebuilt by the test access) and the renderer's
+// (bright pass and four blur passes at half size, rebuilt by headless_scene.h) and the renderer's
 // current bloom (bright pass and two blur passes at quarter size). A measurement, not a test: it
-// prints a table.
+// prints a table. The rain is a renderer's; a scene of the renderer's drawing parts draws it.
 //
 //   bloom_timing.exe [frames [width height]]     (default 100 frames at 1920 x 1080)
 //
 // The rain first runs for a minute without drawing, so the volume is full. Every measured frame
-// steps the rain by 1/60 s, draws the glyphs once into the scene target and then runs the three
+// steps the rain by 1/60 s, draws its glyphs once into the scene target and then runs the three
 // chains one after another (their order rotating from frame to frame), each ending in the final
 // picture; a timestamp (with a flush, see Stamp) follows every pass, and a disjoint query spans
 // the frame. A frame whose disjoint query reports a change of clock is left out. Five frames warm
@@ -20,12 +20,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "render/renderer_test_access.h"
+#include "render/headless_scene.h"
+#include "render/renderer.h"
+#include "render/renderer_probe.h"
 
 namespace {
 
-using Access = RendererTestAccess;
 using Microsoft::WRL::ComPtr;
+using PostPass = HeadlessScene::PostPass;
 
 const float kStep = 1.0f / 60.0f;
 const int kWarmUpFrames = 5;
@@ -33,7 +35,7 @@ const int kWarmUpFrames = 5;
 struct Chain {
     const char* title;
     std::vector<const char*> passNames;
-    std::vector<Access::PostPass> passes;
+    std::vector<PostPass> passes;
     std::vector<double> sums; // milliseconds per pass, summed over the measured frames
 };
 
@@ -78,33 +80,34 @@ int Measure(int frames, uint32_t width, uint32_t height)
     Settings s; // the defaults: textured, fog, waves, bloom at the default glow
     s.bloom = 0;
     Renderer r;
-    if (!r.InitHeadless(width, height, s, 0)) {
+    HeadlessScene scene;
+    if (!r.InitHeadless(width, height, s, 0) || !scene.Init(width, height, s)) {
         fprintf(stderr, "bloom_timing: the renderer did not initialise (see Glimmerfall.log)\n");
         return 1;
     }
-    ID3D11Device* device = Access::Device(r);
-    ID3D11DeviceContext* ctx = Access::Context(r);
+    ID3D11Device* device = scene.output.Device();
+    ID3D11DeviceContext* ctx = scene.output.Context();
 
-    Access::PostPass list[Access::kMaxPostPasses];
+    PostPass list[HeadlessScene::kMaxPostPasses];
     Chain off = {"bloom off", {"copy"}, {}, {}};
-    int count = Access::PostPasses(r, list);
+    int count = scene.PostPasses(list);
     off.passes.assign(list, list + count);
 
     s.bloom = 1;
-    r.ApplySettings(s);
+    scene.settings = s;
     Chain current = {"current bloom (quarter size)", {"bright pass to 1/4", "blur x", "blur y", "composite"}, {}, {}};
-    count = Access::PostPasses(r, list);
+    count = scene.PostPasses(list);
     current.passes.assign(list, list + count);
     current.passNames.resize(current.passes.size(), "?");
 
-    Access::HalfSizeBloom half;
-    if (!Access::MakeHalfSizeBloom(r, half)) {
+    HeadlessScene::HalfSizeBloom half;
+    if (!scene.MakeHalfSizeBloom(half)) {
         fprintf(stderr, "bloom_timing: the half-size targets could not be made\n");
         return 1;
     }
     Chain former = {"former bloom (half size)",
                     {"bright pass to 1/2", "blur x", "blur y", "blur x", "blur y", "composite"}, {}, {}};
-    former.passes.assign(half.passes, half.passes + Access::HalfSizeBloom::kPasses);
+    former.passes.assign(half.passes, half.passes + HeadlessScene::HalfSizeBloom::kPasses);
 
     Chain* chains[3] = {&off, &former, &current};
     size_t stamps = 2; // frame start, after the glyphs
@@ -127,14 +130,15 @@ int Measure(int frames, uint32_t width, uint32_t height)
             return 1;
         }
 
-    Access::StepRain(r, 60 * 60, kStep);
+    StepRain(r, 60 * 60, kStep);
     double glyphSum = 0.0;
     int measured = 0, skipped = 0;
     for (int frame = 0; frame < kWarmUpFrames + frames; ++frame) {
-        Access::StepRain(r, 1, kStep);
+        StepRain(r, 1, kStep);
+        const std::vector<GFGlyphInstance> rain = RainRecords(r);
         ctx->Begin(disjoint.Get());
         ctx->End(ts[0].Get());
-        Access::DrawRainScene(r);
+        scene.DrawGlyphs(rain);
         Stamp(ctx, ts[1].Get());
         size_t next = 2;
         size_t firstStamp[3];
@@ -142,8 +146,8 @@ int Measure(int frames, uint32_t width, uint32_t height)
             const int c = (frame + k) % 3;
             firstStamp[c] = next;
             Chain& chain = *chains[c];
-            Access::RunPostPasses(r, chain.passes.data(), static_cast<int>(chain.passes.size()),
-                                  [&](int) { Stamp(ctx, ts[next++].Get()); });
+            scene.RunPostPasses(chain.passes.data(), static_cast<int>(chain.passes.size()),
+                                [&](int) { Stamp(ctx, ts[next++].Get()); });
         }
         ctx->End(disjoint.Get());
         ctx->Flush();
@@ -178,7 +182,7 @@ int Measure(int frames, uint32_t width, uint32_t height)
     char adapter[256];
     AdapterName(device, adapter, sizeof(adapter));
     printf("bloom timing: %ux%u, %s, %d glyphs, %d frames measured (%d left out), default settings\n", width,
-           height, adapter, Access::InstanceCount(r), measured, skipped);
+           height, adapter, scene.pipeline.InstanceCount(), measured, skipped);
     printf("  %-34s %8.3f ms\n", "glyph pass (shared)", glyphSum / measured);
     double totals[3];
     for (int c = 0; c < 3; ++c) {
@@ -186,7 +190,7 @@ int Measure(int frames, uint32_t width, uint32_t height)
         printf("  %s\n", chain.title);
         totals[c] = 0.0;
         for (size_t p = 0; p < chain.passes.size(); ++p) {
-            const Access::PostPass& pass = chain.passes[p];
+            const PostPass& pass = chain.passes[p];
             const double avg = chain.sums[p] / measured;
             totals[c] += avg;
             char label[64];
@@ -202,11 +206,11 @@ int Measure(int frames, uint32_t width, uint32_t height)
            currentExtra, formerExtra > 0.0 ? currentExtra / formerExtra : 0.0);
 
     // The two bloom pictures of the last rain, compared as the tolerance test does.
-    Access::DrawRainScene(r);
-    Access::RunPostPasses(r, current.passes.data(), static_cast<int>(current.passes.size()));
-    const std::vector<uint8_t> a = Access::ReadPixels(r);
-    Access::RunPostPasses(r, former.passes.data(), static_cast<int>(former.passes.size()));
-    const std::vector<uint8_t> b = Access::ReadPixels(r);
+    scene.DrawGlyphs(RainRecords(r));
+    scene.RunPostPasses(current.passes.data(), static_cast<int>(current.passes.size()));
+    const std::vector<uint8_t> a = scene.Bytes();
+    scene.RunPostPasses(former.passes.data(), static_cast<int>(former.passes.size()));
+    const std::vector<uint8_t> b = scene.Bytes();
     int worst = 0;
     double sum = 0.0;
     for (size_t n = 0; n < a.size() && n < b.size(); ++n)

@@ -7,7 +7,7 @@ minimise button, and restored; then "/w" visible at each frame-rate setting (the
 frameRate, put back to the default afterwards), its frames a second (from the log's
 "frames: N in S s") and CPU time, side by side, for the default picture in "/w" at 1280x800 and
 for the lightest one (density 0, no bloom) in the "/p" preview at 320x200 (host_window.exe, next
-to SCR in the cross build; wined3d only, as Wine gives a child window no Vulkan surface); and, when SHELL_TEST_EXE (saver_windows_test.exe of
+to SCR in the cross build; wined3d only, as Wine gives a child window no Vulkan surface); and, when SHELL_TEST_EXE (display_power_test.exe of
 the cross build) is given, the in-process count of frames drawn while the display is reported off
 (its display-off case prints it). Not a test: it prints numbers to compare.
 

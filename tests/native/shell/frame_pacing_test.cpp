@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "render/frame_pacing.h"
+#include "shell/frame_pacing.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <set>
 
-#include "render/rain_seed.h"
+#include "common/rain_seed.h"
 
 namespace {
 

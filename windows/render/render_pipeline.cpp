@@ -1,35 +1,36 @@
-// renderer_pipeline.cpp - the Renderer's pipeline objects: the six shaders of shader_entry_points.h
-// made from the embedded HLSL's bytecode (compiled once per process), the glyph instance buffer and
-// its view, the constant buffers, the blend, sampler and rasterizer states, and the FP16 scene and
-// quarter-size bloom targets.
+// render_pipeline.cpp - the pipeline's objects: the six shaders of shader_entry_points.h made from
+// the process's bytecode, the glyph instance buffer and its view, the constant buffers, the blend,
+// sampler and rasterizer states, and the FP16 scene and quarter-size bloom targets.
 //
-// Everything but the colour targets is made once per device; the targets follow the window's
-// size (renderer_resize.cpp). No depth buffer exists: glyphs blend in instance order.
-#include "renderer.h"
+// Everything but the targets is made once per device; the targets follow the drawing's size. No
+// depth buffer exists: glyphs blend in instance order.
+#include "render_pipeline.h"
 
+#include "device_objects.h"
 #include "glyph_instances.h"
 #include "log/log.h"
 #include "render_targets.h"
-#include "shader_bytecode.h"
-#include "uniforms.h"
 
-// The bytecode is compiled once per process (shader_bytecode.cpp); a copy of its blobs stays here,
-// so a rebuilt device gets its shader objects without compiling, whatever text is kept then.
-bool Renderer::CompileShaders(const char* shaderText, size_t shaderTextLength)
+bool RenderPipeline::Create(ID3D11DeviceContext* context, const ShaderBytecode& bytecode,
+                            const OutputEncoding& encoding)
 {
-    const ShaderBytecode* code = CompiledShaderBytecode(shaderText, shaderTextLength);
-    if (!code)
+    if (!CreateShaders(bytecode) || !CreateInstanceBuffer(kMinInstanceCapacity) || !CreateConstantBuffers())
         return false;
-    bytecode_ = *code;
-    return true;
+    SetOutputEncoding(context, encoding);
+    return CreateBlendStates() && CreateSampler() && CreateRasterizer();
 }
 
-// The shader objects belong to this renderer's device.
-bool Renderer::CreateShaders()
+void RenderPipeline::Release()
+{
+    ReleaseAll(static_cast<PipelineDeviceObjects&>(*this));
+}
+
+// The shader objects belong to this pipeline's device.
+bool RenderPipeline::CreateShaders(const ShaderBytecode& bytecode)
 {
     for (int n = 0; n < kShaderEntryPointCount; ++n) {
         const ShaderEntryPoint& entry = kShaderEntryPoints[n];
-        ID3DBlob* b = bytecode_.entryPoint[n].Get();
+        ID3DBlob* b = bytecode.entryPoint[n].Get();
         if (entry.vertexShader)
             CHECK_HR(device_->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
                                                  (shaders_.*entry.vertexShader).ReleaseAndGetAddressOf()));
@@ -40,14 +41,8 @@ bool Renderer::CreateShaders()
     return true;
 }
 
-bool Renderer::CreateBuffersAndStates()
-{
-    return CreateInstanceBuffer(kMinInstanceCapacity) && CreateConstantBuffers() && CreateBlendStates() &&
-           CreateSampler() && CreateRasterizer();
-}
-
 // Glyph instances: refilled every frame by a discard map, read by instance index.
-bool Renderer::CreateInstanceBuffer(int32_t records)
+bool RenderPipeline::CreateInstanceBuffer(int32_t records)
 {
     D3D11_BUFFER_DESC bd = {};
     bd.ByteWidth = static_cast<UINT>(records) * static_cast<UINT>(sizeof(GFGlyphInstance));
@@ -73,22 +68,8 @@ bool Renderer::CreateInstanceBuffer(int32_t records)
     return true;
 }
 
-// Only settings and aspects that need more records than ever before come here; a frame never does.
-void Renderer::GrowInstanceBuffer()
-{
-    const int32_t bound = gf_sim_instance_bound(sim_);
-    if (bound <= instanceCapacity_)
-        return;
-    if (CreateInstanceBuffer(bound)) {
-        Log("instance buffer: %d records", bound);
-        return;
-    }
-    Log("instance buffer: %d records unavailable, drawing at most %d", bound, instanceCapacity_);
-    NoteDeviceLossAfterFailure("CreateBuffer");
-}
-
 // A dynamic buffer is mapped and rewritten by the CPU; a default one is updated in place.
-bool Renderer::CreateConstantBuffer(UINT bytes, D3D11_USAGE usage, ComPtr<ID3D11Buffer>& buffer)
+bool RenderPipeline::CreateConstantBuffer(UINT bytes, D3D11_USAGE usage, ComPtr<ID3D11Buffer>& buffer)
 {
     D3D11_BUFFER_DESC cd = {};
     cd.ByteWidth = bytes;
@@ -104,17 +85,14 @@ bool Renderer::CreateConstantBuffer(UINT bytes, D3D11_USAGE usage, ComPtr<ID3D11
 
 // Uniforms and PostParams change every frame or pass; the output encoding only with the display,
 // so it is written when it is set.
-bool Renderer::CreateConstantBuffers()
+bool RenderPipeline::CreateConstantBuffers()
 {
-    if (!CreateConstantBuffer(sizeof(Uniforms), D3D11_USAGE_DYNAMIC, uniformCB_) ||
-        !CreateConstantBuffer(sizeof(PostParams), D3D11_USAGE_DYNAMIC, postCB_) ||
-        !CreateConstantBuffer(sizeof(OutputParams), D3D11_USAGE_DEFAULT, outputCB_))
-        return false;
-    SetOutputEncoding(outputEncoding_);
-    return true;
+    return CreateConstantBuffer(sizeof(Uniforms), D3D11_USAGE_DYNAMIC, uniformCB_) &&
+           CreateConstantBuffer(sizeof(PostParams), D3D11_USAGE_DYNAMIC, postCB_) &&
+           CreateConstantBuffer(sizeof(OutputParams), D3D11_USAGE_DEFAULT, outputCB_);
 }
 
-bool Renderer::CreateBlendStates()
+bool RenderPipeline::CreateBlendStates()
 {
     // Premultiplied alpha for the glyphs: ONE * src + INV_SRC_ALPHA * dst.
     D3D11_BLEND_DESC bl = {};
@@ -139,7 +117,7 @@ bool Renderer::CreateBlendStates()
     return true;
 }
 
-bool Renderer::CreateSampler()
+bool RenderPipeline::CreateSampler()
 {
     D3D11_SAMPLER_DESC sm = {};
     sm.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
@@ -158,7 +136,7 @@ bool Renderer::CreateSampler()
 }
 
 // No culling: the quad's corner order gives counter-clockwise triangles.
-bool Renderer::CreateRasterizer()
+bool RenderPipeline::CreateRasterizer()
 {
     D3D11_RASTERIZER_DESC rs = {};
     rs.FillMode = D3D11_FILL_SOLID;
@@ -176,9 +154,10 @@ bool Renderer::CreateRasterizer()
     return true;
 }
 
-// An FP16 colour target: keeps the values above 1 that bright glyphs write for the bloom.
-bool Renderer::CreateRenderTarget(uint32_t width, uint32_t height, ComPtr<ID3D11Texture2D>& t,
-                                  ComPtr<ID3D11RenderTargetView>& rtv, ComPtr<ID3D11ShaderResourceView>& srv)
+// An FP16 colour target: keeps the values above 1 that bright glyphs write for the bloom. The old
+// one goes before the new one is made: a resize never holds both sizes at once.
+bool RenderPipeline::CreateRenderTarget(uint32_t width, uint32_t height, ComPtr<ID3D11Texture2D>& t,
+                                        ComPtr<ID3D11RenderTargetView>& rtv, ComPtr<ID3D11ShaderResourceView>& srv)
 {
     srv.Reset();
     rtv.Reset();
@@ -192,8 +171,10 @@ bool Renderer::CreateRenderTarget(uint32_t width, uint32_t height, ComPtr<ID3D11
 }
 
 // The full-size scene target and two quarter-size bloom targets used in turn by the blur.
-bool Renderer::CreateBloomTargets(uint32_t width, uint32_t height)
+bool RenderPipeline::CreateTargets(uint32_t width, uint32_t height)
 {
+    width_ = width;
+    height_ = height;
     if (!CreateRenderTarget(width, height, sceneTex_, sceneRTV_, sceneSRV_))
         return false;
     bloomWidth_ = DrawingSize(width / 4);
@@ -204,9 +185,8 @@ bool Renderer::CreateBloomTargets(uint32_t width, uint32_t height)
     return true;
 }
 
-void Renderer::SetOutputEncoding(const OutputEncoding& encoding)
+void RenderPipeline::SetOutputEncoding(ID3D11DeviceContext* context, const OutputEncoding& encoding)
 {
-    outputEncoding_ = encoding;
     const OutputParams output = {encoding.whiteScale, encoding.peak, 0.0f, 0.0f};
-    ctx_->UpdateSubresource(outputCB_.Get(), 0, nullptr, &output, 0, 0);
+    context->UpdateSubresource(outputCB_.Get(), 0, nullptr, &output, 0, 0);
 }

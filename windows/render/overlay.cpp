@@ -1,15 +1,14 @@
-// renderer_overlay.cpp - the frame-rate overlay: "NN FPS" in pale green with a soft shadow in the
-// top-left corner, drawn with Direct2D 1.1 and DirectWrite straight into the frame's final target.
+// overlay.cpp - the frame-rate overlay (see overlay.h).
 //
-// The Direct2D objects live as long as the renderer. The target bitmap wraps the swap chain's
-// buffer (or the headless picture) for one call only: a buffer reference kept past the frame would
-// make ResizeBuffers fail.
-#include "renderer.h"
+// The target bitmap wraps the swap chain's buffer (or the headless picture) for one call only: a
+// buffer reference kept past the frame would make ResizeBuffers fail.
+#include "overlay.h"
 
 #include <cwchar>
 
+#include "common/system_libraries.h"
+#include "device_objects.h"
 #include "log/log.h"
-#include "system_libraries.h"
 
 namespace {
 
@@ -18,23 +17,24 @@ const D2D1_COLOR_F kShadowColour = { 0.0f, 0.0f, 0.0f, 0.6f };
 const D2D1_RECT_F kShadowBox = { 13.0f, 9.0f, 260.0f, 42.0f };
 const D2D1_RECT_F kTextBox = { 12.0f, 8.0f, 260.0f, 42.0f };
 
-} // namespace
-
 // An FP16 scRGB target takes linear light with 1.0 at 80 nits: there the text is converted like the
 // picture, so it shows at the user's SDR white as it does on an 8-bit chain.
-D2D1_COLOR_F Renderer::TextColour() const
+D2D1_COLOR_F TextColour(const OutputEncoding& encoding)
 {
-    if (!(outputEncoding_.whiteScale > 0.0f))
+    if (!(encoding.whiteScale > 0.0f))
         return kTextColour;
     float rgb[3] = {kTextColour.r, kTextColour.g, kTextColour.b};
-    EncodeOutputColour(outputEncoding_, rgb);
+    EncodeOutputColour(encoding, rgb);
     return {rgb[0], rgb[1], rgb[2], kTextColour.a};
 }
 
+} // namespace
+
 // Each failed step writes its LogHr line; the caller then reports the missing overlay and carries
 // on without it.
-bool Renderer::InitOverlay()
+bool Overlay::Create(ID3D11Device* device)
 {
+    device_ = device;
     D2D1_FACTORY_OPTIONS options;
     options.debugLevel = D2D1_DEBUG_LEVEL_NONE;
     CHECK_HR(system32::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options,
@@ -63,24 +63,24 @@ bool Renderer::InitOverlay()
     return true;
 }
 
-void Renderer::DrawOverlay()
+void Overlay::Release()
 {
-    if (!settings_.showFPS || !d2dCtx_ || !fpsBrush_)
+    ReleaseAll(static_cast<OverlayDeviceObjects&>(*this));
+}
+
+void Overlay::Draw(RenderOutput& output, double framesPerSecond)
+{
+    if (!d2dCtx_ || !fpsBrush_)
         return;
 
     // The surface of the picture this frame ends in.
-    ComPtr<IDXGISurface> surface;
-    if (headless_) {
-        if (!finalTex_ || !SUCCEEDED_OR_LOG(finalTex_.As(&surface)))
-            return;
-    } else {
-        if (!swap_ || !SUCCEEDED_OR_LOG(swap_->GetBuffer(0, IID_PPV_ARGS(&surface))))
-            return;
-    }
+    const ComPtr<IDXGISurface> surface = output.FinalSurface();
+    if (!surface)
+        return;
 
     // 96 DPI: one device-independent pixel is one pixel.
     D2D1_BITMAP_PROPERTIES1 bp;
-    bp.pixelFormat.format = headless_ ? DXGI_FORMAT_B8G8R8A8_UNORM : swapFormat_;
+    bp.pixelFormat.format = output.Format();
     bp.pixelFormat.alphaMode = D2D1_ALPHA_MODE_IGNORE;
     bp.dpiX = 96.0f;
     bp.dpiY = 96.0f;
@@ -91,7 +91,7 @@ void Renderer::DrawOverlay()
         return;
 
     wchar_t text[64];
-    const int length = swprintf(text, 64, L"%.0f FPS", fps_);
+    const int length = swprintf(text, 64, L"%.0f FPS", framesPerSecond);
     if (length > 0) {
         d2dCtx_->SetTarget(target.Get());
         d2dCtx_->BeginDraw();
@@ -99,7 +99,7 @@ void Renderer::DrawOverlay()
         fpsBrush_->SetColor(kShadowColour);
         d2dCtx_->DrawText(text, static_cast<UINT32>(length), fpsFormat_.Get(), kShadowBox, fpsBrush_.Get(),
                           D2D1_DRAW_TEXT_OPTIONS_NONE, DWRITE_MEASURING_MODE_NATURAL);
-        fpsBrush_->SetColor(TextColour());
+        fpsBrush_->SetColor(TextColour(output.Encoding()));
         d2dCtx_->DrawText(text, static_cast<UINT32>(length), fpsFormat_.Get(), kTextBox, fpsBrush_.Get(),
                           D2D1_DRAW_TEXT_OPTIONS_NONE, DWRITE_MEASURING_MODE_NATURAL);
 

@@ -16,10 +16,10 @@
 #include <cstdio>
 #include <string>
 
+#include "common/system_libraries.h"
 #include "log_file.h"
 #include "render/renderer.h"
 #include "render/shader_bytecode.h"
-#include "render/system_libraries.h"
 
 namespace {
 

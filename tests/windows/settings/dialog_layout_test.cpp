@@ -1,0 +1,248 @@
+// dialog_layout_test.cpp - the settings dialog as resources/settings_dialog.rc lays it out and the
+// dialog fills it: the rules every layout keeps (dialog_layout_rules.h), each field of the settings
+// table shown by one control of the kind its row says, the lists' entries from the table, and the
+// project link. The dialog runs without its preview: the placeholder stands for the preview's area.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config_dialog_fixture.h"
+#include "dialog_layout_rules.h"
+#include "resources/resource.h"
+#include "settings/settings_fields.h"
+
+namespace {
+
+constexpr wchar_t kProjectPage[] = L"https://github.com/orrindale/glimmerfall";
+
+class SettingsDialogLayout : public ConfigDialogFixture {
+protected:
+    void SetUp() override
+    {
+        ConfigDialogFixture::SetUp();
+        WithoutPreview();
+    }
+};
+
+// The dialog's layout as the user gets it, read inside the running dialog.
+DialogLayout ShownLayout()
+{
+    DialogLayout layout;
+    Settings settings;
+    RunDialog(settings, Close::CancelButton, [&layout](HWND dialog) { layout = LayoutOf(dialog); });
+    return layout;
+}
+
+TEST_F(SettingsDialogLayout, IsAFixedSizeModalDialog)
+{
+    Settings settings;
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        const DWORD style = static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE));
+        const DWORD wanted = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+        EXPECT_EQ(style & wanted, wanted) << std::hex << "dialog style " << style;
+        EXPECT_EQ(GetWindowLongW(dialog, GWL_EXSTYLE) & ~(WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE |
+                                                          WS_EX_CONTROLPARENT),
+                  0);
+        RECT client;
+        GetClientRect(dialog, &client);
+        RECT units = {0, 0, 450, 286};
+        MapDialogRect(dialog, &units);
+        EXPECT_TRUE(SameRect(client, units)) << "client area";
+    });
+}
+
+TEST_F(SettingsDialogLayout, KeepsTheRulesOfEveryLayout)
+{
+    const DialogLayout layout = ShownLayout();
+    ASSERT_FALSE(layout.controls.empty());
+    EXPECT_TRUE(NoFaults(ControlsOutsideTheClientArea(layout)));
+    EXPECT_TRUE(NoFaults(OverlappingControls(layout)));
+    EXPECT_TRUE(NoFaults(TabOrderAgainstReadingOrder(layout)));
+    EXPECT_TRUE(NoFaults(UnlabelledControls(layout)));
+    EXPECT_TRUE(NoFaults(KeyboardFaults(layout)));
+    EXPECT_TRUE(NoFaults(ListsThatHideEntries(layout)));
+    // Labels are -1: nothing looks them up.
+    for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+        if (layout.controls[i].role == ControlRole::Label) {
+            EXPECT_EQ(layout.controls[i].id, -1) << NameOf(layout, i);
+        }
+    }
+}
+
+// Every control is shown, but the preview's placeholder: the preview's own window lies over it, or
+// (as here, without a preview) its area stays empty.
+TEST_F(SettingsDialogLayout, ShowsEveryControlButThePreviewPlaceholder)
+{
+    const DialogLayout layout = ShownLayout();
+    int placeholders = 0;
+    for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+        const LaidOutControl& control = layout.controls[i];
+        placeholders += control.id == IDC_PREVIEW;
+        EXPECT_EQ((control.style & WS_VISIBLE) != 0, control.id != IDC_PREVIEW) << NameOf(layout, i);
+    }
+    EXPECT_EQ(placeholders, 1);
+}
+
+// The class and type a control of each kind has.
+struct ControlKind {
+    const wchar_t* className;
+    LONG typeMask;
+    LONG type;
+};
+ControlKind KindShowing(FieldControl control)
+{
+    switch (control) {
+    case FieldControl::Slider: return {TRACKBAR_CLASSW, TBS_VERT, TBS_HORZ};
+    case FieldControl::CheckBox: return {L"Button", BS_TYPEMASK, BS_AUTOCHECKBOX};
+    case FieldControl::ComboBox: return {L"ComboBox", CBS_DROPDOWNLIST, CBS_DROPDOWNLIST};
+    case FieldControl::Edit: return {L"Edit", ES_MULTILINE, 0};
+    case FieldControl::ColourButton: return {L"Button", BS_TYPEMASK, BS_PUSHBUTTON};
+    case FieldControl::None: break;
+    }
+    return {L"", 0, 0};
+}
+
+// Each row's control once, of the kind the row says; and each control that holds a value (a
+// slider, list, text box or check box) shows a row.
+TEST_F(SettingsDialogLayout, ShowsEveryFieldByOneControlOfItsKind)
+{
+    const DialogLayout layout = ShownLayout();
+    for (const SettingsField& field : kSettingsFields) {
+        if (field.control == FieldControl::None)
+            continue;
+        SCOPED_TRACE(testing::Message() << "field " << field.name);
+        const ControlKind kind = KindShowing(field.control);
+        int shown = 0;
+        for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+            const LaidOutControl& control = layout.controls[i];
+            if (control.id != field.controlId)
+                continue;
+            ++shown;
+            EXPECT_TRUE(SameClass(control.className, kind.className)) << NameOf(layout, i);
+            EXPECT_EQ(control.style & kind.typeMask, kind.type) << NameOf(layout, i) << std::hex << " style " << control.style;
+        }
+        EXPECT_EQ(shown, 1);
+    }
+    for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+        const LaidOutControl& control = layout.controls[i];
+        const bool checkBox = SameClass(control.className, L"Button") &&
+                              (control.style & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+        if (control.role != ControlRole::Input && !checkBox)
+            continue;
+        bool hasRow = false;
+        for (const SettingsField& field : kSettingsFields)
+            hasRow = hasRow || (field.control != FieldControl::None && field.controlId == control.id);
+        EXPECT_TRUE(hasRow) << NameOf(layout, i) << " shows no field of the settings table";
+    }
+}
+
+// Every list has its row's entries, in the order of the values they stand for.
+TEST_F(SettingsDialogLayout, ListsHoldTheirRowsLabels)
+{
+    Settings settings;
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        for (const SettingsField& field : kSettingsFields) {
+            if (field.control != FieldControl::ComboBox)
+                continue;
+            SCOPED_TRACE(testing::Message() << "list " << field.name);
+            ASSERT_EQ(SendDlgItemMessageW(dialog, field.controlId, CB_GETCOUNT, 0, 0),
+                      static_cast<LRESULT>(field.choiceCount));
+            for (int32_t value = 0; value < field.choiceCount; ++value) {
+                wchar_t name[64] = {};
+                SendDlgItemMessageW(dialog, field.controlId, CB_GETLBTEXT, value, reinterpret_cast<LPARAM>(name));
+                EXPECT_EQ(std::wstring(name), field.labels[value]);
+            }
+        }
+    });
+}
+
+TEST_F(SettingsDialogLayout, LinkCarriesTheProjectPage)
+{
+    Settings settings;
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        LITEM link = {};
+        link.mask = LIF_ITEMINDEX | LIF_URL;
+        link.iLink = 0;
+        ASSERT_TRUE(SendDlgItemMessageW(dialog, IDC_PROJECT_LINK, LM_GETITEM, 0, reinterpret_cast<LPARAM>(&link)));
+        EXPECT_STREQ(link.szUrl, kProjectPage);
+    });
+}
+
+// ---- the rules themselves, on layouts of their own ---------------------------------------------
+
+LaidOutControl Laid(const wchar_t* className, LONG style, const wchar_t* text, RECT rect)
+{
+    LaidOutControl control;
+    control.id = 100;
+    control.className = className;
+    control.style = style | WS_VISIBLE;
+    control.text = text;
+    control.rect = rect;
+    control.role = RoleOf(control.className, control.style);
+    return control;
+}
+
+// A group box holding a labelled list and a check box, a labelled text box beside it and a button
+// below both: what a future dialog with groups might hold.
+DialogLayout GroupedLayout()
+{
+    DialogLayout layout;
+    layout.client = {0, 0, 220, 120};
+    layout.controls = {
+        Laid(L"Button", BS_GROUPBOX, L"Look", {10, 10, 110, 80}),
+        Laid(L"Static", SS_LEFT | WS_GROUP, L"Colour", {20, 25, 100, 35}),
+        Laid(L"ComboBox", CBS_DROPDOWNLIST | WS_TABSTOP, L"", {20, 36, 100, 50}),
+        Laid(L"Button", BS_AUTOCHECKBOX | WS_TABSTOP, L"Fog", {20, 55, 100, 65}),
+        Laid(L"Static", SS_LEFT | WS_GROUP, L"Name", {120, 10, 200, 20}),
+        Laid(L"Edit", ES_LEFT | WS_TABSTOP, L"", {120, 22, 200, 34}),
+        Laid(L"Button", BS_PUSHBUTTON | WS_TABSTOP, L"OK", {150, 90, 200, 104}),
+    };
+    return layout;
+}
+
+using LayoutRule = std::vector<std::string> (*)(const DialogLayout&);
+
+// A group box holds what lies inside it without overlapping it, and is read as one piece; each fault
+// is still found inside it.
+TEST(DialogLayoutRules, HoldForAGroupBoxAndFindTheFaultsInsideIt)
+{
+    const struct {
+        const char* what;
+        std::function<void(DialogLayout&)> change;
+        LayoutRule rule;
+        std::size_t faults;
+    } cases[] = {
+        {"the group as it is: overlaps", [](DialogLayout&) {}, OverlappingControls, 0},
+        {"the group as it is: tab order", [](DialogLayout&) {}, TabOrderAgainstReadingOrder, 0},
+        {"the group as it is: labels", [](DialogLayout&) {}, UnlabelledControls, 0},
+        {"the group as it is: keyboard", [](DialogLayout&) {}, KeyboardFaults, 0},
+        {"the group as it is: inside", [](DialogLayout&) {}, ControlsOutsideTheClientArea, 0},
+        {"the check box across the group's frame", [](DialogLayout& l) { l.controls[3].rect = {20, 75, 100, 85}; },
+         OverlappingControls, 1},
+        {"the check box over the list, in tab order still", [](DialogLayout& l) { l.controls[3].rect = {20, 45, 100, 55}; },
+         TabOrderAgainstReadingOrder, 0},
+        {"the text box before the group",
+         [](DialogLayout& l) { std::rotate(l.controls.begin(), l.controls.begin() + 4, l.controls.begin() + 6); },
+         TabOrderAgainstReadingOrder, 1},
+        {"the check box before the list in the group",
+         [](DialogLayout& l) { std::swap(l.controls[2], l.controls[3]); }, TabOrderAgainstReadingOrder, 1},
+        {"the list without its label", [](DialogLayout& l) { l.controls.erase(l.controls.begin() + 1); },
+         UnlabelledControls, 1},
+        {"the button beyond the client area", [](DialogLayout& l) { l.controls[6].rect.right = 230; },
+         ControlsOutsideTheClientArea, 1},
+    };
+    for (const auto& c : cases) {
+        DialogLayout layout = GroupedLayout();
+        c.change(layout);
+        EXPECT_EQ(c.rule(layout).size(), c.faults) << c.what << ":" << NoFaults(c.rule(layout)).message();
+    }
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+// render_pipeline.h - how a renderer draws a frame into a target: the glyph pass (every glyph
+// instance in one instanced draw into an FP16 scene target) and the post passes (the bloom at
+// quarter size and the composite that writes the final picture, or a plain copy without bloom).
+//
+// Owns everything those passes draw with, all bound to one device: the six shaders (made from
+// bytecode compiled once per process, shader_bytecode.h), the glyph instance buffer and its view,
+// the constant buffers, the blend, sampler and rasterizer states, and the scene and bloom targets.
+// It draws into whatever final target it is given (a swap chain's back buffer, a headless picture,
+// or a test's texture) and knows nothing of windows or the simulation: the caller fills the
+// instances and gives the frame's Uniforms.
+//
+// Lifecycle: UseDevice, then CreateTargets (size objects: at the first creation and at every new
+// size) and Create (device objects), then frames; Release lets go of everything bound to the
+// device, after which the same three make it again on a new device. Failure: Create and
+// CreateTargets log the failed call and return false; a frame's failed Map is logged, notes a lost
+// device in the given DeviceLossNote (resource_map.h) and leaves the data of the frame before.
+#pragma once
+
+#include <d3d11.h>
+#include <wrl/client.h>
+
+#include <cstdint>
+
+#include "core/gfcore.h"
+#include "device_loss.h"
+#include "hdr_output.h"
+#include "shader_bytecode.h"
+#include "shader_entry_points.h"
+#include "uniforms.h"
+
+// Everything of a pipeline bound to its device, in the order it is made (device_objects.h).
+struct PipelineDeviceObjects {
+    template <class T> using ComPtr = Microsoft::WRL::ComPtr<T>;
+    ComPtr<ID3D11Device> device_; // the device all of them belong to
+    // The size objects: the full-size scene, and quarter-size targets of which the bright pass
+    // writes 0 and the blur goes 0 -> 1 -> 0.
+    ComPtr<ID3D11Texture2D> sceneTex_;
+    ComPtr<ID3D11RenderTargetView> sceneRTV_;
+    ComPtr<ID3D11ShaderResourceView> sceneSRV_;
+    ComPtr<ID3D11Texture2D> bloomTex_[2];
+    ComPtr<ID3D11RenderTargetView> bloomRTV_[2];
+    ComPtr<ID3D11ShaderResourceView> bloomSRV_[2];
+    uint32_t width_ = 1, height_ = 1;           // the scene's
+    uint32_t bloomWidth_ = 1, bloomHeight_ = 1; // the bloom targets'
+    // The device objects.
+    PipelineShaders shaders_;
+    ComPtr<ID3D11Buffer> instanceBuf_;
+    ComPtr<ID3D11ShaderResourceView> instanceSRV_;
+    int32_t instanceCapacity_ = 0; // records instanceBuf_ holds
+    int32_t instanceCount_ = 0;    // records the last fill wrote
+    ComPtr<ID3D11Buffer> uniformCB_, postCB_;
+    ComPtr<ID3D11Buffer> outputCB_; // final pass, pixel stage slot 1: the output encoding
+    ComPtr<ID3D11BlendState> blendPremul_, blendOpaque_;
+    ComPtr<ID3D11SamplerState> sampLinear_;
+    ComPtr<ID3D11RasterizerState> raster_;
+};
+
+class RenderPipeline : private PipelineDeviceObjects {
+public:
+    // One full-viewport pass of the post chain: its target and size, shader, sources and the four
+    // floats of PostParams it reads.
+    struct PostPass {
+        ID3D11RenderTargetView* target;
+        uint32_t width, height;
+        ID3D11PixelShader* shader;
+        ID3D11ShaderResourceView* source0;
+        ID3D11ShaderResourceView* source1;
+        float x, y, z, w;
+    };
+    static constexpr int kMaxPostPasses = 4;
+
+    // Everything is made on `device`, which the pipeline holds from now on.
+    void UseDevice(ID3D11Device* device) { device_ = device; }
+    // The shaders of `bytecode`, the instance buffer (kMinInstanceCapacity records), the constant
+    // buffers (the output block holding `encoding`) and the states.
+    bool Create(ID3D11DeviceContext* context, const ShaderBytecode& bytecode, const OutputEncoding& encoding);
+    // The full-size scene target and the two quarter-size bloom targets for a width x height
+    // drawing, replacing those of another size.
+    bool CreateTargets(uint32_t width, uint32_t height);
+    // Lets go of everything bound to the device, targets and the device included.
+    void Release();
+
+    // A new instance buffer of `records` records in place of the old one, which stays on failure.
+    bool CreateInstanceBuffer(int32_t records);
+    // The records the instance buffer holds, and how many the last fill wrote.
+    int32_t InstanceCapacity() const { return instanceCapacity_; }
+    int32_t InstanceCount() const { return instanceCount_; }
+
+    // Maps the instance buffer and lets `fill(records, capacity)` write the frame's glyphs straight
+    // into it, returning how many it wrote. A failed map keeps the last frame's count.
+    template <class Fill> void FillInstances(ID3D11DeviceContext* context, DeviceLossNote& loss, Fill&& fill)
+    {
+        GFGlyphInstance* records = MapInstances(context, loss);
+        if (!records)
+            return;
+        instanceCount_ = fill(records, instanceCapacity_);
+        context->Unmap(instanceBuf_.Get(), 0);
+    }
+    // Uploads `uniforms` and draws the filled instances into the scene target, sampling `atlas`
+    // (null: the glyphs are solid quads, which the uniforms must say).
+    void DrawGlyphPass(ID3D11DeviceContext* context, const Uniforms& uniforms, ID3D11ShaderResourceView* atlas,
+                       DeviceLossNote& loss);
+
+    // The post chain from the scene target into `target` (the drawing's size): with `bloom` the
+    // bright pass, the blur across and down and the composite at `bloomIntensity`; without it the
+    // composite as a plain copy. Returns how many passes it wrote.
+    int PostPassList(bool bloom, double bloomIntensity, ID3D11RenderTargetView* target,
+                     PostPass (&passes)[kMaxPostPasses]) const;
+    // Runs the post chain of PostPassList.
+    void DrawPostPasses(ID3D11DeviceContext* context, bool bloom, double bloomIntensity,
+                        ID3D11RenderTargetView* target, DeviceLossNote& loss);
+    // A post chain step by step, as DrawPostPasses runs it: the state every pass shares (opaque
+    // blend, no input layout, the output encoding in its pixel-stage slot), each pass, and the
+    // sources unbound after the last.
+    void BeginPostPasses(ID3D11DeviceContext* context);
+    void RunPostPass(ID3D11DeviceContext* context, const PostPass& pass, DeviceLossNote& loss);
+    void EndPostPasses(ID3D11DeviceContext* context);
+
+    // Writes the output encoding the final pass applies (hdr_output.h) into its constant buffer.
+    void SetOutputEncoding(ID3D11DeviceContext* context, const OutputEncoding& encoding);
+
+private:
+    bool CreateShaders(const ShaderBytecode& bytecode);
+    bool CreateConstantBuffer(UINT bytes, D3D11_USAGE usage, ComPtr<ID3D11Buffer>& buffer);
+    bool CreateConstantBuffers();
+    bool CreateBlendStates();
+    bool CreateSampler();
+    bool CreateRasterizer();
+    bool CreateRenderTarget(uint32_t width, uint32_t height, ComPtr<ID3D11Texture2D>& texture,
+                            ComPtr<ID3D11RenderTargetView>& rtv, ComPtr<ID3D11ShaderResourceView>& srv);
+    // The mapped instance buffer's records; null (logged, a loss noted) when it cannot be mapped.
+    GFGlyphInstance* MapInstances(ID3D11DeviceContext* context, DeviceLossNote& loss);
+    void WriteUniforms(ID3D11DeviceContext* context, const Uniforms& uniforms, DeviceLossNote& loss);
+    void WritePostParams(ID3D11DeviceContext* context, const PostPass& pass, DeviceLossNote& loss);
+    // Empties the pixel stage's two post-source slots, so a texture read there can be a target.
+    void UnbindPostSources(ID3D11DeviceContext* context);
+};
