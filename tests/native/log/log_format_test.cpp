@@ -101,4 +101,20 @@ TEST(LogFormat, UnformattableMessageGivesAnEmptyLine)
     EXPECT_EQ(Line("before %ls after", L"\u30A2"), "\n");
 }
 
+// A line that code builds from a constant is formatted whole: nothing is cut (the log cuts what it
+// writes) and nothing is added; a format that cannot be formatted gives no text.
+TEST(LogFormat, FormatLogTextFormatsTheWholeText)
+{
+    std::string longWord(3 * kLogLineBufferSize, ' ');
+    for (std::size_t i = 0; i < longWord.size(); ++i)
+        longWord[i] = static_cast<char>('a' + i % 26);
+    EXPECT_EQ(FormatLogText("%zu units: %s.", longWord.size(), longWord.c_str()),
+              std::to_string(longWord.size()) + " units: " + longWord + ".");
+    EXPECT_EQ(FormatLogText("%lld, %u and '%s'", -9000000000LL, 4000000000u, ""), "-9000000000, 4000000000 and ''");
+    EXPECT_EQ(FormatLogText("%s", ""), "");
+
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(FormatLogText("before %ls after", L"\u30A2"), "");
+}
+
 } // namespace
