@@ -182,3 +182,9 @@
 #define LOG_SCREENSHOT_NOT_HEADLESS "SaveScreenshot: not headless"
 #define LOG_SCREENSHOT_SAVED "screenshot OK"
 #define LOG_SCREENSHOT_FAILED "screenshot FAILED"
+// LogHr's labels for the steps of writing the PNG.
+#define LOG_SCREENSHOT_WIC_FACTORY "WIC factory"
+#define LOG_SCREENSHOT_CREATE_STREAM "CreateStream"
+#define LOG_SCREENSHOT_OPEN_FILE "InitializeFromFilename"
+#define LOG_SCREENSHOT_CREATE_ENCODER "CreateEncoder"
+#define LOG_SCREENSHOT_WRITE_PIXELS "WritePixels"
