@@ -1,6 +1,7 @@
 // log.h - the diagnostic log: the debugger output and %TEMP%\Glimmerfall.log, appended by every run.
 //
-// Lines carry no level, timestamp or prefix; their text is UTF-8 (see log_format.h for wide text).
+// Lines carry no level or timestamp, only their own text, which begins with its area (log_lines.h);
+// the text is UTF-8 (see log_format.h for wide text).
 // A line is at most 2045 characters plus its line feed; longer text is cut. Nothing that goes wrong
 // inside the log is reported: a line that cannot reach the file still reaches the debugger output,
 // and the program goes on.

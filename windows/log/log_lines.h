@@ -31,7 +31,7 @@
 #define LOG_COMMAND_LINE_IGNORED "command line: ignored %s; running %s"
 
 // shell: running a mode
-#define LOG_SHELL_INIT_FAILED "window/renderer init failed (mode=%d)"
+#define LOG_SHELL_INIT_FAILED "shell: window/renderer init failed (mode=%d)"
 
 // monitors: which windows the saver makes, and over which monitors
 #define LOG_MONITORS_SPAN_TOO_LARGE                                                                  \
@@ -39,7 +39,7 @@
     "its own rain"
 #define LOG_MONITORS_ONE_RAIN_ACROSS "monitors: one rain across %zu monitors, %dx%d at (%d,%d), aspect %.4f"
 #define LOG_MONITORS_PLAN "monitors: %zu monitors, choice %d: %zu with rain, %zu black"
-#define LOG_MONITORS_CHANGED "monitors changed: %u now"
+#define LOG_MONITORS_CHANGED "monitors: changed: %u now"
 
 // frame timer: the wait between frames
 #define LOG_FRAME_TIMER_PLAIN "frame timer: no high-resolution timer (GetLastError=%lu), using a plain one"
@@ -116,20 +116,21 @@
 #define LOG_DEVICE_LOST_BY "%s: device lost"
 
 // output: the swap chain's format, HDR or 8-bit, and the SDR white
-#define LOG_OUTPUT_HDR_DETECTED "HDR display detected -> FP16 scRGB swapchain"
+#define LOG_OUTPUT_HDR_DETECTED "output: HDR display detected -> FP16 scRGB swapchain"
 #define LOG_OUTPUT_HDR_ON "output: HDR (FP16 scRGB) on"
 #define LOG_OUTPUT_SDR "output: 8-bit SDR"
-#define LOG_OUTPUT_SDR_WHITE_UNAVAILABLE "HDR: SDR white level unavailable, assuming %.0f nits"
-#define LOG_OUTPUT_SDR_WHITE "HDR output: SDR white %.0f nits, peak %.0f nits"
+#define LOG_OUTPUT_SDR_WHITE_UNAVAILABLE "output: SDR white level unavailable, assuming %.0f nits"
+#define LOG_OUTPUT_SDR_WHITE "output: SDR white %.0f nits, peak %.0f nits"
 
 // renderer: one renderer's start, its rain and its targets
-#define LOG_RENDERER_SIM_CREATE_FAILED "gf_sim_create failed"
-#define LOG_RENDERER_READY "Renderer ready: %ux%u  glyphs=%d (%dx%d)  textured=%d  headless=%d"
-#define LOG_RENDERER_SEED "Renderer seed: 0x%016llx"
-#define LOG_RENDERER_NO_OVERLAY "overlay (FPS) unavailable — continuing without it"
-#define LOG_RENDERER_INSTANCE_BUFFER "instance buffer: %d records"
-#define LOG_RENDERER_INSTANCE_BUFFER_FAILED "instance buffer: %d records unavailable, drawing at most %d"
-#define LOG_RENDERER_RESIZE_FAILED "Resize: render-target recreation failed"
+#define LOG_RENDERER_SIM_CREATE_FAILED "renderer: gf_sim_create failed"
+#define LOG_RENDERER_READY "renderer: ready: %ux%u  glyphs=%d (%dx%d)  textured=%d  headless=%d"
+#define LOG_RENDERER_SEED "renderer: seed: 0x%016llx"
+#define LOG_RENDERER_NO_OVERLAY "renderer: overlay (FPS) unavailable — continuing without it"
+#define LOG_RENDERER_INSTANCE_BUFFER "renderer: instance buffer: %d records"
+#define LOG_RENDERER_INSTANCE_BUFFER_FAILED                                                          \
+    "renderer: instance buffer: %d records unavailable, drawing at most %d"
+#define LOG_RENDERER_RESIZE_FAILED "renderer: resize: render-target recreation failed"
 // LogHr's labels for a failed Map (resource_map.h), one per mapped resource.
 #define LOG_RENDERER_MAP_INSTANCE_BUFFER "Map of the instance buffer"
 #define LOG_RENDERER_MAP_UNIFORMS "Map of the uniforms"
@@ -143,8 +144,8 @@
 #define LOG_ATLAS_FONT "atlas: using font '%ls'"
 #define LOG_ATLAS_NO_FONT "atlas: no usable font"
 #define LOG_ATLAS_NO_FALLBACK "atlas: no font fallback, characters the font lacks draw as boxes"
-#define LOG_ATLAS_BUILT "atlas built: %ux%u  %d glyphs  (%dx%d cells)"
-#define LOG_ATLAS_BUILD_FAILED "atlas build failed — falling back to untextured quads"
+#define LOG_ATLAS_BUILT "atlas: built: %ux%u  %d glyphs  (%dx%d cells)"
+#define LOG_ATLAS_BUILD_FAILED "atlas: build failed — falling back to untextured quads"
 // LogHr's labels for the atlas's steps (LOG_ATLAS_WIC_LOCK_FAILED is also a line of its own).
 #define LOG_ATLAS_WIC_FACTORY_FAILED "atlas: WIC factory failed"
 #define LOG_ATLAS_WIC_BITMAP_FAILED "atlas: WIC bitmap failed"
@@ -152,10 +153,10 @@
 #define LOG_ATLAS_D2D_TARGET_FAILED "atlas: D2D RT failed"
 #define LOG_ATLAS_DWRITE_FAILED "atlas: DWrite failed"
 #define LOG_ATLAS_TEXT_LAYOUT_FAILED "atlas: text layout failed"
-#define LOG_ATLAS_END_DRAW "atlas EndDraw"
+#define LOG_ATLAS_END_DRAW "atlas: EndDraw"
 #define LOG_ATLAS_WIC_LOCK_FAILED "atlas: WIC lock failed"
-#define LOG_ATLAS_CREATE_TEXTURE "atlas CreateTexture2D"
-#define LOG_ATLAS_CREATE_VIEW "atlas SRV"
+#define LOG_ATLAS_CREATE_TEXTURE "atlas: CreateTexture2D"
+#define LOG_ATLAS_CREATE_VIEW "atlas: SRV"
 
 // custom glyphs: what cleaning the user's characters dropped
 #define LOG_CUSTOM_GLYPHS_NONE_USABLE "custom glyphs: none usable, using the Matrix set"
@@ -175,13 +176,13 @@
 
 // shader: compiling the shader text
 // The entry point, the code, the compiler's message or LOG_SHADER_NO_MESSAGE.
-#define LOG_SHADER_COMPILE_FAILED "shader '%s' compile failed hr=0x%08lX: %s"
+#define LOG_SHADER_COMPILE_FAILED "shader: '%s' compile failed hr=0x%08lX: %s"
 #define LOG_SHADER_NO_MESSAGE "(no message)"
 
 // screenshot: the headless screenshot run
-#define LOG_SCREENSHOT_NOT_HEADLESS "SaveScreenshot: not headless"
-#define LOG_SCREENSHOT_SAVED "screenshot OK"
-#define LOG_SCREENSHOT_FAILED "screenshot FAILED"
+#define LOG_SCREENSHOT_NOT_HEADLESS "screenshot: not headless"
+#define LOG_SCREENSHOT_SAVED "screenshot: OK"
+#define LOG_SCREENSHOT_FAILED "screenshot: FAILED"
 // LogHr's labels for the steps of writing the PNG.
 #define LOG_SCREENSHOT_WIC_FACTORY "WIC factory"
 #define LOG_SCREENSHOT_CREATE_STREAM "CreateStream"
