@@ -95,6 +95,67 @@ _SETTINGS = read_settings_values()
 SETTINGS_VALUES = {name: regtype for name, (regtype, _) in _SETTINGS.items()}
 SETTINGS_DEFAULTS = {name: default for name, (_, default) in _SETTINGS.items()}
 
+def read_log_lines(source_dir=SOURCE_DIR):
+    """The program's log lines (windows/log/log_lines.h) as {constant: printf format}: each
+    `#define LOG_...` with its string literals joined and their escapes read as the compiler reads
+    them."""
+    text = _read_source(source_dir, "windows", "log", "log_lines.h").replace("\\\n", " ")
+    literal = r'"(?:[^"\\\n]|\\.)*"'
+    escapes = {b"\\": b"\\", b'"': b'"', b"'": b"'", b"n": b"\n", b"t": b"\t"}
+
+    def unescape(match):
+        escape = match.group(1)
+        return bytes([int(escape[1:], 16)]) if escape[:1] == b"x" else escapes[escape]
+
+    lines = {}
+    for name, literals in re.findall(r"^#define\s+(LOG_\w+)\s+((?:%s\s*)+)$" % literal, text, re.M):
+        body = "".join(quoted[1:-1] for quoted in re.findall(literal, literals)).encode()
+        lines[name] = re.sub(rb"\\(x[0-9A-Fa-f]{2}|.)", unescape, body).decode()
+    if not lines or len(lines) != len(re.findall(r"^#define\s+LOG_", text, re.M)):
+        raise RuntimeError("log_lines.h no longer reads as expected")
+    return lines
+
+
+LOG_LINES = read_log_lines()
+# A printf conversion: its flags, width and precision; C's length modifier, which Python's %
+# neither needs nor takes; its type.
+_CONVERSION = re.compile(r"(%[-+ #0]*\d*(?:\.\d+)?)(hh|h|ll|l|z|j|t|L)?([diouxXeEfgGcsp%])")
+
+
+def log_line(name, *values):
+    """The log line of the constant `name` (windows/log/log_lines.h) as the program writes it, its
+    conversions formatted with `values` in order. Given fewer values, it ends before the first
+    conversion left without one: log_line(name) is the line's fixed start."""
+    text = LOG_LINES[name]
+    parts, used, position = [], 0, 0
+    for match in _CONVERSION.finditer(text):
+        parts.append(text[position:match.start()])
+        position = match.end()
+        if match.group(3) == "%":
+            parts.append("%")
+            continue
+        if used == len(values):
+            return "".join(parts)
+        parts.append((match.group(1) + match.group(3)) % (values[used],))
+        used += 1
+    if used != len(values):
+        raise ValueError(f"{name} formats {used} values, not {len(values)}")
+    return "".join(parts) + text[position:]
+
+
+def log_line_fields(name, log):
+    """Every line of the text `log` that the constant `name` wrote, as a tuple of the texts its
+    conversions gave, in order."""
+    text = LOG_LINES[name]
+    pattern, position = [], 0
+    for match in _CONVERSION.finditer(text):
+        pattern.append(re.escape(text[position:match.start()]))
+        pattern.append("%" if match.group(3) == "%" else "(.*?)")
+        position = match.end()
+    pattern.append(re.escape(text[position:]))
+    return [match.groups() for match in re.finditer("^" + "".join(pattern) + r"\r?$", log, re.M)]
+
+
 LOG_NAME = "Glimmerfall.log"
 
 # What Wine's launcher says when it could not start one of Wine's own tools, and how often a tool

@@ -92,9 +92,9 @@ class Dialog:
         self.preview_size = None
         # Under DXVK the preview gets no renderer (no Vulkan surface for a child window in Wine 8).
         if wait_for_preview and self.bench.d3d != "dxvk":
-            log = self.bench.wait_for_log("Renderer ready:", timeout=120)
-            match = re.search(r"Renderer ready: (\d+)x(\d+)", log)
-            self.preview_size = (int(match.group(1)), int(match.group(2)))
+            log = self.bench.wait_for_log(gfbench.log_line("LOG_RENDERER_READY"), timeout=120)
+            width, height = gfbench.log_line_fields("LOG_RENDERER_READY", log)[0][:2]
+            self.preview_size = (int(width), int(height))
         # A click on the caption makes the dialog the active window, as a user would.
         self.click_in_window(60, 10)
 
@@ -211,7 +211,7 @@ class DialogTest(gfbench.BenchTestCase):
 
     def assert_closed(self, dialog, result, saved):
         self.assertEqual(dialog.wait_for_end(), 0)
-        self.assertIn(f"config: dialog closed (result={result}, saved={saved})",
+        self.assertIn(gfbench.log_line("LOG_CONFIG_DIALOG_CLOSED", result, saved),
                       self.bench.read_log().splitlines())
 
     def path(self, name):
@@ -283,7 +283,7 @@ class DialogTest(gfbench.BenchTestCase):
                 dialog = Dialog(self, [f"/c:{handle}"], wait_for_preview=False)
                 self.assertIsNone(dialog.transient_for(), "no owner")
                 owner = int(handle) & ((1 << 64) - 1)
-                self.assertIn(f"config: owner 0x{owner:x} is not a window, shown without one",
+                self.assertIn(gfbench.log_line("LOG_CONFIG_OWNER_NOT_A_WINDOW", owner),
                               self.bench.read_log().splitlines())
                 dialog.keys("Escape")
                 self.assert_closed(dialog, 2, 0)
@@ -341,7 +341,7 @@ class DialogTest(gfbench.BenchTestCase):
         dialog.keys("Right", "Tab", "End", "Tab", "End", "Tab", "Up")
         # The preview's atlas is rebuilt for the new glyph set at once.
         if preview:
-            self.bench.wait_for_log(f"  {GLYPHS[4]} glyphs  (16x1 cells)", timeout=30)
+            self.bench.wait_for_log(gfbench.log_line("LOG_ATLAS_BUILT", 1152, 72, GLYPHS[4], 16, 1), timeout=30)
         dialog.keys("Tab", "Down")                      # Amber to Blue
         # Every switch flips; the display's refresh rate to up to 60; the power saver comes on.
         dialog.keys(*[key for _ in range(8) for key in ("Tab", "space")])
@@ -360,7 +360,7 @@ class DialogTest(gfbench.BenchTestCase):
         shot = self.bench.run_scr(["/shot", "after.png", "10", "160", "90"], cwd=self.folder,
                                   timeout=300)
         self.assertEqual(shot.returncode, 0)
-        self.assertIn(f"Renderer ready: 160x90  glyphs={GLYPHS[4]} (16x1)  textured=1  headless=1",
+        self.assertIn(gfbench.log_line("LOG_RENDERER_READY", 160, 90, GLYPHS[4], 16, 1, 1, 1),
                       self.bench.read_log().splitlines())
 
     def test_reset_to_defaults_then_save_stores_the_defaults(self):
@@ -391,8 +391,7 @@ class DialogTest(gfbench.BenchTestCase):
         saver = self.bench.start_scr(["/s"])
         self.addCleanup(self.bench.stop, saver)
         # The bench's one monitor: one rain over it, as with every other choice.
-        self.bench.wait_for_log("monitors: one rain across 1 monitors, 1920x1080 at (0,0)",
-                                timeout=120)
+        self.bench.wait_for_log(gfbench.log_line("LOG_MONITORS_ONE_RAIN_ACROSS", 1, 1920, 1080, 0, 0), timeout=120)
         self.bench.wait_for_window("^Glimmerfall$", timeout=120)
         self.bench.xdotool("key", "space")
         self.assertEqual(saver.wait(timeout=60), 0)
@@ -499,7 +498,7 @@ class DialogTest(gfbench.BenchTestCase):
         return set(found.split())
 
     def atlas_glyph_counts(self):
-        return [int(n) for n in re.findall(r"atlas built: \S+  (\d+) glyphs", self.bench.read_log())]
+        return [int(built[2]) for built in gfbench.log_line_fields("LOG_ATLAS_BUILT", self.bench.read_log())]
 
 
 if __name__ == "__main__":

@@ -82,11 +82,11 @@ class DllSearchTest(gfbench.BenchTestCase):
         self.assertEqual(self.markers(), [], "a planted library was loaded")
         self.assertEqual(result.returncode, 0, log)
         self.assertEqual(log, [
-            "atlas: using font 'MS Gothic'",
-            "atlas built: 1152x360  66 glyphs  (16x5 cells)",
-            "Renderer ready: 320x180  glyphs=66 (16x5)  textured=1  headless=1",
-            "Renderer seed: 0x0000000000000000",
-            "screenshot OK",
+            gfbench.log_line("LOG_ATLAS_FONT", "MS Gothic"),
+            gfbench.log_line("LOG_ATLAS_BUILT", 1152, 360, 66, 16, 5),
+            gfbench.log_line("LOG_RENDERER_READY", 320, 180, 66, 16, 5, 1, 1),
+            gfbench.log_line("LOG_RENDERER_SEED", 0),
+            gfbench.log_line("LOG_SCREENSHOT_SAVED"),
         ])
         with open(reference, "rb") as expected, open(planted, "rb") as actual:
             self.assertEqual(actual.read(), expected.read())
@@ -103,14 +103,14 @@ class DllSearchTest(gfbench.BenchTestCase):
         log = self.bench.read_log().splitlines()
         self.assertEqual(result.returncode, 0, log)
         expected = [
-            re.escape("system: cannot load d2d1.dll (error 126)"),
-            r"ERROR hr=0x8007007E  <- system32::D2D1CreateFactory\(.*\)",
-            re.escape("overlay (FPS) unavailable — continuing without it"),
-            re.escape("ERROR hr=0x8007007E  <- atlas: D2D factory failed"),
-            re.escape("atlas build failed — falling back to untextured quads"),
-            re.escape("Renderer ready: 320x180  glyphs=1 (16x1)  textured=0  headless=1"),
-            re.escape("Renderer seed: 0x0000000000000000"),
-            re.escape("screenshot OK"),
+            re.escape(gfbench.log_line("LOG_SYSTEM_CANNOT_LOAD", "d2d1.dll", 126)),
+            re.escape(gfbench.log_line("LOG_ERROR_HRESULT", 0x8007007E, "system32::D2D1CreateFactory(")) + ".*\\)",
+            re.escape(gfbench.log_line("LOG_RENDERER_NO_OVERLAY")),
+            re.escape(gfbench.log_line("LOG_ERROR_HRESULT", 0x8007007E, gfbench.log_line("LOG_ATLAS_D2D_FACTORY_FAILED"))),
+            re.escape(gfbench.log_line("LOG_ATLAS_BUILD_FAILED")),
+            re.escape(gfbench.log_line("LOG_RENDERER_READY", 320, 180, 1, 16, 1, 0, 1)),
+            re.escape(gfbench.log_line("LOG_RENDERER_SEED", 0)),
+            re.escape(gfbench.log_line("LOG_SCREENSHOT_SAVED")),
         ]
         self.assertEqual(len(log), len(expected), log)
         for line, pattern in zip(log, expected):

@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+from unittest import mock
 
 import gfbench
 
@@ -86,6 +87,56 @@ class ReadPngTest(unittest.TestCase):
                         f"PNG24:{path}"], check=True)
         with self.assertRaisesRegex(ValueError, "interlaced"):
             gfbench.read_png(path)
+
+
+class LogLinesTest(unittest.TestCase):
+    """The log lines are read from log_lines.h as the compiler reads them, and written and read
+    back as the program's printf writes them."""
+
+    def read_header(self, text):
+        folder = tempfile.mkdtemp(prefix="gfbench-lines.")
+        self.addCleanup(shutil.rmtree, folder)
+        os.makedirs(os.path.join(folder, "windows", "log"))
+        with open(os.path.join(folder, "windows", "log", "log_lines.h"), "w", encoding="utf-8") as header:
+            header.write(text)
+        return gfbench.read_log_lines(folder)
+
+    def test_reads_each_define_as_the_compiler_does(self):
+        lines = self.read_header(
+            '// area: a comment, not a line\n'
+            '#define LOG_PLAIN "plain: %d"\n'
+            '#define LOG_CONTINUED                  \\\n'
+            '    "continued: first part, " \\\n'
+            '    "second part"\n'
+            '#define LOG_ESCAPES "escapes: HKCU\\\\%s \\"quoted\\" \\xE2\\x80\\x94 \u2014"\n')
+        self.assertEqual(lines, {
+            "LOG_PLAIN": "plain: %d",
+            "LOG_CONTINUED": "continued: first part, second part",
+            "LOG_ESCAPES": 'escapes: HKCU\\%s "quoted" \u2014 \u2014'})
+
+    def test_a_define_it_cannot_read_is_an_error(self):
+        for text in ('#define LOG_OTHER OTHER_MACRO\n', '#define LOG_UNCLOSED "no end\n', ''):
+            with self.subTest(text=text), self.assertRaises(RuntimeError):
+                self.read_header(text)
+
+    def test_lines_are_formatted_and_read_back_like_printf(self):
+        # Every kind of conversion the program's lines use, C's length modifiers included.
+        conversions = "test: %016llx %zu %ls %08lX %.4f %lld 100%% %s"
+        values = (0x5EED, 3, "font", 0x887A0005, 320 / 148, -9000000000, "the end")
+        line = "test: 0000000000005eed 3 font 887A0005 2.1622 -9000000000 100% the end"
+        with mock.patch.dict(gfbench.LOG_LINES, {"LOG_TEST": conversions, "LOG_FIXED": "fixed: no values"}):
+            self.assertEqual(gfbench.log_line("LOG_TEST", *values), line)
+            # With fewer values: up to the first conversion left without one.
+            self.assertEqual(gfbench.log_line("LOG_TEST"), "test: ")
+            self.assertEqual(gfbench.log_line("LOG_TEST", *values[:2]), "test: 0000000000005eed 3 ")
+            self.assertEqual(gfbench.log_line("LOG_FIXED"), "fixed: no values")
+            with self.assertRaises(ValueError):
+                gfbench.log_line("LOG_FIXED", 1)
+            # Each line it wrote, as the program's log holds it, read back into its fields.
+            log = f"{line}\r\nanother line\r\n{line[:-1]}\r\n{line}\n"
+            fields = ("0000000000005eed", "3", "font", "887A0005", "2.1622", "-9000000000", "the end")
+            self.assertEqual(gfbench.log_line_fields("LOG_TEST", log), [fields, fields[:-1] + ("the en",), fields])
+            self.assertEqual(gfbench.log_line_fields("LOG_FIXED", "fixed: no values\r\n"), [()])
 
 
 class BenchTest(unittest.TestCase):

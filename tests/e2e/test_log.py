@@ -48,11 +48,12 @@ class LogTest(gfbench.BenchTestCase):
         self.run_with_temp(temp, ["/shot", self.bench.win_path(shot), "1", "64", "36",
                                   "\u03a9\u30ed"])
 
-        content = self.wait_for_text(os.path.join(temp, gfbench.LOG_NAME), "screenshot OK")
+        saved = gfbench.log_line("LOG_SCREENSHOT_SAVED")
+        content = self.wait_for_text(os.path.join(temp, gfbench.LOG_NAME), saved)
         text = content.decode("utf-8")   # strict: every byte is UTF-8
         lines = text.splitlines()
-        self.assertIn("screenshot OK", lines, text)
-        self.assertIn('command line: ignored "\u03a9\u30ed"; running /shot', lines, text)
+        self.assertIn(saved, lines, text)
+        self.assertIn(gfbench.log_line("LOG_COMMAND_LINE_IGNORED", '"\u03a9\u30ed"', "/shot"), lines, text)
         self.assertEqual(gfbench.read_png(shot).width, 64)
         self.assertEqual(self.bench.read_log(), "", "nothing in the prefix's own Temp folder")
 

@@ -175,6 +175,11 @@ class LoopingModeTest(unittest.TestCase):
         return self.bench.xdotool("search", "--onlyvisible", "--name", title,
                                   display=display, check=False).split()
 
+    def renderer_sizes(self, log):
+        """The sizes of the renderers that started, as (width, height) in the log's order."""
+        started = gfbench.log_line_fields("LOG_RENDERER_READY", log)
+        return [(int(width), int(height)) for width, height, *_ in started]
+
     def assert_still_running(self, process, what):
         time.sleep(2)   # room for the program to take the input and react to it
         self.assertIsNone(process.poll(), f"{what} ended the run")
@@ -298,7 +303,7 @@ class TwoMonitorTest(LoopingModeTest):
         self.assert_exits_with(process, 0, "a key")
 
     def seeds(self):
-        return re.findall(r"Renderer seed: (0x[0-9a-f]{16})", self.bench.read_log())
+        return [int(seed, 16) for seed, in gfbench.log_line_fields("LOG_RENDERER_SEED", self.bench.read_log())]
 
     def test_one_window_per_monitor_each_covering_it_with_its_own_rain(self):
         runs = []
@@ -307,23 +312,23 @@ class TwoMonitorTest(LoopingModeTest):
             process, geometries = self.run_saver(0, 2)
             self.assertEqual(geometries, [(0, 0, 1024, 768), (0, 0, 1280, 800)])
             log = self.bench.read_log()
-            self.assertIn("monitors: 2 monitors, choice 0: 2 with rain, 0 black", log)
-            self.assertIn("Renderer ready: 1280x800", log)
-            self.assertIn("Renderer ready: 1024x768", log)
+            self.assertIn(gfbench.log_line("LOG_MONITORS_PLAN", 2, 0, 2, 0), log)
+            self.assertIn(gfbench.log_line("LOG_RENDERER_READY", 1280, 800), log)
+            self.assertIn(gfbench.log_line("LOG_RENDERER_READY", 1024, 768), log)
             self.end_saver(process)
             runs.append(self.seeds())
         # Two windows per run, every seed its own: no window and no run repeats another's rain.
         seeds = runs[0] + runs[1]
         self.assertEqual([len(run) for run in runs], [2, 2], runs)
         self.assertEqual(len(set(seeds)), 4, runs)
-        self.assertNotIn("0x0000000000000000", seeds)
+        self.assertNotIn(0, seeds)
 
     def test_main_monitor_only_leaves_the_other_black(self):
         process, geometries = self.run_saver(1, 2)
         self.assertEqual(geometries, [(0, 0, 1024, 768), (0, 0, 1280, 800)])
         log = self.bench.read_log()
-        self.assertIn("monitors: 2 monitors, choice 1: 1 with rain, 1 black", log)
-        self.assertEqual(re.findall(r"Renderer ready: (\d+x\d+)", log), ["1280x800"])
+        self.assertIn(gfbench.log_line("LOG_MONITORS_PLAN", 2, 1, 1, 1), log)
+        self.assertEqual(self.renderer_sizes(log), [(1280, 800)])
         self.assertTrue(self.wait_for_green((0, 0, 1280, 800), display=self.dual),
                         "no rain on the main monitor")
         # The screens overlap, so the main monitor's window (in the foreground) hides the black
@@ -343,8 +348,8 @@ class TwoMonitorTest(LoopingModeTest):
         process, geometries = self.run_saver(2, 1)
         self.assertEqual(geometries, [(0, 0, 1280, 800)])
         log = self.bench.read_log()
-        self.assertIn("monitors: one rain across 2 monitors, 1280x800 at (0,0), aspect 1.6000", log)
-        self.assertEqual(re.findall(r"Renderer ready: (\d+x\d+)", log), ["1280x800"])
+        self.assertIn(gfbench.log_line("LOG_MONITORS_ONE_RAIN_ACROSS", 2, 1280, 800, 0, 0, 1.6), log)
+        self.assertEqual(self.renderer_sizes(log), [(1280, 800)])
         self.assertTrue(self.wait_for_green((0, 0, 1280, 800), display=self.dual),
                         "no rain across the screens")
         self.end_saver(process)
@@ -381,9 +386,9 @@ class DevWindowTest(LoopingModeTest):
             process, window = self.start_dev(["/w"], extra_env=trace_env, stderr=trace)
         x, y, width, height = self.geometry(window)
         self.assertEqual((width, height), (1280, 800))
-        ready = re.search(r"Renderer ready: (\d+)x(\d+)", self.bench.read_log())
+        ready = self.renderer_sizes(self.bench.read_log())
         self.assertTrue(ready, "the renderer did not log its start")
-        frame_w, frame_h = width - int(ready.group(1)), height - int(ready.group(2))
+        frame_w, frame_h = width - ready[0][0], height - ready[0][1]
 
         def resizes():
             with open(trace_path, "rb") as trace:
@@ -529,7 +534,7 @@ class PreviewTest(LoopingModeTest):
     def test_handle_that_is_no_window_fails_with_one(self):
         result = self.bench.run_scr(["/p", "12345"], timeout=START_TIMEOUT)
         self.assertEqual(result.returncode, 1)
-        self.assertIn("window/renderer init failed (mode=2)", self.bench.read_log())
+        self.assertIn(gfbench.log_line("LOG_SHELL_INIT_FAILED", 2), self.bench.read_log())
 
 
 if __name__ == "__main__":

@@ -88,12 +88,12 @@ class ScreenshotTest(gfbench.BenchTestCase):
         shot = self.default_shot()
         self.assertEqual(shot.returncode, 0, shot.log)
         self.assertEqual(shot.log, [
-            "atlas: using font 'MS Gothic'",
-            "atlas built: 1152x360  66 glyphs  (16x5 cells)",
-            "Renderer ready: 320x180  glyphs=66 (16x5)  textured=1  headless=1",
+            gfbench.log_line("LOG_ATLAS_FONT", "MS Gothic"),
+            gfbench.log_line("LOG_ATLAS_BUILT", 1152, 360, 66, 16, 5),
+            gfbench.log_line("LOG_RENDERER_READY", 320, 180, 66, 16, 5, 1, 1),
             # The screenshot keeps the core's default seed, so its picture never changes.
-            "Renderer seed: 0x0000000000000000",
-            "screenshot OK",
+            gfbench.log_line("LOG_RENDERER_SEED", 0),
+            gfbench.log_line("LOG_SCREENSHOT_SAVED"),
         ])
         self.assertIsNotNone(shot.image)
         self.assertEqual((shot.image.width, shot.image.height), (320, 180))
@@ -110,7 +110,7 @@ class ScreenshotTest(gfbench.BenchTestCase):
     def test_one_pixel_picture(self):
         shot = self.shot(["one.png", "1", "1", "1"])
         self.assertEqual(shot.returncode, 0, shot.log)
-        self.assertIn("Renderer ready: 1x1  glyphs=66 (16x5)  textured=1  headless=1", shot.log)
+        self.assertIn(gfbench.log_line("LOG_RENDERER_READY", 1, 1, 66, 16, 5, 1, 1), shot.log)
         self.assertEqual((shot.image.width, shot.image.height), (1, 1))
 
     def test_picture_is_green_rain_with_pale_heads_falling_from_the_top(self):
@@ -147,7 +147,7 @@ class ScreenshotTest(gfbench.BenchTestCase):
         plain = self.default_shot()
         shown = self.shot(["fps.png", "30", "320", "180"], (("showFPS", "REG_DWORD", 1),))
         self.assertEqual(shown.returncode, 0, shown.log)
-        self.assertIn("screenshot OK", shown.log)
+        self.assertIn(gfbench.log_line("LOG_SCREENSHOT_SAVED"), shown.log)
 
         left, top, right, bottom = TEXT_AREA
         changed = []
@@ -173,9 +173,8 @@ class ScreenshotTest(gfbench.BenchTestCase):
             with self.subTest(encoding=encoding):
                 shot = self.fast_shot(encoding)
                 self.assertEqual(shot.returncode, 0, shot.log)
-                self.assertIn(f"atlas built: 1152x{72 * rows}  {glyphs} glyphs  (16x{rows} cells)", shot.log)
-                self.assertIn(f"Renderer ready: 320x180  glyphs={glyphs} (16x{rows})  textured=1  headless=1",
-                              shot.log)
+                self.assertIn(gfbench.log_line("LOG_ATLAS_BUILT", 1152, 72 * rows, glyphs, 16, rows), shot.log)
+                self.assertIn(gfbench.log_line("LOG_RENDERER_READY", 320, 180, glyphs, 16, rows, 1, 1), shot.log)
                 lit_count = sum(lit(p) for p in shot.image.pixels())
                 self.assertGreater(lit_count, 320 * 180 * 0.005)
                 pictures[encoding] = shot.png_bytes
@@ -184,18 +183,23 @@ class ScreenshotTest(gfbench.BenchTestCase):
 
     # ---- failures ------------------------------------------------------------------------------
 
+    @staticmethod
+    def failed_calls(shot):
+        """The failed calls the shot's log names, as (their code in eight hex digits, what failed)."""
+        failed = gfbench.log_line_fields("LOG_ERROR_HRESULT", "\n".join(shot.log))
+        return [(code, what) for code, what in failed if re.fullmatch(r"[0-9A-F]{8}", code)]
+
     def assert_failed_cleanly(self, shot, label):
         """Exit code 1 (not a crash), the failing step's line, and FAILED as the last line."""
         self.assertEqual(shot.returncode, 1, shot.log)
-        self.assertTrue(any(re.fullmatch(r"ERROR hr=0x[0-9A-F]{8}  <- " + re.escape(label), line)
-                            for line in shot.log), shot.log)
-        self.assertEqual(shot.log[-1:], ["screenshot FAILED"])
+        self.assertIn(gfbench.log_line(label), [what for _, what in self.failed_calls(shot)], shot.log)
+        self.assertEqual(shot.log[-1:], [gfbench.log_line("LOG_SCREENSHOT_FAILED")])
 
     def test_unwritable_targets_fail_cleanly(self):
         # A missing folder: nothing is created.
         with self.subTest("missing folder"):
             shot = self.shot([os.path.join("no-such-folder", "x.png"), "1", "32", "32"], cached=False)
-            self.assert_failed_cleanly(shot, "InitializeFromFilename")
+            self.assert_failed_cleanly(shot, "LOG_SCREENSHOT_OPEN_FILE")
             self.assertFalse(os.path.exists(os.path.join(self.folder, "no-such-folder")))
 
         # A read-only file keeps its contents.
@@ -213,7 +217,7 @@ class ScreenshotTest(gfbench.BenchTestCase):
                 result = self.bench.run_scr(["/shot", "readonly.png", "1", "32", "32"], cwd=self.folder,
                                             timeout=600)
                 log = self.bench.read_log().splitlines()
-                self.assert_failed_cleanly(Shot(result.returncode, log, None, None), "InitializeFromFilename")
+                self.assert_failed_cleanly(Shot(result.returncode, log, None, None), "LOG_SCREENSHOT_OPEN_FILE")
                 with open(target, "rb") as f:
                     self.assertEqual(f.read(), b"keep")
             finally:
@@ -228,15 +232,14 @@ class ScreenshotTest(gfbench.BenchTestCase):
                 result = self.bench.run_scr(["/shot", self.bench.win_path("/dev/full"), "1", "32", "32"],
                                             timeout=600)
                 log = self.bench.read_log().splitlines()
-                self.assert_failed_cleanly(Shot(result.returncode, log, None, None), "WritePixels")
+                self.assert_failed_cleanly(Shot(result.returncode, log, None, None), "LOG_SCREENSHOT_WRITE_PIXELS")
 
     def test_picture_too_large_for_the_device_fails_cleanly(self):
         shot = self.shot(["huge.png", "1", "100000", "100000"], cached=False)
         self.assertEqual(shot.returncode, 1, shot.log)
-        self.assertTrue(any(re.fullmatch(r"ERROR hr=0x[0-9A-F]{8}  <- device_->.+", line) for line in shot.log),
-                        shot.log)
-        self.assertNotIn("Renderer ready", "\n".join(shot.log))
-        self.assertEqual(shot.log[-1:], ["screenshot FAILED"])
+        self.assertTrue(any(what.startswith("device_->") for _, what in self.failed_calls(shot)), shot.log)
+        self.assertNotIn(gfbench.log_line("LOG_RENDERER_READY"), "\n".join(shot.log))
+        self.assertEqual(shot.log[-1:], [gfbench.log_line("LOG_SCREENSHOT_FAILED")])
         self.assertIsNone(shot.png_bytes)
 
 

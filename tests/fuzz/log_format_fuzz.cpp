@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "log/log_format.h"
+#include "log/log_lines.h"
 
 namespace {
 
@@ -88,15 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     switch (which) {
     case 0: Check("%s", text.c_str()); break;
-    case 1: Check("screenshot %s", text.c_str()); break;
-    case 2: Check("shader '%s' compile failed hr=0x%08lX: %s", text.c_str(), number, text.c_str()); break;
-    case 3: Check("ERROR hr=0x%08lX  <- %s", number, text.c_str()); break;
-    case 4: Check("atlas: using font '%ls'", wtext.data()); break;
-    case 5: Check("config: dialog closed (result=%lld, saved=%d)", wide, small); break;
-    case 6: Check("config: DialogBoxParam FAILED, GetLastError=%lu", number); break;
-    default: Check("Renderer ready: %ux%u  glyphs=%d (%dx%d)  textured=%d  headless=%d  %s",
-                   static_cast<unsigned>(number), static_cast<unsigned>(wide), small, small, small,
-                   small, small, text.c_str());
+    case 1: Check(LOG_COMMAND_LINE_IGNORED, text.c_str(), text.c_str()); break;
+    case 2: Check(LOG_SHADER_COMPILE_FAILED, text.c_str(), number, text.c_str()); break;
+    case 3: Check(LOG_ERROR_HRESULT, number, text.c_str()); break;
+    case 4: Check(LOG_ATLAS_FONT, wtext.data()); break;
+    case 5: Check(LOG_CONFIG_DIALOG_CLOSED, wide, small); break;
+    case 6: Check(LOG_CONFIG_DIALOG_FAILED, number); break;
+    default: Check(LOG_RENDERER_READY "  %s", static_cast<unsigned>(number), static_cast<unsigned>(wide), small,
+                   small, small, small, small, text.c_str());
         break;
     }
     return 0;

@@ -169,7 +169,7 @@ class InstallerTestCase(unittest.TestCase):
         self.assertEqual((image.width, image.height), (320, 180))
         lit = sum(1 for pixel in image.pixels() if max(pixel[:3]) > 20)
         self.assertGreater(lit, 320 * 180 * 0.005, "no rain in the installed program's picture")
-        self.assertIn("Renderer ready: 320x180", self.bench.read_log())
+        self.assertIn(gfbench.log_line("LOG_RENDERER_READY", 320, 180), self.bench.read_log())
 
     def wait_until(self, condition, what, timeout=90):
         """The uninstaller finishes from a copy of itself after its first process has returned:

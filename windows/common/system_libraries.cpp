@@ -49,14 +49,13 @@ void Search(SystemFunction& f)
     HMODULE module = LoadLibraryExW(f.where.file, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!module) {
         f.error = GetLastError();
-        Log("system: cannot load %ls (error %lu)", f.where.file, static_cast<unsigned long>(f.error));
+        Log(LOG_SYSTEM_CANNOT_LOAD, f.where.file, static_cast<unsigned long>(f.error));
         return;
     }
     f.address = GetProcAddress(module, f.where.exportName);
     if (!f.address) {
         f.error = GetLastError();
-        Log("system: %ls has no %s (error %lu)", f.where.file, f.where.exportName,
-            static_cast<unsigned long>(f.error));
+        Log(LOG_SYSTEM_NO_EXPORT, f.where.file, f.where.exportName, static_cast<unsigned long>(f.error));
     }
 }
 
@@ -79,10 +78,10 @@ template <class Fn> Fn Find(FunctionIndex index, HRESULT& failure)
 void RestrictDllSearchToSystem32()
 {
     if (!SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
-        Log("system: SetDefaultDllDirectories failed (error %lu)", static_cast<unsigned long>(GetLastError()));
+        Log(LOG_SYSTEM_DEFAULT_DLL_DIRECTORIES_FAILED, static_cast<unsigned long>(GetLastError()));
     // Takes the current directory out of the search of any caller that does not pass search flags.
     if (!SetDllDirectoryW(L""))
-        Log("system: SetDllDirectoryW failed (error %lu)", static_cast<unsigned long>(GetLastError()));
+        Log(LOG_SYSTEM_DLL_DIRECTORY_FAILED, static_cast<unsigned long>(GetLastError()));
 }
 
 namespace system32 {

@@ -91,8 +91,13 @@ void Log(const char* format, ...)
     AppendToLogFile(line, length);
 }
 
+void LogLine(const std::string& line)
+{
+    Log("%s", line.c_str());
+}
+
 HRESULT LogHr(const char* what, HRESULT hr)
 {
-    Log("ERROR hr=0x%08lX  <- %s", static_cast<unsigned long>(hr), what);
+    Log(LOG_ERROR_HRESULT, static_cast<unsigned long>(hr), what);
     return hr;
 }

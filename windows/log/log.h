@@ -1,6 +1,7 @@
 // log.h - the diagnostic log: the debugger output and %TEMP%\Glimmerfall.log, appended by every run.
 //
-// Lines carry no level, timestamp or prefix; their text is UTF-8 (see log_format.h for wide text).
+// Lines carry no level or timestamp, only their own text, which begins with its area (log_lines.h);
+// the text is UTF-8 (see log_format.h for wide text).
 // A line is at most 2045 characters plus its line feed; longer text is cut. Nothing that goes wrong
 // inside the log is reported: a line that cannot reach the file still reaches the debugger output,
 // and the program goes on.
@@ -11,12 +12,19 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "log_lines.h"
+
 constexpr long long kLogFileSizeLimit = 1024 * 1024;
 
-// printf-style; wide strings with %ls.
+// printf-style, its format one of the LOG_ constants of log_lines.h; wide strings with %ls.
 void Log(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
-// Writes "ERROR hr=0x%08lX  <- <what>" and returns hr unchanged.
+// Writes a line that code built from a constant of log_lines.h (with FormatLogText) as it is.
+void LogLine(const std::string& line);
+
+// Writes LOG_ERROR_HRESULT ("ERROR hr=0x%08lX  <- <what>") and returns hr unchanged.
 HRESULT LogHr(const char* what, HRESULT hr);
 
 // The one way to check a call that returns an HRESULT. On failure it writes the LogHr line with the

@@ -59,6 +59,24 @@ std::size_t FormatLogLine(LogLineBuffer& line, const char* format, std::va_list 
     return length + 1;
 }
 
+std::string FormatLogText(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int length = FormatBounded(nullptr, 0, format, args);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<std::size_t>(length));
+        // The terminating zero goes into the string's own, which is always there.
+        FormatBounded(&text[0], text.size() + 1, format, again);
+    }
+    va_end(again);
+    va_end(args);
+    return text;
+}
+
 std::string Utf8FromWide(const std::wstring& text)
 {
     std::string utf8;

@@ -74,14 +74,14 @@ struct Canvas {
 bool CreateCanvas(UINT width, UINT height, Canvas& canvas)
 {
     ComPtr<IWICImagingFactory> wic;
-    CHECK_HR_AS("atlas: WIC factory failed",
+    CHECK_HR_AS(LOG_ATLAS_WIC_FACTORY_FAILED,
                 CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic)));
     ComPtr<IWICBitmap> bitmap;
-    CHECK_HR_AS("atlas: WIC bitmap failed",
+    CHECK_HR_AS(LOG_ATLAS_WIC_BITMAP_FAILED,
                 wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &bitmap));
 
     ComPtr<ID2D1Factory> d2d;
-    CHECK_HR_AS("atlas: D2D factory failed",
+    CHECK_HR_AS(LOG_ATLAS_D2D_FACTORY_FAILED,
                 system32::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
                                             reinterpret_cast<void**>(d2d.GetAddressOf())));
     // DPI 0 x 0 is the default: one unit per pixel.
@@ -94,7 +94,7 @@ bool CreateCanvas(UINT width, UINT height, Canvas& canvas)
     rtp.usage = D2D1_RENDER_TARGET_USAGE_NONE;
     rtp.minLevel = D2D1_FEATURE_LEVEL_DEFAULT;
     ComPtr<ID2D1RenderTarget> rt;
-    CHECK_HR_AS("atlas: D2D RT failed", d2d->CreateWicBitmapRenderTarget(bitmap.Get(), &rtp, &rt));
+    CHECK_HR_AS(LOG_ATLAS_D2D_TARGET_FAILED, d2d->CreateWicBitmapRenderTarget(bitmap.Get(), &rtp, &rt));
 
     canvas.bitmap = bitmap;
     canvas.target = rt;
@@ -114,7 +114,7 @@ struct GlyphFonts {
 bool CreateGlyphFormat(float fontSize, GlyphFonts& fonts)
 {
     ComPtr<IDWriteFactory> dwrite;
-    CHECK_HR_AS("atlas: DWrite failed",
+    CHECK_HR_AS(LOG_ATLAS_DWRITE_FAILED,
                 system32::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
                                               reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())));
     ComPtr<IDWriteTextFormat> format;
@@ -122,12 +122,12 @@ bool CreateGlyphFormat(float fontSize, GlyphFonts& fonts)
         if (SUCCEEDED(dwrite->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL,
                                                DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
                                                fontSize, L"", &format))) {
-            Log("atlas: using font '%ls'", family);
+            Log(LOG_ATLAS_FONT, family);
             break;
         }
     }
     if (!format) {
-        Log("atlas: no usable font");
+        Log(LOG_ATLAS_NO_FONT);
         return false;
     }
     // These setters fail only for values outside their enums.
@@ -150,7 +150,7 @@ void UseFontFallback(const GlyphFonts& fonts, IDWriteFontFallback* fallback)
         SUCCEEDED_OR_LOG(dwrite2->GetSystemFontFallback(&chosen));
     ComPtr<IDWriteTextFormat1> format1;
     if (!chosen || FAILED(fonts.format.As(&format1)) || !SUCCEEDED_OR_LOG(format1->SetFontFallback(chosen.Get())))
-        Log("atlas: no font fallback, characters the font lacks draw as boxes");
+        Log(LOG_ATLAS_NO_FALLBACK);
 }
 
 // One custom glyph ready to draw: its layout, placed by its ink in cell-local pixels.
@@ -169,7 +169,7 @@ bool PlaceCustomGlyphs(const GlyphFonts& fonts, const GlyphGrid& grid, std::vect
         const int32_t length = Utf16OfCodepoint(grid.glyphs.codepoints[k], units);
         const WCHAR text[2] = {static_cast<WCHAR>(units[0]), static_cast<WCHAR>(units[1])};
         PlacedGlyph& glyph = placed[static_cast<size_t>(k)];
-        CHECK_HR_AS("atlas: text layout failed",
+        CHECK_HR_AS(LOG_ATLAS_TEXT_LAYOUT_FAILED,
                     fonts.dwrite->CreateTextLayout(text, static_cast<UINT32>(length), fonts.format.Get(), cell, cell,
                                                    &glyph.layout));
         // Overhangs are how far the ink reaches beyond the layout box, each side outwards.
@@ -225,7 +225,7 @@ bool DrawMirroredGlyphs(ID2D1RenderTarget* rt, IDWriteTextFormat* format, const 
                      DWRITE_MEASURING_MODE_NATURAL);
     }
     rt->SetTransform(D2D1::IdentityMatrix());
-    CHECK_HR_AS("atlas EndDraw", rt->EndDraw());
+    CHECK_HR_AS(LOG_ATLAS_END_DRAW, rt->EndDraw());
     return true;
 }
 
@@ -237,11 +237,11 @@ bool ReadCoverage(IWICBitmap* bitmap, UINT width, UINT height, std::vector<uint8
     UINT stride = 0;
     UINT size = 0;
     BYTE* data = nullptr;
-    CHECK_HR_AS("atlas: WIC lock failed", bitmap->Lock(&all, WICBitmapLockRead, &lock));
-    CHECK_HR_AS("atlas: WIC lock failed", lock->GetStride(&stride));
-    CHECK_HR_AS("atlas: WIC lock failed", lock->GetDataPointer(&size, &data));
+    CHECK_HR_AS(LOG_ATLAS_WIC_LOCK_FAILED, bitmap->Lock(&all, WICBitmapLockRead, &lock));
+    CHECK_HR_AS(LOG_ATLAS_WIC_LOCK_FAILED, lock->GetStride(&stride));
+    CHECK_HR_AS(LOG_ATLAS_WIC_LOCK_FAILED, lock->GetDataPointer(&size, &data));
     if (!data) {
-        Log("atlas: WIC lock failed");
+        Log(LOG_ATLAS_WIC_LOCK_FAILED);
         return false;
     }
     coverage.assign(static_cast<size_t>(width) * height, 0);
@@ -285,11 +285,11 @@ bool UploadWithMips(ID3D11Device* device, ID3D11DeviceContext* ctx, const std::v
                                    /*cpuAccessFlags*/ 0, /*sampleCount*/ 1, /*sampleQuality*/ 0,
                                    D3D11_RESOURCE_MISC_GENERATE_MIPS);
     ComPtr<ID3D11Texture2D> tex;
-    CHECK_HR_AS("atlas CreateTexture2D", device->CreateTexture2D(&td, nullptr, &tex));
+    CHECK_HR_AS(LOG_ATLAS_CREATE_TEXTURE, device->CreateTexture2D(&td, nullptr, &tex));
     ctx->UpdateSubresource(tex.Get(), 0, nullptr, coverage.data(), width, 0);
 
     ComPtr<ID3D11ShaderResourceView> srv;
-    CHECK_HR_AS("atlas SRV", device->CreateShaderResourceView(tex.Get(), nullptr, &srv));
+    CHECK_HR_AS(LOG_ATLAS_CREATE_VIEW, device->CreateShaderResourceView(tex.Get(), nullptr, &srv));
     ctx->GenerateMips(srv.Get());
 
     texture = tex;
@@ -318,7 +318,7 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
     glyphCount = grid.glyphs.count;
     encoding = newEncoding;
     glyphs = grid.glyphs;
-    Log("atlas built: %ux%u  %d glyphs  (%dx%d cells)", grid.width, grid.height, glyphCount, cols, rows);
+    Log(LOG_ATLAS_BUILT, grid.width, grid.height, glyphCount, cols, rows);
     return true;
 }
 
@@ -328,7 +328,7 @@ bool GlyphAtlas::BuildFor(ID3D11Device* device, ID3D11DeviceContext* ctx, const 
     const GlyphList list = GlyphListOf(settings, &dropped);
     const std::string customLine = CustomGlyphsLine(settings.encoding, list, dropped);
     if (!customLine.empty())
-        Log("%s", customLine.c_str());
+        LogLine(customLine);
     return Build(device, ctx, settings.encoding, list, kRendererCellSize, kRendererColumns);
 }
 

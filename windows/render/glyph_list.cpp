@@ -3,6 +3,9 @@
 
 #include <cstdio>
 
+#include "log/log_format.h"
+#include "log/log_lines.h"
+
 GlyphList GlyphListOf(const Settings& settings, GFGlyphCleaning* dropped)
 {
     GlyphList list;
@@ -32,15 +35,14 @@ bool SameGlyphs(const GlyphList& a, const GlyphList& b)
 
 namespace {
 
-// Appends " N <one>" (", N <many>" after the first part); nothing for a count of 0.
-void AppendCount(std::string& line, bool& first, int32_t n, const char* one, const char* many)
+// Appends "N <one>" for a count of 1, "N <many>" for more (after ", " past the first); nothing for 0.
+void AppendCount(std::string& counts, int32_t n, const char* one, const char* many)
 {
     if (n <= 0)
         return;
     char part[64];
-    snprintf(part, sizeof part, "%s%d %s", first ? " " : ", ", static_cast<int>(n), n == 1 ? one : many);
-    line += part;
-    first = false;
+    snprintf(part, sizeof part, "%s%d %s", counts.empty() ? "" : ", ", static_cast<int>(n), n == 1 ? one : many);
+    counts += part;
 }
 
 } // namespace
@@ -50,20 +52,17 @@ std::string CustomGlyphsLine(int32_t encoding, const GlyphList& glyphs, const GF
     if (encoding != GF_ENCODING_CUSTOM)
         return std::string();
     if (!glyphs.custom)
-        return "custom glyphs: none usable, using the Matrix set";
-    std::string line;
-    bool first = true;
-    AppendCount(line, first, dropped.whitespace, "whitespace", "whitespace");
-    AppendCount(line, first, dropped.controls, "control character", "control characters");
-    AppendCount(line, first, dropped.invisible, "invisible character", "invisible characters");
-    AppendCount(line, first, dropped.loneSurrogates, "lone surrogate", "lone surrogates");
-    AppendCount(line, first, dropped.repeats, "repeat", "repeats");
-    AppendCount(line, first, dropped.beyondLimit, "beyond the first 256", "beyond the first 256");
-    if (line.empty())
+        return LOG_CUSTOM_GLYPHS_NONE_USABLE;
+    std::string counts;
+    AppendCount(counts, dropped.whitespace, LOG_CUSTOM_GLYPHS_WHITESPACE, LOG_CUSTOM_GLYPHS_WHITESPACE);
+    AppendCount(counts, dropped.controls, LOG_CUSTOM_GLYPHS_CONTROL, LOG_CUSTOM_GLYPHS_CONTROLS);
+    AppendCount(counts, dropped.invisible, LOG_CUSTOM_GLYPHS_INVISIBLE, LOG_CUSTOM_GLYPHS_INVISIBLES);
+    AppendCount(counts, dropped.loneSurrogates, LOG_CUSTOM_GLYPHS_LONE_SURROGATE, LOG_CUSTOM_GLYPHS_LONE_SURROGATES);
+    AppendCount(counts, dropped.repeats, LOG_CUSTOM_GLYPHS_REPEAT, LOG_CUSTOM_GLYPHS_REPEATS);
+    AppendCount(counts, dropped.beyondLimit, LOG_CUSTOM_GLYPHS_BEYOND_LIMIT, LOG_CUSTOM_GLYPHS_BEYOND_LIMIT);
+    if (counts.empty())
         return std::string();
-    char kept[48];
-    snprintf(kept, sizeof kept, "custom glyphs: %d kept, dropped", static_cast<int>(glyphs.count));
-    return kept + line;
+    return FormatLogText(LOG_CUSTOM_GLYPHS_DROPPED, static_cast<int>(glyphs.count), counts.c_str());
 }
 
 int32_t Utf16OfCodepoint(int32_t codepoint, uint16_t (&units)[2])

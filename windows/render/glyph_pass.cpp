@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "log/log_lines.h"
 #include "render_targets.h"
 #include "resource_map.h"
 #include "shader_slots.h"
@@ -12,7 +13,7 @@
 GFGlyphInstance* RenderPipeline::MapInstances(ID3D11DeviceContext* context, DeviceLossNote& loss)
 {
     D3D11_MAPPED_SUBRESOURCE ms;
-    if (!MapResource(context, instanceBuf_.Get(), D3D11_MAP_WRITE_DISCARD, "Map of the instance buffer",
+    if (!MapResource(context, instanceBuf_.Get(), D3D11_MAP_WRITE_DISCARD, LOG_RENDERER_MAP_INSTANCE_BUFFER,
                      loss, ms))
         return nullptr;
     return static_cast<GFGlyphInstance*>(ms.pData);
@@ -22,7 +23,7 @@ GFGlyphInstance* RenderPipeline::MapInstances(ID3D11DeviceContext* context, Devi
 void RenderPipeline::WriteUniforms(ID3D11DeviceContext* context, const Uniforms& uniforms, DeviceLossNote& loss)
 {
     D3D11_MAPPED_SUBRESOURCE ms;
-    if (!MapResource(context, uniformCB_.Get(), D3D11_MAP_WRITE_DISCARD, "Map of the uniforms", loss, ms))
+    if (!MapResource(context, uniformCB_.Get(), D3D11_MAP_WRITE_DISCARD, LOG_RENDERER_MAP_UNIFORMS, loss, ms))
         return;
     memcpy(ms.pData, &uniforms, sizeof(uniforms));
     context->Unmap(uniformCB_.Get(), 0);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "log/log_lines.h"
 #include "resource_map.h"
 
 CD3D11_TEXTURE2D_DESC StagingDesc(DXGI_FORMAT format, uint32_t width, uint32_t height)
@@ -20,7 +21,7 @@ bool ReadBackTexture(ID3D11DeviceContext* ctx, ID3D11Texture2D* source, UINT lev
 
     // Map waits for the copy. The mapped pitch may exceed the packed row.
     D3D11_MAPPED_SUBRESOURCE mapped;
-    if (!MapResource(ctx, staging, D3D11_MAP_READ, "Map of the read-back", loss, mapped))
+    if (!MapResource(ctx, staging, D3D11_MAP_READ, LOG_RENDERER_MAP_READ_BACK, loss, mapped))
         return false;
     const size_t rowBytes = size_t(desc.Width) * bytesPerPixel;
     pixels.resize(rowBytes * desc.Height);

@@ -19,11 +19,11 @@ bool WritePng(const wchar_t* path, uint32_t width, uint32_t height, const uint8_
     ComPtr<IWICBitmapFrameEncode> frame;
     ComPtr<IPropertyBag2> props;
 
-    CHECK_HR_AS("WIC factory", CoCreateInstance(CLSID_WICImagingFactory2, nullptr,
-                                                CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)));
-    CHECK_HR_AS("CreateStream", factory->CreateStream(&stream));
-    CHECK_HR_AS("InitializeFromFilename", stream->InitializeFromFilename(path, GENERIC_WRITE));
-    CHECK_HR_AS("CreateEncoder", factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder));
+    CHECK_HR_AS(LOG_SCREENSHOT_WIC_FACTORY,
+                CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)));
+    CHECK_HR_AS(LOG_SCREENSHOT_CREATE_STREAM, factory->CreateStream(&stream));
+    CHECK_HR_AS(LOG_SCREENSHOT_OPEN_FILE, stream->InitializeFromFilename(path, GENERIC_WRITE));
+    CHECK_HR_AS(LOG_SCREENSHOT_CREATE_ENCODER, factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder));
 
     // The steps below fail only on a broken WIC or a full disk; a missing frame or a failed commit
     // must still not be reported as a written file.
@@ -39,7 +39,7 @@ bool WritePng(const wchar_t* path, uint32_t width, uint32_t height, const uint8_
     // WIC may answer with the format it will really write; BGRA is native to the PNG encoder.
     WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
     CHECK_HR(frame->SetPixelFormat(&format));
-    CHECK_HR_AS("WritePixels", frame->WritePixels(height, stride, height * stride, const_cast<BYTE*>(pixels)));
+    CHECK_HR_AS(LOG_SCREENSHOT_WRITE_PIXELS, frame->WritePixels(height, stride, height * stride, const_cast<BYTE*>(pixels)));
     CHECK_HR(frame->Commit());
     CHECK_HR(encoder->Commit());
     return true;

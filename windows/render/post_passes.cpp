@@ -3,6 +3,7 @@
 // full-viewport draw.
 #include "render_pipeline.h"
 
+#include "log/log_lines.h"
 #include "render_targets.h"
 #include "resource_map.h"
 #include "shader_slots.h"
@@ -115,7 +116,7 @@ void RenderPipeline::RunPostPass(ID3D11DeviceContext* context, const PostPass& p
 void RenderPipeline::WritePostParams(ID3D11DeviceContext* context, const PostPass& pass, DeviceLossNote& loss)
 {
     D3D11_MAPPED_SUBRESOURCE ms;
-    if (!MapResource(context, postCB_.Get(), D3D11_MAP_WRITE_DISCARD, "Map of the post parameters",
+    if (!MapResource(context, postCB_.Get(), D3D11_MAP_WRITE_DISCARD, LOG_RENDERER_MAP_POST_PARAMETERS,
                      loss, ms))
         return;
     PostParams* p = static_cast<PostParams*>(ms.pData);

@@ -29,7 +29,7 @@ bool RenderOutput::CreateDevice()
     if (ComPtr<IDXGIAdapter1> adapter = headless_ ? nullptr : AdapterOfWindowMonitor()) {
         if (!SUCCEEDED_OR_LOG(D3D11CreateDevice(adapter.Get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr, flags, levels,
                                                 _countof(levels), D3D11_SDK_VERSION, &device_, &got, &ctx_))) {
-            Log("device: using the default adapter");
+            Log(LOG_DEVICE_DEFAULT_ADAPTER);
             ctx_.Reset();
             device_.Reset();
         }
@@ -59,10 +59,10 @@ Microsoft::WRL::ComPtr<IDXGIAdapter1> RenderOutput::AdapterOfWindowMonitor()
     DXGI_ADAPTER_DESC1 desc = {};
     if (chosen < 0 || factory->EnumAdapters1(static_cast<UINT>(chosen), &adapter) != S_OK ||
         FAILED(adapter->GetDesc1(&desc))) {
-        Log("device: no adapter shows the window's monitor, using the default adapter");
+        Log(LOG_DEVICE_NO_ADAPTER_FOR_MONITOR);
         return nullptr;
     }
-    Log("device: adapter %ls", desc.Description);
+    Log(LOG_DEVICE_ADAPTER, desc.Description);
     return adapter;
 }
 
@@ -79,7 +79,7 @@ bool RenderOutput::CreateSwapChain(bool chooseOutput, bool hdrSetting)
     if (chooseOutput) {
         ChooseFormat(hdrSetting);
         if (swapFormat_ == DXGI_FORMAT_R16G16B16A16_FLOAT)
-            Log("HDR display detected -> FP16 scRGB swapchain");
+            Log(LOG_OUTPUT_HDR_DETECTED);
     }
 
     DXGI_SWAP_CHAIN_DESC1 sc = {};

@@ -50,11 +50,10 @@ void RenderOutput::ChooseHdrEncoding(float maxLuminance)
     float white = 0.0f;
     if (!QuerySdrWhiteNits(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), white)) {
         white = kDefaultSdrWhiteNits;
-        Log("HDR: SDR white level unavailable, assuming %.0f nits", white);
+        Log(LOG_OUTPUT_SDR_WHITE_UNAVAILABLE, white);
     }
     outputEncoding_ = MakeHdrOutputEncoding(white, maxLuminance);
-    Log("HDR output: SDR white %.0f nits, peak %.0f nits", outputEncoding_.whiteScale * kScRgbNits,
-        outputEncoding_.peak * kScRgbNits);
+    Log(LOG_OUTPUT_SDR_WHITE, outputEncoding_.whiteScale * kScRgbNits, outputEncoding_.peak * kScRgbNits);
 }
 
 // Every output whose desktop rectangle meets the window's client area, with its advanced-colour
@@ -118,7 +117,7 @@ bool RenderOutput::SwitchFormat(DXGI_FORMAT previous, const OutputEncoding& prev
         return true; // the rebuild makes the chain in the new format
     if (SucceededOrLog(hr, "ResizeBuffers")) {
         SetSwapColourSpace();
-        Log(swapFormat_ == DXGI_FORMAT_R16G16B16A16_FLOAT ? "output: HDR (FP16 scRGB) on" : "output: 8-bit SDR");
+        Log(swapFormat_ == DXGI_FORMAT_R16G16B16A16_FLOAT ? LOG_OUTPUT_HDR_ON : LOG_OUTPUT_SDR);
     } else {
         // Asked again in the old format, so that the buffers are surely the ones drawn for.
         swapFormat_ = previous;

@@ -45,16 +45,16 @@ bool Renderer::InitCommon()
 
     sim_ = gf_sim_create(&settings_, atlas_.glyphCount, seed_);
     if (!sim_) {
-        Log("gf_sim_create failed");
+        Log(LOG_RENDERER_SIM_CREATE_FAILED);
         return false;
     }
     FollowAspect();
     ApplyPalette();
 
     ready_ = true;
-    Log("Renderer ready: %ux%u  glyphs=%d (%dx%d)  textured=%d  headless=%d", Width(), Height(),
+    Log(LOG_RENDERER_READY, Width(), Height(),
         atlas_.glyphCount, atlas_.cols, atlas_.rows, atlas_.view ? 1 : 0, output_.Headless() ? 1 : 0);
-    Log("Renderer seed: 0x%016llx", static_cast<unsigned long long>(Seed()));
+    Log(LOG_RENDERER_SEED, static_cast<unsigned long long>(Seed()));
     return true;
 }
 
@@ -67,10 +67,10 @@ bool Renderer::CreateDeviceObjects(bool chooseOutput)
         return false;
 
     if (!overlay_.Create(output_.Device()))
-        Log("overlay (FPS) unavailable — continuing without it");
+        Log(LOG_RENDERER_NO_OVERLAY);
     // Without an atlas view the glyphs are drawn as solid quads.
     if (!BuildAtlas(settings_))
-        Log("atlas build failed — falling back to untextured quads");
+        Log(LOG_ATLAS_BUILD_FAILED);
     return true;
 }
 
@@ -121,10 +121,10 @@ void Renderer::GrowInstanceBuffer()
     if (bound <= pipeline_.InstanceCapacity())
         return;
     if (pipeline_.CreateInstanceBuffer(bound)) {
-        Log("instance buffer: %d records", bound);
+        Log(LOG_RENDERER_INSTANCE_BUFFER, bound);
         return;
     }
-    Log("instance buffer: %d records unavailable, drawing at most %d", bound, pipeline_.InstanceCapacity());
+    Log(LOG_RENDERER_INSTANCE_BUFFER_FAILED, bound, pipeline_.InstanceCapacity());
     output_.NoteLossAfterFailure("CreateBuffer");
 }
 
@@ -170,7 +170,7 @@ void Renderer::Shutdown()
 {
     if (sim_ && !output_.Headless()) {
         const FrameStatistics statistics = Statistics();
-        Log("frames: %llu in %.1f s", static_cast<unsigned long long>(statistics.frames), statistics.seconds);
+        Log(LOG_FRAMES, static_cast<unsigned long long>(statistics.frames), statistics.seconds);
     }
     if (sim_) {
         gf_sim_destroy(sim_);

@@ -36,8 +36,8 @@
 #include "render_pipeline.h"
 #include "shader_bytecode.h"
 
-// What a renderer has drawn and can draw: the figures of its "frames:" and "instance buffer:" log
-// lines and of its frame-rate overlay.
+// What a renderer has drawn and can draw: the figures of its LOG_FRAMES and
+// LOG_RENDERER_INSTANCE_BUFFER log lines and of its frame-rate overlay.
 struct FrameStatistics {
     uint64_t frames;          // drawn since initialisation
     double seconds;           // from the first Present into the window to now; 0 off screen or before

@@ -30,17 +30,17 @@ bool Renderer::RecoverFromDeviceLoss()
     // Asked before the device goes: on Windows it says why (a driver update, a timeout, ...).
     const HRESULT reason = output_.Device() ? output_.Device()->GetDeviceRemovedReason() : S_OK;
     const char* name = DeviceLossCodeName(lost.code);
-    Log("device: %s lost it with %s (reason 0x%08lX)", lost.call, name, static_cast<unsigned long>(reason));
+    Log(LOG_DEVICE_LOST, lost.call, name, static_cast<unsigned long>(reason));
 
     if (!AllowDeviceRebuild(rebuilds_, g_renderSeams.readRebuildClock())) {
-        Log("device: lost %d times within %.0f s, giving up", kMaxDeviceRebuilds + 1, kDeviceRebuildWindowSeconds);
+        Log(LOG_DEVICE_GIVING_UP, kMaxDeviceRebuilds + 1, kDeviceRebuildWindowSeconds);
         EndAfterDeviceLoss(lost.code, lost.call);
         return false;
     }
     const int32_t glyphCount = atlas_.glyphCount;
     ReleaseDeviceObjects();
     if (!CreateDeviceObjects(false)) {
-        Log("device: rebuild after %s failed", name);
+        Log(LOG_DEVICE_REBUILD_FAILED, name);
         EndAfterDeviceLoss(lost.code, lost.call);
         return false;
     }
@@ -49,7 +49,7 @@ bool Renderer::RecoverFromDeviceLoss()
         gf_sim_reconfigure(sim_, &settings_, atlas_.glyphCount);
     if (sim_)
         GrowInstanceBuffer();
-    Log("device: rebuilt after %s (reason 0x%08lX)", name, static_cast<unsigned long>(reason));
+    Log(LOG_DEVICE_REBUILT, name, static_cast<unsigned long>(reason));
     return true;
 }
 
@@ -57,7 +57,7 @@ bool Renderer::RecoverFromDeviceLoss()
 void Renderer::EndAfterDeviceLoss(HRESULT code, const char* call)
 {
     char what[64];
-    snprintf(what, sizeof what, "%s: device lost", call);
+    snprintf(what, sizeof what, LOG_DEVICE_LOST_BY, call);
     LogHr(what, code);
     deviceLost_ = true;
     ready_ = false;

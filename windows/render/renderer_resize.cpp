@@ -32,7 +32,7 @@ bool Renderer::ResizeTargets(uint32_t width, uint32_t height)
         return true;
     if (CreateSizeObjects())
         return true;
-    Log("Resize: render-target recreation failed");
+    Log(LOG_RENDERER_RESIZE_FAILED);
     output_.NoteLossAfterFailure("Resize");
     return output_.LossPending();
 }

@@ -7,7 +7,7 @@
 bool Renderer::ReadPicture(std::vector<uint8_t>& pixels)
 {
     if (!output_.HasPicture()) {
-        Log("SaveScreenshot: not headless");
+        Log(LOG_SCREENSHOT_NOT_HEADLESS);
         return false;
     }
     return output_.ReadPicture(pixels);

@@ -27,6 +27,6 @@ int RunScreenshot(const Settings& settings, const wchar_t* path, int32_t frames,
         }
         renderer.Shutdown();
     }
-    Log("screenshot %s", saved ? "OK" : "FAILED");
+    Log(saved ? LOG_SCREENSHOT_SAVED : LOG_SCREENSHOT_FAILED);
     return saved ? 0 : 1;
 }

@@ -44,7 +44,7 @@ bool CompileEntry(const char* text, size_t length, const char* entry, const char
                             D3DCOMPILE_ENABLE_STRICTNESS | D3DCOMPILE_OPTIMIZATION_LEVEL3, 0, &bytecode, &errors);
     if (FAILED(hr)) {
         // The blob's text need not end in a NUL; a log line holds at most 2045 characters anyway.
-        char message[2048] = "(no message)";
+        char message[2048] = LOG_SHADER_NO_MESSAGE;
         if (errors && errors->GetBufferSize() > 0) {
             size_t n = errors->GetBufferSize();
             if (n > sizeof(message) - 1)
@@ -55,9 +55,9 @@ bool CompileEntry(const char* text, size_t length, const char* entry, const char
             while (n > 0 && (message[n - 1] == '\n' || message[n - 1] == '\r' || message[n - 1] == '\0'))
                 message[--n] = '\0';
             if (message[0] == '\0')
-                strcpy(message, "(no message)");
+                strcpy(message, LOG_SHADER_NO_MESSAGE);
         }
-        Log("shader '%s' compile failed hr=0x%08lX: %s", entry, static_cast<unsigned long>(hr), message);
+        Log(LOG_SHADER_COMPILE_FAILED, entry, static_cast<unsigned long>(hr), message);
         return false;
     }
     return true;

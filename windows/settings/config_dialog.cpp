@@ -231,7 +231,7 @@ void Save(HWND dialog)
     const Settings edited = ShownSettings(dialog);
     if (!SaveSettings(edited)) {
         const DWORD error = GetLastError();
-        Log("config: Save failed (saved=0, error=%lu), the dialog stays open", static_cast<unsigned long>(error));
+        Log(LOG_CONFIG_SAVE_FAILED, static_cast<unsigned long>(error));
         ReportSaveFailure(dialog, error);
         return;
     }
@@ -285,7 +285,7 @@ INT_PTR OnCommand(HWND dialog, int id, int notification)
     // Every key typed starts the pause again; the preview hears of the text when it ends.
     if (field->control == FieldControl::Edit) {
         if (notification == EN_CHANGE && !SetTimer(dialog, kTypingPauseTimerId, kTypingPauseMs, nullptr)) {
-            Log("config: SetTimer for the typing pause FAILED, GetLastError=%lu", GetLastError());
+            Log(LOG_CONFIG_TYPING_TIMER_FAILED, GetLastError());
             ControlsChanged(dialog);
         }
         return TRUE;
@@ -350,7 +350,7 @@ bool PickColourWithSystemDialog(HWND owner, int32_t& rgb)
 {
     HMODULE comdlg = LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!comdlg) {
-        Log("config: comdlg32.dll unavailable, GetLastError=%lu", GetLastError());
+        Log(LOG_CONFIG_COMDLG_UNAVAILABLE, GetLastError());
         return false;
     }
     using ChooseColourFunction = BOOL(WINAPI*)(LPCHOOSECOLORW);
@@ -358,7 +358,7 @@ bool PickColourWithSystemDialog(HWND owner, int32_t& rgb)
         reinterpret_cast<void (*)()>(GetProcAddress(comdlg, "ChooseColorW")));
     bool chosen = false;
     if (!chooseColour) {
-        Log("config: ChooseColorW not found in comdlg32.dll");
+        Log(LOG_CONFIG_NO_CHOOSE_COLOR);
     } else {
         // The picker's sixteen custom colours last as long as the process.
         static COLORREF customColours[16] = {};
@@ -386,7 +386,7 @@ bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings, bool* s
     // A handle of no window (a stale or mistyped /c:<hwnd>) would make the dialog fail to appear:
     // the user still gets it, unowned, as with /c.
     if (owner && !IsWindow(owner)) {
-        Log("config: owner 0x%llx is not a window, shown without one",
+        Log(LOG_CONFIG_OWNER_NOT_A_WINDOW,
             static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(owner)));
         owner = nullptr;
     }
@@ -403,12 +403,11 @@ bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings, bool* s
     const INT_PTR result = DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), owner,
                                            SettingsDlgProc, reinterpret_cast<LPARAM>(&state));
     if (result == -1) {
-        Log("config: DialogBoxParam FAILED, GetLastError=%lu", GetLastError());
+        Log(LOG_CONFIG_DIALOG_FAILED, GetLastError());
         return false;
     }
     if (shown)
         *shown = true;
-    Log("config: dialog closed (result=%lld, saved=%d)", static_cast<long long>(result),
-        state.saved ? 1 : 0);
+    Log(LOG_CONFIG_DIALOG_CLOSED, static_cast<long long>(result), state.saved ? 1 : 0);
     return state.saved;
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "log/log_format.h"
+#include "log/log_lines.h"
 
 // An unknown choice falls back to the first: the Matrix glyphs, green, each monitor its own rain,
 // up to 60 frames a second.
@@ -43,7 +44,7 @@ std::string RegistryTypeName(uint32_t type)
     };
     if (type < std::size(kNames))
         return kNames[type];
-    return "type " + std::to_string(type);
+    return FormatLogText(LOG_SETTINGS_UNNAMED_TYPE, type);
 }
 
 } // namespace
@@ -58,8 +59,7 @@ StoredText ReadStoredText(const wchar_t* name, const RawValueQuery& query, std::
         case RawAnswer::Status::Missing:
             return stored;
         case RawAnswer::Status::Failed:
-            logLine = "settings: '" + Utf8FromWide(name) + "' cannot be read (error " +
-                      std::to_string(answer.error) + "): ignored, the text stays empty";
+            logLine = FormatLogText(LOG_SETTINGS_TEXT_UNREADABLE, Utf8FromWide(name).c_str(), answer.error);
             return stored;
         case RawAnswer::Status::Read:
             stored.read = true;
@@ -76,15 +76,14 @@ StoredText ReadStoredText(const wchar_t* name, const RawValueQuery& query, std::
             return stored;
         }
         if (answer.size > kTextReadLimitBytes) {
-            logLine = "settings: '" + Utf8FromWide(name) + "' is " + std::to_string(answer.size) +
-                      " bytes long, more than the " + std::to_string(kTextReadLimitBytes) +
-                      " read: ignored, the text stays empty";
+            logLine = FormatLogText(LOG_SETTINGS_TEXT_TOO_LARGE, Utf8FromWide(name).c_str(), answer.size,
+                                    kTextReadLimitBytes);
             return stored;
         }
         // A size no larger than the buffer cannot be true of a value that did not fit it.
         buffer.resize(std::max<std::size_t>(answer.size, buffer.size() + 2));
     }
-    logLine = "settings: '" + Utf8FromWide(name) + "' kept growing while it was read: ignored, the text stays empty";
+    logLine = FormatLogText(LOG_SETTINGS_TEXT_GROWING, Utf8FromWide(name).c_str());
     return stored;
 }
 
@@ -132,17 +131,16 @@ TextLoad ApplyStoredText(const StoredText& stored, SettingsText& field, std::siz
 
 std::string TextLoadLogLine(const wchar_t* name, const TextLoad& load)
 {
-    const std::string value = "settings: '" + Utf8FromWide(name) + "'";
+    const std::string shownName = Utf8FromWide(name);
     switch (load.outcome) {
     case TextLoad::Outcome::KeptDefault:
     case TextLoad::Outcome::Taken:
         break;
     case TextLoad::Outcome::WrongType:
-        return value + " is " + RegistryTypeName(load.type) + ", not REG_SZ: ignored, the text stays empty";
+        return FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, shownName.c_str(), RegistryTypeName(load.type).c_str());
     case TextLoad::Outcome::Shortened:
-        return value + " is " + std::to_string(load.storedUnits) + " UTF-16 units long, more than the " +
-               std::to_string(load.maxUnits) + " allowed: the first " + std::to_string(load.keptUnits) +
-               " are kept, the rest is ignored";
+        return FormatLogText(LOG_SETTINGS_TEXT_SHORTENED, shownName.c_str(), load.storedUnits,
+                             load.maxUnits, load.keptUnits);
     }
     return "";
 }

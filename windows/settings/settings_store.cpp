@@ -57,7 +57,7 @@ StoredText QueryStoredText(HKEY key, const wchar_t* name)
     std::string logLine;
     StoredText stored = ReadStoredText(name, query, logLine);
     if (!logLine.empty())
-        Log("%s", logLine.c_str());
+        LogLine(logLine);
     return stored;
 }
 
@@ -82,16 +82,16 @@ Settings LoadSettings()
         // No key is the first run's ordinary state; any other answer hides the user's choices.
         const bool brokenLink = opened == ERROR_FILE_NOT_FOUND && SettingsKeyIsABrokenLink();
         if (opened != ERROR_FILE_NOT_FOUND || brokenLink)
-            Log("settings: key HKCU\\%s cannot be read (error %ld%s), using the defaults",
+            Log(LOG_SETTINGS_KEY_UNREADABLE,
                 Utf8FromWide(kSettingsKeyPath).c_str(), static_cast<long>(opened),
-                brokenLink ? ", a link to a missing key" : "");
+                brokenLink ? LOG_SETTINGS_KEY_BROKEN_LINK : "");
         return Settings();
     }
 
     const Settings settings = DecodeStoredSettings(
         [key](const wchar_t* name, uint32_t capacity) { return QueryStoredValue(key, name, capacity); },
         [key](const wchar_t* name) { return QueryStoredText(key, name); },
-        [](const std::string& line) { Log("%s", line.c_str()); });
+        [](const std::string& line) { LogLine(line); });
     RegCloseKey(key);
     return settings;
 }
@@ -102,7 +102,7 @@ bool SaveSettings(const Settings& settings)
     const LSTATUS opened = RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr,
                                            REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
     if (opened != ERROR_SUCCESS) {
-        Log("settings: not saved, RegCreateKeyExW failed (error %ld)", static_cast<long>(opened));
+        Log(LOG_SETTINGS_KEY_NOT_SAVED, static_cast<long>(opened));
         SetLastError(static_cast<DWORD>(opened));
         return false;
     }
@@ -113,7 +113,7 @@ bool SaveSettings(const Settings& settings)
         const LSTATUS written = RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
         if (written == ERROR_SUCCESS)
             return;
-        Log("settings: '%ls' not saved, RegSetValueExW failed (error %ld)", name, static_cast<long>(written));
+        Log(LOG_SETTINGS_VALUE_NOT_SAVED, name, static_cast<long>(written));
         if (firstFailure == ERROR_SUCCESS)
             firstFailure = written;
     };

@@ -26,7 +26,7 @@ CommandLine ParseCommandLine()
     const CommandLineScan scan = ScanCommandLine(arguments, result.screenshot);
     const std::string ignored = DescribeIgnoredArguments(arguments, scan);
     if (!ignored.empty())
-        Log("%s", ignored.c_str());
+        LogLine(ignored);
     result.mode = scan.mode;
     result.hostWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(scan.hostWindow));
     return result;

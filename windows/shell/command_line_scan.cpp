@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "log/log_format.h"
+#include "log/log_lines.h"
 
 namespace {
 
@@ -213,8 +214,11 @@ std::string DescribeIgnoredArguments(const std::vector<std::wstring>& arguments,
 {
     if (scan.ignored.empty())
         return std::string();
-    std::string line = "command line: ignored";
-    for (std::size_t index : scan.ignored)
-        line += " \"" + (index < arguments.size() ? ShownArgument(arguments[index]) : std::string()) + "\"";
-    return line + "; running " + RunModeSwitch(scan.mode);
+    std::string quoted;
+    for (std::size_t index : scan.ignored) {
+        if (!quoted.empty())
+            quoted += ' ';
+        quoted += "\"" + (index < arguments.size() ? ShownArgument(arguments[index]) : std::string()) + "\"";
+    }
+    return FormatLogText(LOG_COMMAND_LINE_IGNORED, quoted.c_str(), RunModeSwitch(scan.mode));
 }

@@ -34,7 +34,7 @@ CommandLineScan ScanCommandLine(const std::vector<std::wstring>& arguments,
 // The switch that selects mode: "/c", "/s", "/p", "/w" or "/shot".
 const char* RunModeSwitch(RunMode mode);
 
-// The log line for a scan that ignored arguments, in UTF-8, e.g.
+// The log line for a scan that ignored arguments (LOG_COMMAND_LINE_IGNORED), in UTF-8, e.g.
 //     command line: ignored "/s" "extra"; running /shot
 // each ignored argument in quotes (long ones cut); empty when nothing was ignored.
 std::string DescribeIgnoredArguments(const std::vector<std::wstring>& arguments,

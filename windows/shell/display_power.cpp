@@ -19,7 +19,7 @@ HPOWERNOTIFY RegisterForSetting(HWND window, const GUID& setting, const char* na
 {
     HPOWERNOTIFY registration = RegisterPowerSettingNotification(window, &setting, DEVICE_NOTIFY_WINDOW_HANDLE);
     if (!registration)
-        Log("power: RegisterPowerSettingNotification(%s) failed, GetLastError=%lu", name, GetLastError());
+        Log(LOG_POWER_NOTIFICATION_FAILED, name, GetLastError());
     return registration;
 }
 
@@ -40,7 +40,7 @@ void WatchConsoleDisplay(ConsoleDisplayWatch& watch, HWND window)
     watch.registration = RegisterPowerSettingNotification(window, &kConsoleDisplayState, DEVICE_NOTIFY_WINDOW_HANDLE);
     if (!watch.registration) {
         // Without it the saver simply draws on while the display is off, as it always did.
-        Log("display: RegisterPowerSettingNotification failed, GetLastError=%lu", GetLastError());
+        Log(LOG_DISPLAY_NOTIFICATION_FAILED, GetLastError());
         return;
     }
     watch.window = window;
@@ -67,9 +67,9 @@ void OnPowerBroadcast(ConsoleDisplayWatch& watch, WPARAM event, LPARAM data)
     memcpy(&state, setting->Data, sizeof(state));
     const bool off = state == kDisplayOff;
     if (off && !watch.displayOff)
-        Log("display: off, drawing stops");
+        Log(LOG_DISPLAY_OFF);
     else if (!off && watch.displayOff)
-        Log("display: on (state %lu), drawing resumes", static_cast<unsigned long>(state));
+        Log(LOG_DISPLAY_ON, static_cast<unsigned long>(state));
     watch.displayOff = off;
 }
 

@@ -32,7 +32,7 @@ bool CanBeSeen(const LoopingRun& run, const RainWindow& entry)
 
 int EndForLostMonitors(LoopingRun& run)
 {
-    Log("window/renderer init failed (mode=%d)", static_cast<int>(run.mode));
+    Log(LOG_SHELL_INIT_FAILED, static_cast<int>(run.mode));
     DestroyAll(run);
     ShowCursor(TRUE); // undoes the hiding of CreateSaverWindows
     return 1;

@@ -13,14 +13,14 @@ namespace {
 void LogPowerSource(PowerSource source, bool powerSaverOn)
 {
     if (source == PowerSource::Mains) {
-        Log("power: on mains");
+        Log(LOG_POWER_ON_MAINS);
         return;
     }
-    const char* where = source == PowerSource::Battery ? "on battery" : "battery saver on";
+    const char* where = source == PowerSource::Battery ? LOG_POWER_ON_BATTERY : LOG_POWER_BATTERY_SAVER_ON;
     if (powerSaverOn)
-        Log("power: %s, at most 30 frames a second", where);
+        Log(LOG_POWER_SAVING, where);
     else
-        Log("power: %s, the power saver is off", where);
+        Log(LOG_POWER_SAVER_OFF, where);
 }
 
 } // namespace
@@ -53,10 +53,10 @@ void RetargetPacing(LoopingRun& run)
         const uint32_t interval = SyncIntervalFor(refresh, target);
         entry.renderer->SetSyncInterval(interval);
         shared = std::max(shared, target);
-        Log("pacing: window %zu on a %u Hz monitor, sync interval %u", i + 1, refresh, interval);
+        Log(LOG_PACING_WINDOW, i + 1, refresh, interval);
     }
     run.targetFps = shared > 0 ? shared : TargetFrameRate(run.settings, 0, saving);
-    Log("pacing: %u frames a second", run.targetFps);
+    Log(LOG_PACING_TARGET, run.targetFps);
 }
 
 void NoteWindowMoved(LoopingRun& run, HWND window)

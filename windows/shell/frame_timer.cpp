@@ -17,10 +17,10 @@ HANDLE CreateFrameTimer()
     if (timer)
         return timer;
     // Older systems (and Wine) refuse the flag: a plain timer keeps the rate with coarser frames.
-    Log("frame timer: no high-resolution timer (GetLastError=%lu), using a plain one", GetLastError());
+    Log(LOG_FRAME_TIMER_PLAIN, GetLastError());
     timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
     if (!timer)
-        Log("frame timer: CreateWaitableTimerExW failed, GetLastError=%lu; waiting on messages", GetLastError());
+        Log(LOG_FRAME_TIMER_FAILED, GetLastError());
     return timer;
 }
 

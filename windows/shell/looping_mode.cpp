@@ -50,7 +50,7 @@ int RunLoopingMode(HINSTANCE instance, RunMode mode, HWND hostWindow, const Sett
 
     const bool ready = mode == RunMode::Saver ? CreateSaverWindows(run) : CreateSingleWindow(run, hostWindow);
     if (!ready) {
-        Log("window/renderer init failed (mode=%d)", static_cast<int>(mode));
+        Log(LOG_SHELL_INIT_FAILED, static_cast<int>(mode));
         DestroyAll(run);
         return 1;
     }

@@ -27,23 +27,20 @@ std::vector<PlanMonitor> CollectMonitorsOrScreen()
 void LogPlan(const MonitorPlan& plan, size_t monitorCount)
 {
     if (plan.spanTooLarge)
-        Log("monitors: the rectangle of all monitors is larger than %d pixels on a side — each "
-            "monitor gets its own rain",
-            kLargestSpanSide);
+        Log(LOG_MONITORS_SPAN_TOO_LARGE, kLargestSpanSide);
     if (plan.choice == kMonitorsOneRainAcross) {
         // The one spanning window is the rectangle the rain is shown over.
         const PlanRect view = plan.windows.empty() ? PlanRect{} : plan.windows.front().rect;
         const double aspect =
             view.Height() > 0 ? static_cast<double>(view.Width()) / static_cast<double>(view.Height()) : 1.0;
-        Log("monitors: one rain across %zu monitors, %dx%d at (%d,%d), aspect %.4f", monitorCount,
+        Log(LOG_MONITORS_ONE_RAIN_ACROSS, monitorCount,
             view.Width(), view.Height(), view.left, view.top, aspect);
         return;
     }
     size_t withRain = 0;
     for (const PlannedWindow& window : plan.windows)
         withRain += window.withRenderer ? 1 : 0;
-    Log("monitors: %zu monitors, choice %d: %zu with rain, %zu black", monitorCount, plan.choice,
-        withRain, plan.windows.size() - withRain);
+    Log(LOG_MONITORS_PLAN, monitorCount, plan.choice, withRain, plan.windows.size() - withRain);
 }
 
 // The windows the monitors and the run's choice call for, after one log line that says what was
@@ -75,7 +72,7 @@ bool CreateSaverWindows(LoopingRun& run)
 bool FollowMonitors(LoopingRun& run)
 {
     const std::vector<PlanMonitor> monitors = CollectMonitorsOrScreen();
-    Log("monitors changed: %u now", static_cast<unsigned>(monitors.size()));
+    Log(LOG_MONITORS_CHANGED, static_cast<unsigned>(monitors.size()));
     if (!SyncSaverWindows(run, PlanWindows(run, monitors)))
         return false;
     // The first window may be new: it takes the foreground and the display notifications.

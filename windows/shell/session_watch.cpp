@@ -10,13 +10,13 @@ namespace {
 
 const char* KindOf(WPARAM event)
 {
-    return event == WTS_CONSOLE_CONNECT || event == WTS_CONSOLE_DISCONNECT ? "console" : "remote";
+    return event == WTS_CONSOLE_CONNECT || event == WTS_CONSOLE_DISCONNECT ? LOG_SESSION_CONSOLE : LOG_SESSION_REMOTE;
 }
 
 void LogResumedIfSeen(const SessionWatch& watch)
 {
     if (!SessionHidesDrawing(watch))
-        Log("session: drawing resumes");
+        Log(LOG_SESSION_DRAWING_RESUMES);
 }
 
 } // namespace
@@ -36,7 +36,7 @@ void WatchSession(SessionWatch& watch, HWND window)
     }
     // Without it the run draws on while the session is locked, as it always did.
     if (!watch.failureLogged)
-        Log("session: WTSRegisterSessionNotification failed, GetLastError=%lu", GetLastError());
+        Log(LOG_SESSION_NOTIFICATION_FAILED, GetLastError());
     watch.failureLogged = true;
 }
 
@@ -65,13 +65,13 @@ void OnSessionChange(SessionWatch& watch, WPARAM event)
         if (watch.locked)
             return;
         watch.locked = true;
-        Log(hiddenBefore ? "session: locked" : "session: locked, drawing stops");
+        Log(hiddenBefore ? LOG_SESSION_LOCKED : LOG_SESSION_LOCKED_DRAWING_STOPS);
         return;
     case WTS_SESSION_UNLOCK:
         if (!watch.locked)
             return;
         watch.locked = false;
-        Log("session: unlocked");
+        Log(LOG_SESSION_UNLOCKED);
         LogResumedIfSeen(watch);
         return;
     case WTS_CONSOLE_DISCONNECT:
@@ -79,14 +79,14 @@ void OnSessionChange(SessionWatch& watch, WPARAM event)
         if (watch.disconnected)
             return;
         watch.disconnected = true;
-        Log(hiddenBefore ? "session: %s disconnected" : "session: %s disconnected, drawing stops", KindOf(event));
+        Log(hiddenBefore ? LOG_SESSION_DISCONNECTED : LOG_SESSION_DISCONNECTED_DRAWING_STOPS, KindOf(event));
         return;
     case WTS_CONSOLE_CONNECT:
     case WTS_REMOTE_CONNECT:
         if (!watch.disconnected)
             return;
         watch.disconnected = false;
-        Log("session: %s connected", KindOf(event));
+        Log(LOG_SESSION_CONNECTED, KindOf(event));
         LogResumedIfSeen(watch);
         return;
     default:

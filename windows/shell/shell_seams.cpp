@@ -85,9 +85,10 @@ uint32_t ReadMonitorRefreshRate(HWND window)
 // comes from System32 only, on first use, and stays for the life of the process.
 FARPROC SessionFunction(const char* name)
 {
-    static HMODULE library = LoadLibraryExW(L"wtsapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    static const wchar_t kLibrary[] = L"wtsapi32.dll";
+    static HMODULE library = LoadLibraryExW(kLibrary, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!library) {
-        Log("system: cannot load wtsapi32.dll (error %lu)", GetLastError());
+        Log(LOG_SYSTEM_CANNOT_LOAD, kLibrary, GetLastError());
         return nullptr;
     }
     return GetProcAddress(library, name);

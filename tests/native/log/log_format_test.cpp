@@ -25,23 +25,20 @@ std::string Line(const char* format, ...)
     return std::string(buffer, length);
 }
 
+// The kinds of conversion the lines of log_lines.h use.
 TEST(LogFormat, FormatsPrintfConversionsAndAppendsLineFeed)
 {
-    EXPECT_EQ(Line("atlas built: %ux%u  %d glyphs  (%dx%d cells)", 1152u, 360u, 64, 16, 4),
-              "atlas built: 1152x360  64 glyphs  (16x4 cells)\n");
-    EXPECT_EQ(Line("atlas: using font '%ls'", L"MS Gothic"), "atlas: using font 'MS Gothic'\n");
-    EXPECT_EQ(Line("config: dialog closed (result=%lld, saved=%d)", -1LL, 0),
-              "config: dialog closed (result=-1, saved=0)\n");
+    EXPECT_EQ(Line("%ux%u  %d of %dx%d", 1152u, 360u, 64, 16, 4), "1152x360  64 of 16x4\n");
+    EXPECT_EQ(Line("font '%ls'", L"MS Gothic"), "font 'MS Gothic'\n");
+    EXPECT_EQ(Line("result=%lld, saved=%d", -1LL, 0), "result=-1, saved=0\n");
     EXPECT_EQ(Line("GetLastError=%lu", 4000000000UL), "GetLastError=4000000000\n");
-    EXPECT_EQ(Line("ERROR hr=0x%08lX  <- %s", 0x887A0005UL, "Present"),
-              "ERROR hr=0x887A0005  <- Present\n");
+    EXPECT_EQ(Line("hr=0x%08lX  <- %s", 0x887A0005UL, "Present"), "hr=0x887A0005  <- Present\n");
     EXPECT_EQ(Line("%s", ""), "\n");
 }
 
 TEST(LogFormat, PassesUtf8BytesThrough)
 {
-    EXPECT_EQ(Line("overlay (FPS) unavailable \xE2\x80\x94 continuing"),
-              "overlay (FPS) unavailable \xE2\x80\x94 continuing\n");
+    EXPECT_EQ(Line("a dash \xE2\x80\x94 passes"), "a dash \xE2\x80\x94 passes\n");
 }
 
 TEST(LogFormat, WideTextBecomesUtf8)
@@ -99,6 +96,22 @@ TEST(LogFormat, UnformattableMessageGivesAnEmptyLine)
     // an error, and whatever it left in the buffer must not reach the line.
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(Line("before %ls after", L"\u30A2"), "\n");
+}
+
+// A line that code builds from a constant is formatted whole: nothing is cut (the log cuts what it
+// writes) and nothing is added; a format that cannot be formatted gives no text.
+TEST(LogFormat, FormatLogTextFormatsTheWholeText)
+{
+    std::string longWord(3 * kLogLineBufferSize, ' ');
+    for (std::size_t i = 0; i < longWord.size(); ++i)
+        longWord[i] = static_cast<char>('a' + i % 26);
+    EXPECT_EQ(FormatLogText("%zu units: %s.", longWord.size(), longWord.c_str()),
+              std::to_string(longWord.size()) + " units: " + longWord + ".");
+    EXPECT_EQ(FormatLogText("%lld, %u and '%s'", -9000000000LL, 4000000000u, ""), "-9000000000, 4000000000 and ''");
+    EXPECT_EQ(FormatLogText("%s", ""), "");
+
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(FormatLogText("before %ls after", L"\u30A2"), "");
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "log/log_format.h"
+#include "log/log_lines.h"
 #include "render/glyph_list.h"
 
 namespace {
@@ -38,6 +40,12 @@ std::string LineOf(const Settings& s)
     return CustomGlyphsLine(s.encoding, list, dropped);
 }
 
+// The line for `kept` glyphs and the counts of what was dropped ("<n> <what>, ...").
+std::string DroppedLine(int kept, const char* counts)
+{
+    return FormatLogText(LOG_CUSTOM_GLYPHS_DROPPED, kept, counts);
+}
+
 } // namespace
 
 TEST(GlyphList, FixedEncodingsAreTheirSetsAndAnythingElseIsSetZero)
@@ -59,16 +67,19 @@ TEST(GlyphList, CustomTextGivesItsCleanedGlyphsOrTheMatrixSetWithItsLogLine)
     struct CustomCase {
         std::u16string typed;
         std::vector<int32_t> glyphs; // empty: the Matrix set
-        const char* line;
+        std::string line;
     };
     const CustomCase cases[] = {
         {u"ab", {'a', 'b'}, ""},
-        {u"a b\ta", {'a', 'b'}, "custom glyphs: 2 kept, dropped 2 whitespace, 1 repeat"},
-        {u"\u05D0\U00020B9F\u05D0\U00020B9F", {0x05D0, 0x20B9F}, "custom glyphs: 2 kept, dropped 2 repeats"},
+        {u"a b\ta", {'a', 'b'}, DroppedLine(2, "2 " LOG_CUSTOM_GLYPHS_WHITESPACE ", 1 " LOG_CUSTOM_GLYPHS_REPEAT)},
+        {u"\u05D0\U00020B9F\u05D0\U00020B9F", {0x05D0, 0x20B9F}, DroppedLine(2, "2 " LOG_CUSTOM_GLYPHS_REPEATS)},
         {u"x\x0007\u200B\xD800y", {'x', 'y'},
-         "custom glyphs: 2 kept, dropped 1 control character, 1 invisible character, 1 lone surrogate"},
-        {u"", {}, "custom glyphs: none usable, using the Matrix set"},
-        {u" \u3000\u200D\r\n", {}, "custom glyphs: none usable, using the Matrix set"},
+         DroppedLine(2, "1 " LOG_CUSTOM_GLYPHS_CONTROL ", 1 " LOG_CUSTOM_GLYPHS_INVISIBLE ", 1 " LOG_CUSTOM_GLYPHS_LONE_SURROGATE)},
+        {u"x\x0007\x0008\u200B\u200D\xD800y\xDFFFx", {'x', 'y'},
+         DroppedLine(2, "2 " LOG_CUSTOM_GLYPHS_CONTROLS ", 2 " LOG_CUSTOM_GLYPHS_INVISIBLES ", 2 "
+                        LOG_CUSTOM_GLYPHS_LONE_SURROGATES ", 1 " LOG_CUSTOM_GLYPHS_REPEAT)},
+        {u"", {}, LOG_CUSTOM_GLYPHS_NONE_USABLE},
+        {u" \u3000\u200D\r\n", {}, LOG_CUSTOM_GLYPHS_NONE_USABLE},
     };
     for (const CustomCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -85,7 +96,7 @@ TEST(GlyphList, CustomTextGivesItsCleanedGlyphsOrTheMatrixSetWithItsLogLine)
     const GlyphList list = GlyphListOf(WithCustom(many), nullptr);
     EXPECT_EQ(list.count, GF_MAX_GLYPHS);
     EXPECT_EQ(list.codepoints[GF_MAX_GLYPHS - 1], 0x4E00 + GF_MAX_GLYPHS - 1);
-    EXPECT_EQ(LineOf(WithCustom(many)), "custom glyphs: 256 kept, dropped 44 beyond the first 256");
+    EXPECT_EQ(LineOf(WithCustom(many)), DroppedLine(256, "44 " LOG_CUSTOM_GLYPHS_BEYOND_LIMIT));
 }
 
 TEST(GlyphList, SameGlyphsOnlyForTheSameKindAndCells)

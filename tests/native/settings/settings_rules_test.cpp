@@ -9,9 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "log/log_format.h"
+#include "log/log_lines.h"
 #include "settings/settings_rules.h"
 
 namespace {
+
+// The log lines about a text value that is not taken as stored, with the test's values.
+std::string WrongTypeLine(const char* name, const std::string& type)
+{
+    return FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, name, type.c_str());
+}
+
+std::string ShortenedLine(const char* name, std::size_t storedUnits, std::size_t maxUnits, std::size_t keptUnits)
+{
+    return FormatLogText(LOG_SETTINGS_TEXT_SHORTENED, name, storedUnits, maxUnits, keptUnits);
+}
 
 // A value the query delivered: `size` bytes of `type`, the buffer holding `value`'s bytes.
 template <typename T>
@@ -212,25 +225,16 @@ TEST(SettingsRules, TextLoadLogLinesSayWhatWasLost)
     using Outcome = TextLoad::Outcome;
     const struct {
         TextLoad load;
-        const char* line;
+        std::string line;
     } cases[] = {
         {{Outcome::KeptDefault, 0, 0, 0}, ""},
         {{Outcome::Taken, kStoredTextType, 12, 12}, ""},
-        {{Outcome::WrongType, kStoredBinaryType, 0, 0},
-         "settings: 'customGlyphs' is REG_BINARY, not REG_SZ: ignored, the text stays empty"},
-        {{Outcome::WrongType, kExpandStringType, 0, 0},
-         "settings: 'customGlyphs' is REG_EXPAND_SZ, not REG_SZ: ignored, the text stays empty"},
-        {{Outcome::WrongType, 4096, 0, 0},
-         "settings: 'customGlyphs' is type 4096, not REG_SZ: ignored, the text stays empty"},
-        {{Outcome::Shortened, kStoredTextType, 100000, 1023, 1023},
-         "settings: 'customGlyphs' is 100000 UTF-16 units long, more than the 1023 allowed: the first 1023 "
-         "are kept, the rest is ignored"},
-        {{Outcome::Shortened, kStoredTextType, 1025, 1022, 1023},
-         "settings: 'customGlyphs' is 1025 UTF-16 units long, more than the 1023 allowed: the first 1022 "
-         "are kept, the rest is ignored"},
-        {{Outcome::Shortened, kStoredTextType, 300, 254, 255},
-         "settings: 'customGlyphs' is 300 UTF-16 units long, more than the 255 allowed: the first 254 "
-         "are kept, the rest is ignored"},
+        {{Outcome::WrongType, kStoredBinaryType, 0, 0}, WrongTypeLine("customGlyphs", "REG_BINARY")},
+        {{Outcome::WrongType, kExpandStringType, 0, 0}, WrongTypeLine("customGlyphs", "REG_EXPAND_SZ")},
+        {{Outcome::WrongType, 4096, 0, 0}, WrongTypeLine("customGlyphs", FormatLogText(LOG_SETTINGS_UNNAMED_TYPE, 4096u))},
+        {{Outcome::Shortened, kStoredTextType, 100000, 1023, 1023}, ShortenedLine("customGlyphs", 100000, 1023, 1023)},
+        {{Outcome::Shortened, kStoredTextType, 1025, 1022, 1023}, ShortenedLine("customGlyphs", 1025, 1023, 1022)},
+        {{Outcome::Shortened, kStoredTextType, 300, 254, 255}, ShortenedLine("customGlyphs", 300, 255, 254)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TextLoadLogLine(L"customGlyphs", c.load), c.line);
@@ -285,11 +289,11 @@ TEST(SettingsRules, StoredTextIsReadWholeWithABound)
         uint32_t type;
         std::size_t bytes;
         std::vector<uint32_t> capacities;
-        const char* line;
+        std::string line;
     } cases[] = {
         {"missing", {{Status::Missing, 0, {}}}, false, 0, 0, {field}, ""},
         {"unreadable", {{Status::Failed, 0, {}}}, false, 0, 0, {field},
-         "settings: 'customGlyphs' cannot be read (error 5): ignored, the text stays empty"},
+         FormatLogText(LOG_SETTINGS_TEXT_UNREADABLE, "customGlyphs", 5L)},
         {"fits the field", {{Status::Read, kStoredTextType, shortText}}, true, kStoredTextType, 6, {field}, ""},
         {"longer: read at its size", {{Status::Read, kStoredTextType, longText}}, true, kStoredTextType, 200000,
          {field, 200000}, ""},
@@ -302,10 +306,9 @@ TEST(SettingsRules, StoredTextIsReadWholeWithABound)
         {"keeps growing", {{Status::Read, kStoredTextType, longText}, {Status::Read, kStoredTextType, longer},
                            {Status::Read, kStoredTextType, longest}, {Status::Read, kStoredTextType, evenLonger}},
          false, 0, 0, {field, 200000, 300000, 400000},
-         "settings: 'customGlyphs' kept growing while it was read: ignored, the text stays empty"},
+         FormatLogText(LOG_SETTINGS_TEXT_GROWING, "customGlyphs")},
         {"larger than the bound", {{Status::Read, kStoredTextType, huge}}, false, 0, 0, {field},
-         "settings: 'customGlyphs' is 16777218 bytes long, more than the 16777216 read: ignored, the text "
-         "stays empty"},
+         FormatLogText(LOG_SETTINGS_TEXT_TOO_LARGE, "customGlyphs", 16777218u, 16777216u)},
         {"another type is not read further", {{Status::Read, kStoredBinaryType, huge}}, true, kStoredBinaryType,
          0, {field}, ""},
         {"vanishes between two queries", {{Status::Read, kStoredTextType, longText}, {Status::Missing, 0, {}}},
@@ -383,11 +386,8 @@ TEST(SettingsRules, DecodingLogsALostText)
         [&lines](const std::string& line) { lines.push_back(line); });
     EXPECT_EQ(TextOf(shortened.customGlyphs), Units(kMaxUnits, 'k'));
     EXPECT_EQ(TextOf(shortened.message), Units(GF_MESSAGE_MAX_UNITS, 'k'));
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "settings: 'customGlyphs' is 5000 UTF-16 units long, more than the 1023 allowed: the "
-                         "first 1023 are kept, the rest is ignored",
-                         "settings: 'message' is 5000 UTF-16 units long, more than the 255 allowed: the first "
-                         "255 are kept, the rest is ignored"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{ShortenedLine("customGlyphs", 5000, 1023, 1023),
+                                               ShortenedLine("message", 5000, 255, 255)}));
 
     lines.clear();
     Settings typed;

@@ -7,9 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "log/log_format.h"
+#include "log/log_lines.h"
 #include "shell/command_line_scan.h"
 
 namespace {
+
+// The line for arguments ignored (each already in its quotes) while `mode` runs.
+std::string IgnoredLine(const std::string& quoted, const char* mode)
+{
+    return FormatLogText(LOG_COMMAND_LINE_IGNORED, quoted.c_str(), mode);
+}
 
 constexpr uint64_t kMaxHandle = UINT64_MAX;
 
@@ -141,7 +149,7 @@ TEST(CommandLineScan, IgnoredArgumentsAreNamedWithWhatRuns)
 {
     const struct {
         const wchar_t* arguments; // separated by blanks
-        const char* line;         // "" when nothing is ignored
+        std::string line;         // "" when nothing is ignored
     } cases[] = {
         {L"", ""},
         {L"/s", ""},
@@ -152,21 +160,21 @@ TEST(CommandLineScan, IgnoredArgumentsAreNamedWithWhatRuns)
         {L"/shot /s", ""},                   // and here the screenshot's path
         {L"/p 5 /c", ""},                    // the dialog is owned by the preview's window 5
         {L"/shot a.png /shot", ""},          // the second /shot keeps the first one's path
-        {L"/shot out.png 0 640", "command line: ignored \"0\" \"640\"; running /shot"},
+        {L"/shot out.png 0 640", IgnoredLine(R"("0" "640")", "/shot")},
         {L"/shot out.png 30 640 480 /s extra",
-         "command line: ignored \"/shot\" \"out.png\" \"30\" \"640\" \"480\" \"extra\"; running /s"},
-        {L"/shot out.png 30 640 480 1000", "command line: ignored \"1000\"; running /shot"},
-        {L"/s extra words", "command line: ignored \"extra\" \"words\"; running /s"},
-        {L"hello /s", "command line: ignored \"hello\"; running /s"},
-        {L"/c 1234", "command line: ignored \"1234\"; running /c"},
-        {L"/a /x", "command line: ignored \"/a\" \"/x\"; running /c"},
-        {L"- /", "command line: ignored \"-\" \"/\"; running /c"},
-        {L"/s /w", "command line: ignored \"/s\"; running /w"},
-        {L"/c:7 /p 5 /s", "command line: ignored \"/c:7\" \"/p\" \"5\"; running /s"},
-        {L"/c:5 /p", "command line: ignored \"/c:5\"; running /p"},
-        {L"/p 5 /shot a.png", "command line: ignored \"/p\" \"5\"; running /shot"},
-        {L"/shot out.png 30 /p 9", "command line: ignored \"/shot\" \"out.png\" \"30\"; running /p"},
-        {L"/preview 1234", "command line: ignored \"1234\"; running /p"},
+         IgnoredLine(R"("/shot" "out.png" "30" "640" "480" "extra")", "/s")},
+        {L"/shot out.png 30 640 480 1000", IgnoredLine(R"("1000")", "/shot")},
+        {L"/s extra words", IgnoredLine(R"("extra" "words")", "/s")},
+        {L"hello /s", IgnoredLine(R"("hello")", "/s")},
+        {L"/c 1234", IgnoredLine(R"("1234")", "/c")},
+        {L"/a /x", IgnoredLine(R"("/a" "/x")", "/c")},
+        {L"- /", IgnoredLine(R"("-" "/")", "/c")},
+        {L"/s /w", IgnoredLine(R"("/s")", "/w")},
+        {L"/c:7 /p 5 /s", IgnoredLine(R"("/c:7" "/p" "5")", "/s")},
+        {L"/c:5 /p", IgnoredLine(R"("/c:5")", "/p")},
+        {L"/p 5 /shot a.png", IgnoredLine(R"("/p" "5")", "/shot")},
+        {L"/shot out.png 30 /p 9", IgnoredLine(R"("/shot" "out.png" "30")", "/p")},
+        {L"/preview 1234", IgnoredLine(R"("1234")", "/p")},
     };
     for (const auto& c : cases) {
         const std::vector<std::wstring> arguments = SplitOnBlanks(c.arguments);
@@ -185,10 +193,10 @@ TEST(CommandLineScan, IgnoredArgumentsAreShownAsTheyCame)
         std::vector<std::wstring> arguments;
         std::string line;
     } cases[] = {
-        {{L"", L"/s", L"two words"}, "command line: ignored \"\" \"two words\"; running /s"},
+        {{L"", L"/s", L"two words"}, IgnoredLine(R"("" "two words")", "/s")},
         {{L"/s", L"\u0413\u043B\u0438\u043C_\u30ED\u30B0"},
-         "command line: ignored \"\xD0\x93\xD0\xBB\xD0\xB8\xD0\xBC_\xE3\x83\xAD\xE3\x82\xB0\"; running /s"},
-        {{L"/s", longWord}, "command line: ignored \"" + std::string(80, 'x') + "\xE2\x80\xA6\"; running /s"},
+         IgnoredLine("\"\xD0\x93\xD0\xBB\xD0\xB8\xD0\xBC_\xE3\x83\xAD\xE3\x82\xB0\"", "/s")},
+        {{L"/s", longWord}, IgnoredLine("\"" + std::string(80, 'x') + "\xE2\x80\xA6\"", "/s")},
     };
     for (const auto& c : cases) {
         ScreenshotParameters screenshot;

@@ -153,10 +153,14 @@ TEST_F(SystemLibraries, RendererDrawsThroughTheLibrariesFromSystem32)
     Renderer r;
     ASSERT_TRUE(r.InitHeadless(64, 64, SmallSettings(), 0)) << log.Text();
     EXPECT_TRUE(r.Frame(1.0f / 60.0f));
+    const std::string textured = FormatLogText(LOG_RENDERER_READY, 64u, 64u, r.Atlas().glyphCount, r.Atlas().cols,
+                                               r.Atlas().rows, 1, 1);
     r.Shutdown();
-    EXPECT_TRUE(Contains(log.Text(), "textured=1")) << log.Text();
-    EXPECT_FALSE(Contains(log.Text(), "system:")) << log.Text();
-    EXPECT_FALSE(Contains(log.Text(), "overlay (FPS) unavailable")) << log.Text();
+    EXPECT_TRUE(Contains(log.Text(), textured)) << log.Text();
+    for (const char* systemLine : {LOG_SYSTEM_CANNOT_LOAD, LOG_SYSTEM_NO_EXPORT, LOG_SYSTEM_DEFAULT_DLL_DIRECTORIES_FAILED,
+                                   LOG_SYSTEM_DLL_DIRECTORY_FAILED})
+        EXPECT_FALSE(Contains(log.Text(), LogLineStart(systemLine))) << log.Text();
+    EXPECT_FALSE(Contains(log.Text(), LOG_RENDERER_NO_OVERLAY)) << log.Text();
 }
 
 // Each function pointed at a library that does not exist, or at an export its library lacks:
@@ -168,29 +172,29 @@ TEST_F(SystemLibraries, MissingLibraryOrEntryPointTakesTheUsualFailurePath)
         const char* function;
         const wchar_t* file;
         const char* exportName;
-        const char* searchLine;
+        std::string searchLine;
         bool rendererReady;
-        const char* usualLine;
+        std::string usualLine;
         const char* nextLine; // the line after usualLine, where it is the renderer's
     };
+    // The errors of a missing library and a missing export, and as HRESULTs.
+    const unsigned long notFound = 126, noExport = 127, notFoundHr = 0x8007007E, noExportHr = 0x8007007F;
     const Case cases[] = {
         { "D3D11CreateDevice", L"glimmerfall-missing.dll", "D3D11CreateDevice",
-          "system: cannot load glimmerfall-missing.dll (error 126)", false,
-          "ERROR hr=0x8007007E  <- D3D11CreateDevice(", nullptr },
+          FormatLogText(LOG_SYSTEM_CANNOT_LOAD, L"glimmerfall-missing.dll", notFound), false,
+          FormatLogText(LOG_ERROR_HRESULT, notFoundHr, "D3D11CreateDevice("), nullptr },
         { "D3D11CreateDevice", L"d3d11.dll", "NoSuchD3D11CreateDevice",
-          "system: d3d11.dll has no NoSuchD3D11CreateDevice (error 127)", false,
-          "ERROR hr=0x8007007F  <- D3D11CreateDevice(", nullptr },
+          FormatLogText(LOG_SYSTEM_NO_EXPORT, L"d3d11.dll", "NoSuchD3D11CreateDevice", noExport), false,
+          FormatLogText(LOG_ERROR_HRESULT, noExportHr, "D3D11CreateDevice("), nullptr },
         { "D3DCompile", L"d3dcompiler_47.dll", "NoSuchD3DCompile",
-          "system: d3dcompiler_47.dll has no NoSuchD3DCompile (error 127)", false,
-          "shader 'glyph_vertex' compile failed hr=0x8007007F: (no message)", nullptr },
+          FormatLogText(LOG_SYSTEM_NO_EXPORT, L"d3dcompiler_47.dll", "NoSuchD3DCompile", noExport), false,
+          FormatLogText(LOG_SHADER_COMPILE_FAILED, "glyph_vertex", noExportHr, LOG_SHADER_NO_MESSAGE), nullptr },
         { "D2D1CreateFactory", L"glimmerfall-missing.dll", "D2D1CreateFactory",
-          "system: cannot load glimmerfall-missing.dll (error 126)", true,
-          "ERROR hr=0x8007007E  <- atlas: D2D factory failed",
-          "atlas build failed — falling back to untextured quads" },
+          FormatLogText(LOG_SYSTEM_CANNOT_LOAD, L"glimmerfall-missing.dll", notFound), true,
+          FormatLogText(LOG_ERROR_HRESULT, notFoundHr, LOG_ATLAS_D2D_FACTORY_FAILED), LOG_ATLAS_BUILD_FAILED },
         { "DWriteCreateFactory", L"dwrite.dll", "NoSuchDWriteCreateFactory",
-          "system: dwrite.dll has no NoSuchDWriteCreateFactory (error 127)", true,
-          "ERROR hr=0x8007007F  <- atlas: DWrite failed",
-          "atlas build failed — falling back to untextured quads" },
+          FormatLogText(LOG_SYSTEM_NO_EXPORT, L"dwrite.dll", "NoSuchDWriteCreateFactory", noExport), true,
+          FormatLogText(LOG_ERROR_HRESULT, noExportHr, LOG_ATLAS_DWRITE_FAILED), LOG_ATLAS_BUILD_FAILED },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.searchLine);
@@ -215,7 +219,7 @@ TEST_F(SystemLibraries, MissingLibraryOrEntryPointTakesTheUsualFailurePath)
             EXPECT_EQ(LineAfter(text, c.usualLine), c.nextLine) << text;
         }
         if (c.rendererReady) {
-            EXPECT_TRUE(Contains(text, "overlay (FPS) unavailable — continuing without it")) << text;
+            EXPECT_TRUE(Contains(text, LOG_RENDERER_NO_OVERLAY)) << text;
         }
     }
 }
@@ -232,7 +236,7 @@ TEST_F(SystemLibraries, FailedSearchIsLoggedOnceAndNotRetried)
                   HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
         EXPECT_EQ(factory, nullptr);
     }
-    EXPECT_EQ(log.Text(), "system: cannot load glimmerfall-missing.dll (error 126)\r\n");
+    EXPECT_EQ(log.Text(), FormatLogText(LOG_SYSTEM_CANNOT_LOAD, L"glimmerfall-missing.dll", 126UL) + "\r\n");
 }
 
 // A library that exists only beside the program and in the current directory is not found.
@@ -258,7 +262,8 @@ TEST_F(SystemLibraries, LibraryBesideTheProgramIsNotLoaded)
                                                    D3D11_SDK_VERSION, &device, nullptr, nullptr);
     EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
     EXPECT_EQ(device, nullptr);
-    EXPECT_TRUE(Contains(log.Text(), "system: cannot load glimmerfall-planted-test.dll (error 126)")) << log.Text();
+    EXPECT_TRUE(Contains(log.Text(), FormatLogText(LOG_SYSTEM_CANNOT_LOAD, L"glimmerfall-planted-test.dll", 126UL)))
+        << log.Text();
     EXPECT_EQ(GetFileAttributesW((beside + L".loaded").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW((inCwd + L".loaded").c_str()), INVALID_FILE_ATTRIBUTES);
 

@@ -155,21 +155,24 @@ TEST_F(LogFile, AppendsLinesInOrderInTextMode)
     EXPECT_EQ(ReadFileBytes(LogFilePath()), "an earlier run\r\nfirst 1\r\nsecond\r\n");
 }
 
+// Each kind of conversion the lines of log_lines.h use, through mingw's own formatter.
 TEST_F(LogFile, FormatsEveryConversionTheProgramUses)
 {
-    Log("atlas: using font '%ls'", L"MS Gothic");
-    Log("config: dialog closed (result=%lld, saved=%d)", -9000000000LL, 1);
-    Log("config: DialogBoxParam FAILED, GetLastError=%lu", 4000000000UL);
-    Log("atlas built: %ux%u  %d glyphs  (%dx%d cells)", 1152u, 360u, -3, 16, 4);
-    Log("shader '%s' compile failed hr=0x%08lX: %s", "VSMain", 0x80004005UL, "error X3000");
-    Log("overlay (FPS) unavailable \xE2\x80\x94 continuing without it");
+    Log("font '%ls'", L"MS Gothic");
+    Log("result=%lld, saved=%d", -9000000000LL, 1);
+    Log("GetLastError=%lu", 4000000000UL);
+    Log("%ux%u  %d of %dx%d", 1152u, 360u, -3, 16, 4);
+    Log("'%s' hr=0x%08lX: %s", "VSMain", 0x80004005UL, "error X3000");
+    Log("%zu at %.4f, %.0f and %.1f; 0x%016llx", static_cast<size_t>(3), 320.0 / 148.0, 79.5, 20.65, 0x5EEDULL);
+    Log("a dash \xE2\x80\x94 passes");
     EXPECT_EQ(ReadFileBytes(LogFilePath()),
-              "atlas: using font 'MS Gothic'\r\n"
-              "config: dialog closed (result=-9000000000, saved=1)\r\n"
-              "config: DialogBoxParam FAILED, GetLastError=4000000000\r\n"
-              "atlas built: 1152x360  -3 glyphs  (16x4 cells)\r\n"
-              "shader 'VSMain' compile failed hr=0x80004005: error X3000\r\n"
-              "overlay (FPS) unavailable \xE2\x80\x94 continuing without it\r\n");
+              "font 'MS Gothic'\r\n"
+              "result=-9000000000, saved=1\r\n"
+              "GetLastError=4000000000\r\n"
+              "1152x360  -3 of 16x4\r\n"
+              "'VSMain' hr=0x80004005: error X3000\r\n"
+              "3 at 2.1622, 80 and 20.6; 0x0000000000005eed\r\n"
+              "a dash \xE2\x80\x94 passes\r\n");
 }
 
 TEST_F(LogFile, LongLinesAreCutAt2045Characters)
@@ -183,22 +186,31 @@ TEST_F(LogFile, LongLinesAreCutAt2045Characters)
               exact + "\r\n" + longer.substr(0, 2045) + "\r\n" + "next\r\n");
 }
 
+// LogHr's line for `hr` and `what`, as the file stores it.
+std::string HrLine(HRESULT hr, const char* what)
+{
+    return FormatLogText(LOG_ERROR_HRESULT, static_cast<unsigned long>(hr), what) + "\r\n";
+}
+
 TEST_F(LogFile, LogHrWritesEightHexDigitsAndReturnsTheCode)
 {
     const struct {
         HRESULT hr;
-        const char* line;
+        const char* digits;
     } cases[] = {
-        {static_cast<HRESULT>(0x887A0005), "ERROR hr=0x887A0005  <- Present: device lost\r\n"},
-        {E_FAIL, "ERROR hr=0x80004005  <- Present: device lost\r\n"},
-        {S_FALSE, "ERROR hr=0x00000001  <- Present: device lost\r\n"},
+        {static_cast<HRESULT>(0x887A0005), "887A0005"},
+        {E_FAIL, "80004005"},
+        {S_FALSE, "00000001"},
     };
     std::string expected;
     for (const auto& c : cases) {
         EXPECT_EQ(LogHr("Present: device lost", c.hr), c.hr);
-        expected += c.line;
+        expected += HrLine(c.hr, "Present: device lost");
     }
-    EXPECT_EQ(ReadFileBytes(LogFilePath()), expected);
+    const std::string text = ReadFileBytes(LogFilePath());
+    EXPECT_EQ(text, expected);
+    for (const auto& c : cases)
+        EXPECT_NE(text.find(c.digits), std::string::npos) << text;
 }
 
 // A stand-in for a COM call: returns the code it is given.
@@ -221,12 +233,12 @@ TEST_F(LogFile, CheckHrLogsTheCallsOwnTextAndReturnsFalse)
         HRESULT first, second;
         bool result;
         int reached;
-        const char* log;
+        std::string log;
     } cases[] = {
         {S_OK, S_OK, true, 2, ""},
         {S_FALSE, S_FALSE, true, 2, ""}, // success codes other than S_OK pass
-        {E_FAIL, S_OK, false, 0, "ERROR hr=0x80004005  <- Step(first, 1)\r\n"},
-        {S_OK, E_OUTOFMEMORY, false, 1, "ERROR hr=0x8007000E  <- the second step\r\n"},
+        {E_FAIL, S_OK, false, 0, HrLine(E_FAIL, "Step(first, 1)")},
+        {S_OK, E_OUTOFMEMORY, false, 1, HrLine(E_OUTOFMEMORY, "the second step")},
     };
     for (const auto& c : cases) {
         DeleteFileA(LogFilePath().c_str());
@@ -237,7 +249,7 @@ TEST_F(LogFile, CheckHrLogsTheCallsOwnTextAndReturnsFalse)
     }
     DeleteFileA(LogFilePath().c_str());
     EXPECT_FALSE(SUCCEEDED_OR_LOG(Step(E_POINTER, 3)));
-    EXPECT_EQ(ReadFileBytes(LogFilePath()), "ERROR hr=0x80004003  <- Step(E_POINTER, 3)\r\n");
+    EXPECT_EQ(ReadFileBytes(LogFilePath()), HrLine(E_POINTER, "Step(E_POINTER, 3)"));
 }
 
 TEST_F(LogFile, LockedFileLosesTheLineAndTheProgramGoesOn)
@@ -473,7 +485,7 @@ TEST_F(LogFile, DebuggerReceivesTheSameBytesAsTheFile)
 
     EXPECT_EQ(fileWithoutCr, std::string(kChildPrefix) + "first wide\n" +
                                  Pattern(kChildPrefix, 2045) + "\n" +
-                                 "ERROR hr=0x887A0005  <- log child: step\n");
+                                 FormatLogText(LOG_ERROR_HRESULT, 0x887A0005UL, "log child: step") + "\n");
     EXPECT_EQ(debugOutput, fileWithoutCr);
 }
 

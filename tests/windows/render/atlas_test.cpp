@@ -37,6 +37,18 @@ namespace {
 const int kCell = 72;
 const int kColumns = 16;
 
+// The atlas's lines as the file stores them: the font the bench gives, and a built grid of `rows`
+// rows of cells holding `glyphs` glyphs.
+std::string FontLine()
+{
+    return FormatLogText(LOG_ATLAS_FONT, L"MS Gothic") + "\r\n";
+}
+
+std::string BuiltLine(int glyphs, int rows)
+{
+    return FormatLogText(LOG_ATLAS_BUILT, 1152u, static_cast<unsigned>(kCell * rows), glyphs, kColumns, rows) + "\r\n";
+}
+
 // A single-channel picture, one byte per pixel, rows `width` apart.
 struct Image {
     int width = 0, height = 0;
@@ -282,10 +294,7 @@ TEST_F(AtlasTest, EveryGlyphSetFillsItsCellsAndLeavesTheRestEmpty)
         EXPECT_EQ(desc.Format, DXGI_FORMAT_R8_UNORM);
         EXPECT_EQ(desc.MipLevels, 11u); // the full chain: 1152 -> 1
 
-        char built[96];
-        snprintf(built, sizeof built, "atlas: using font 'MS Gothic'\r\natlas built: 1152x%d  %d glyphs  (16x%d cells)\r\n",
-                 72 * c.rows, c.glyphs, c.rows);
-        EXPECT_EQ(b.log, built);
+        EXPECT_EQ(b.log, FontLine() + BuiltLine(c.glyphs, c.rows));
 
         const Image level0 = ReadLevel(atlas, 0);
         ASSERT_EQ(level0.pixels.size(), static_cast<size_t>(1152 * 72 * c.rows));
@@ -363,7 +372,7 @@ TEST_F(AtlasTest, GlyphsAreMirroredCopiesOfOrdinaryText)
 // The log of a failed build without its font line: the failed step's one line.
 std::string FailureLines(std::string log)
 {
-    const std::string font = "atlas: using font 'MS Gothic'\r\n";
+    const std::string font = FontLine();
     if (log.compare(0, font.size(), font) == 0)
         log.erase(0, font.size());
     return log;
@@ -381,13 +390,11 @@ TEST_F(AtlasTest, FailedBuildLeavesTheAtlasAsItWas)
     EXPECT_FALSE(fresh.Build(device_.Get(), ctx_.Get(), 1, binaryGlyphs, 1, 20000));
     std::string log = LogSince(start);
     const std::string failure = FailureLines(log);
-    const char* const failedSteps[] = { "  <- atlas: D2D RT failed\r\n", "  <- atlas EndDraw\r\n",
-                                        "  <- atlas CreateTexture2D\r\n" };
-    EXPECT_EQ(failure.compare(0, 9, "ERROR hr="), 0) << log;
+    const std::string failedSteps[] = {LOG_ATLAS_D2D_TARGET_FAILED, LOG_ATLAS_END_DRAW, LOG_ATLAS_CREATE_TEXTURE};
     EXPECT_EQ(std::count(failure.begin(), failure.end(), '\n'), 1) << log;
-    EXPECT_TRUE(std::any_of(std::begin(failedSteps), std::end(failedSteps), [&](const char* step) {
-        return failure.find(step) != std::string::npos;
-    })) << log;
+    const std::vector<std::vector<std::string>> failed = LogLineFields(failure, LOG_ERROR_HRESULT);
+    ASSERT_EQ(failed.size(), 1u) << log;
+    EXPECT_NE(std::find(std::begin(failedSteps), std::end(failedSteps), failed[0][1]), std::end(failedSteps)) << log;
     EXPECT_FALSE(fresh.texture);
     EXPECT_FALSE(fresh.view);
     EXPECT_EQ(fresh.cols, 16);
@@ -512,10 +519,7 @@ TEST_F(AtlasTest, CustomSetIsSizedByItsGlyphsEachCentredInItsCell)
         EXPECT_EQ(desc.Width, 1152u);
         EXPECT_EQ(desc.Height, static_cast<UINT>(72 * c.rows));
         EXPECT_EQ(desc.MipLevels, 11u);
-        char built[96];
-        snprintf(built, sizeof built, "atlas: using font 'MS Gothic'\r\natlas built: 1152x%d  %d glyphs  (16x%d cells)\r\n",
-                 72 * c.rows, c.glyphs, c.rows);
-        EXPECT_EQ(b.log, built);
+        EXPECT_EQ(b.log, FontLine() + BuiltLine(c.glyphs, c.rows));
 
         const Image level0 = ReadLevel(atlas, 0);
         for (int k = 0; k < kColumns * c.rows; ++k) {
@@ -615,8 +619,10 @@ TEST(CustomRain, SameSeedAndCharactersGiveTheSamePicture)
     std::string log;
     const std::vector<uint8_t> first = RenderedPicture(greek, &log);
     ASSERT_EQ(first.size(), 160u * 90u * 4u);
-    EXPECT_NE(log.find("custom glyphs: 8 kept, dropped 1 whitespace, 1 repeat\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("atlas built: 1152x72  8 glyphs  (16x1 cells)"), std::string::npos) << log;
+    const std::string dropped = FormatLogText(LOG_CUSTOM_GLYPHS_DROPPED, 8,
+                                              "1 " LOG_CUSTOM_GLYPHS_WHITESPACE ", 1 " LOG_CUSTOM_GLYPHS_REPEAT);
+    EXPECT_NE(log.find(dropped + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(BuiltLine(8, 1)), std::string::npos) << log;
     EXPECT_TRUE(RenderedPicture(greek) == first);
     EXPECT_FALSE(RenderedPicture(Settings()) == first); // the Greek glyphs show
 }
@@ -628,8 +634,8 @@ TEST(CustomRain, NothingUsableGivesExactlyTheDefaultPicture)
     for (const wchar_t* typed : {L"", L" \t\u200B\r\n"}) {
         std::string log;
         EXPECT_TRUE(RenderedPicture(CustomSettings(typed), &log) == defaults);
-        EXPECT_NE(log.find("custom glyphs: none usable, using the Matrix set\r\n"), std::string::npos) << log;
-        EXPECT_NE(log.find("atlas built: 1152x360  66 glyphs  (16x5 cells)"), std::string::npos) << log;
+        EXPECT_NE(log.find(LOG_CUSTOM_GLYPHS_NONE_USABLE "\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(BuiltLine(66, 5)), std::string::npos) << log;
     }
 }
 
@@ -647,9 +653,9 @@ TEST(CustomRain, AnotherCleanedSetRebuildsTheAtlasAndTheRainFollows)
 
     start = LogSize();
     r.ApplySettings(CustomSettings(L"abc d\u200B"));
-    EXPECT_EQ(LogSince(start), "custom glyphs: 4 kept, dropped 1 whitespace, 1 invisible character\r\n"
-                               "atlas: using font 'MS Gothic'\r\n"
-                               "atlas built: 1152x72  4 glyphs  (16x1 cells)\r\n");
+    const std::string dropped = FormatLogText(LOG_CUSTOM_GLYPHS_DROPPED, 4,
+                                              "1 " LOG_CUSTOM_GLYPHS_WHITESPACE ", 1 " LOG_CUSTOM_GLYPHS_INVISIBLE);
+    EXPECT_EQ(LogSince(start), dropped + "\r\n" + FontLine() + BuiltLine(4, 1));
     EXPECT_EQ(r.Atlas().glyphCount, 4);
     for (int n = 0; n < 30; ++n)
         ASSERT_TRUE(r.Frame(kStep));
@@ -663,7 +669,7 @@ TEST(CustomRain, AnotherCleanedSetRebuildsTheAtlasAndTheRainFollows)
     start = LogSize();
     Settings matrix;
     r.ApplySettings(matrix);
-    EXPECT_EQ(LogSince(start), "atlas: using font 'MS Gothic'\r\natlas built: 1152x360  66 glyphs  (16x5 cells)\r\n");
+    EXPECT_EQ(LogSince(start), FontLine() + BuiltLine(66, 5));
     EXPECT_EQ(r.Atlas().glyphCount, 66);
     r.Shutdown();
 }

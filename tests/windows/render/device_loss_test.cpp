@@ -74,7 +74,7 @@ void ExpectRebuiltWithTheSameRain(const Renderer& lost, const Renderer& steady, 
     EXPECT_EQ(lost.Seed(), kSeed);
     EXPECT_EQ(lost.FramesDrawn(), steady.FramesDrawn()) << loss.name;
     EXPECT_TRUE(SameRain(lost, steady)) << loss.name << ": a new simulation, or the rain did not go on where it was";
-    EXPECT_NE(log.find(std::string("device: rebuilt after ") + loss.name + " (reason 0x"), std::string::npos) << log;
+    EXPECT_TRUE(LoggedWith(log, LOG_DEVICE_REBUILT, {loss.name})) << log;
 }
 
 } // namespace
@@ -104,8 +104,7 @@ TEST(DeviceLoss, WindowedRendererRebuildsThreeTimesAMinuteThenEnds)
             EXPECT_TRUE(lost.Frame(kStep)) << loss.name << " ended the run";
             EXPECT_TRUE(steady.Frame(kStep));
             ExpectRebuiltWithTheSameRain(lost, steady, seams, devicesBefore, log.Text(), loss);
-            EXPECT_NE(log.Text().find(std::string("device: Present lost it with ") + loss.name), std::string::npos)
-                << log.Text();
+            EXPECT_TRUE(LoggedWith(log.Text(), LOG_DEVICE_LOST, {"Present", loss.name})) << log.Text();
             EXPECT_EQ(lost.SyncInterval(), 2u);
             EXPECT_EQ(lost.Atlas().glyphCount, glyphs);
             EXPECT_TRUE(lost.Atlas().view) << "the rebuilt atlas";
@@ -125,8 +124,10 @@ TEST(DeviceLoss, WindowedRendererRebuildsThreeTimesAMinuteThenEnds)
         EXPECT_FALSE(lost.Frame(kStep));
         EXPECT_FALSE(lost.IsReady());
         EXPECT_FALSE(lost.Frame(kStep));
-        EXPECT_NE(log.Text().find("ERROR hr=0x887A0005  <- Present: device lost"), std::string::npos) << log.Text();
-        EXPECT_EQ(log.Text().find("device: rebuilt"), std::string::npos) << log.Text();
+        const std::string presentLost = FormatLogText(LOG_DEVICE_LOST_BY, "Present");
+        EXPECT_NE(log.Text().find(FormatLogText(LOG_ERROR_HRESULT, 0x887A0005UL, presentLost.c_str())), std::string::npos)
+            << log.Text();
+        EXPECT_EQ(log.Text().find(LogLineStart(LOG_DEVICE_REBUILT)), std::string::npos) << log.Text();
         lost.Resize(200, 100);
         EXPECT_FALSE(lost.IsReady()) << "a resize must not revive a device given up";
         lost.Shutdown();
@@ -160,8 +161,7 @@ TEST(DeviceLoss, ResizeBuffersLossRebuildsAtTheNewSize)
         EXPECT_EQ(seams.DevicesMade(), devicesBefore + 1) << "the device was not rebuilt";
         EXPECT_EQ(r.Width(), 320u);
         EXPECT_EQ(r.Height(), 200u);
-        EXPECT_NE(log.Text().find("device: ResizeBuffers lost it with DXGI_ERROR_DEVICE_RESET"), std::string::npos)
-            << log.Text();
+        EXPECT_TRUE(LoggedWith(log.Text(), LOG_DEVICE_LOST, {"ResizeBuffers", "DXGI_ERROR_DEVICE_RESET"})) << log.Text();
         EXPECT_TRUE(r.Frame(kStep));
         EXPECT_TRUE(twin.Frame(kStep));
         EXPECT_EQ(r.FramesDrawn(), 2u);
@@ -212,12 +212,12 @@ TEST(DeviceLoss, EveryMapThatFindsTheDeviceLostLeadsToTheRebuild)
 {
     const struct {
         MappedResource resource;
-        const char* line;
+        const char* what; // the failed Map's label
     } maps[] = {
-        {MappedResource::InstanceBuffer, "ERROR hr=0x887A0005  <- Map of the instance buffer\r\n"},
-        {MappedResource::Uniforms, "ERROR hr=0x887A0005  <- Map of the uniforms\r\n"},
-        {MappedResource::PostParameters, "ERROR hr=0x887A0005  <- Map of the post parameters\r\n"},
-        {MappedResource::ReadBack, "ERROR hr=0x887A0005  <- Map of the read-back\r\n"},
+        {MappedResource::InstanceBuffer, LOG_RENDERER_MAP_INSTANCE_BUFFER},
+        {MappedResource::Uniforms, LOG_RENDERER_MAP_UNIFORMS},
+        {MappedResource::PostParameters, LOG_RENDERER_MAP_POST_PARAMETERS},
+        {MappedResource::ReadBack, LOG_RENDERER_MAP_READ_BACK},
     };
     TestRenderSeams seams;
     Renderer r;
@@ -225,7 +225,7 @@ TEST(DeviceLoss, EveryMapThatFindsTheDeviceLostLeadsToTheRebuild)
     g_testSeconds = 0.0;
     seams.UseRebuildClock(TestClock);
     for (const auto& map : maps) {
-        SCOPED_TRACE(map.line);
+        SCOPED_TRACE(map.what);
         EXPECT_TRUE(r.Frame(kStep));
         const int devicesBefore = seams.DevicesMade();
         LogTail log;
@@ -238,9 +238,9 @@ TEST(DeviceLoss, EveryMapThatFindsTheDeviceLostLeadsToTheRebuild)
         EXPECT_TRUE(r.IsReady());
         EXPECT_EQ(seams.DevicesMade(), devicesBefore + 1) << "the device was not rebuilt";
         const std::string text = log.Text();
-        EXPECT_NE(text.find(map.line), std::string::npos) << text;
-        EXPECT_NE(text.find("device: Map lost it with DXGI_ERROR_DEVICE_REMOVED"), std::string::npos) << text;
-        EXPECT_NE(text.find("device: rebuilt after DXGI_ERROR_DEVICE_REMOVED"), std::string::npos) << text;
+        EXPECT_NE(text.find(FormatLogText(LOG_ERROR_HRESULT, 0x887A0005UL, map.what) + "\r\n"), std::string::npos) << text;
+        EXPECT_TRUE(LoggedWith(text, LOG_DEVICE_LOST, {"Map", "DXGI_ERROR_DEVICE_REMOVED"})) << text;
+        EXPECT_TRUE(LoggedWith(text, LOG_DEVICE_REBUILT, {"DXGI_ERROR_DEVICE_REMOVED"})) << text;
         g_testSeconds += 25.0;
     }
     EXPECT_TRUE(r.Frame(kStep));

@@ -162,7 +162,7 @@ TEST(RainFill, ResizingAcrossAspectsGrowsTheInstanceBufferOnlyAsNeeded)
         ASSERT_TRUE(r.IsReady());
         EXPECT_EQ(r.Statistics().glyphBound, 3600 * 38);
         EXPECT_EQ(r.Statistics().glyphCapacity, 3600 * 38);
-        EXPECT_NE(log.Text().find("instance buffer: 136800 records"), std::string::npos) << log.Text();
+        EXPECT_NE(log.Text().find(FormatLogText(LOG_RENDERER_INSTANCE_BUFFER, 136800)), std::string::npos) << log.Text();
 
         r.Resize(320, 180);
         EXPECT_EQ(r.Statistics().glyphBound, 900 * 38);
@@ -175,7 +175,8 @@ TEST(RainFill, ResizingAcrossAspectsGrowsTheInstanceBufferOnlyAsNeeded)
                 ASSERT_TRUE(r.Frame(kStep)) << width;
             }
             EXPECT_EQ(r.Statistics().glyphCapacity, 3600 * 38);
-            EXPECT_EQ(log.Text().find("instance buffer", before.size()), std::string::npos) << log.Text();
+            for (const char* grown : {LOG_RENDERER_INSTANCE_BUFFER, LOG_RENDERER_INSTANCE_BUFFER_FAILED})
+                EXPECT_EQ(log.Text().find(LogLineStart(grown), before.size()), std::string::npos) << log.Text();
         }
         // Glyph size 0 at that breadth needs still more, live, and draws more than the first buffer held.
         s.glyphSize = 0.0;

@@ -120,13 +120,13 @@ TEST_F(HeadlessRenderer, InitialisesFramesAndLogsTheReadyLine)
     EXPECT_EQ(r_.Height(), 90u);
 
     const GlyphAtlas& a = r_.Atlas();
-    char line[160];
-    snprintf(line, sizeof(line), "Renderer ready: 160x90  glyphs=%d (%dx%d)  textured=%d  headless=1",
-             a.glyphCount, a.cols, a.rows, a.view ? 1 : 0);
+    const std::string line = FormatLogText(LOG_RENDERER_READY, 160u, 90u, a.glyphCount, a.cols, a.rows, a.view ? 1 : 0, 1);
     std::string text = log.Text();
     EXPECT_NE(text.find(line), std::string::npos) << text;
-    EXPECT_EQ(text.find("unavailable"), std::string::npos) << text;
-    EXPECT_EQ(text.find("falling back"), std::string::npos) << text;
+    // None of the renderer's fallbacks.
+    EXPECT_EQ(text.find(LOG_RENDERER_NO_OVERLAY), std::string::npos) << text;
+    EXPECT_EQ(text.find(LogLineStart(LOG_RENDERER_INSTANCE_BUFFER_FAILED)), std::string::npos) << text;
+    EXPECT_EQ(text.find(LOG_ATLAS_BUILD_FAILED), std::string::npos) << text;
 
     // A few real frames, untextured so the rain shows whatever the fonts: every pixel opaque.
     s.textured = 0;
@@ -446,10 +446,10 @@ TEST_F(HeadlessRenderer, SettingsAndShutdown)
     LogTail log;
     s.speed = 0.5; // same glyph set: no atlas build
     r_.ApplySettings(s);
-    EXPECT_EQ(log.Text().find("atlas built"), std::string::npos);
+    EXPECT_EQ(log.Text().find(LogLineStart(LOG_ATLAS_BUILT)), std::string::npos);
     s.encoding = 1; // "Binary": the atlas is rebuilt
     r_.ApplySettings(s);
-    EXPECT_NE(log.Text().find("atlas built"), std::string::npos);
+    EXPECT_NE(log.Text().find(LogLineStart(LOG_ATLAS_BUILT)), std::string::npos);
     EXPECT_EQ(r_.Atlas().encoding, 1);
     EXPECT_EQ(r_.Atlas().glyphCount, 2);
     EXPECT_EQ(r_.CurrentSettings().speed, 0.5);
@@ -493,20 +493,22 @@ TEST(RendererShaders, CompileFailureIsLoggedWithTheCompilerMessage)
         EXPECT_FALSE(r.InitHeadless(32, 32, PlainSettings(), 0));
         EXPECT_FALSE(r.IsReady());
 
-        std::string text = log.Text();
-        std::string prefix = std::string("shader '") + c.failing + "' compile failed hr=0x";
-        size_t at = text.find(prefix);
+        const std::string text = log.Text();
+        const size_t at = text.find(LogLineStart(LOG_SHADER_COMPILE_FAILED));
         ASSERT_NE(at, std::string::npos) << text;
-        std::string line = text.substr(at, text.find('\n', at) - at);
-        // hr=0x + eight hex digits, ": ", then the compiler's own text.
-        ASSERT_GT(line.size(), prefix.size() + 10);
-        EXPECT_EQ(line.substr(prefix.size() + 8, 2), ": ") << line;
-        std::string message = line.substr(prefix.size() + 10);
-        EXPECT_NE(message, "(no message)");
-        EXPECT_NE(text.compare(at + line.size() + 1, 2, "\r\n"), 0) << "a blank line follows: " << text;
+        const std::string line = text.substr(at, text.find("\r\n", at) - at);
+        // The entry point, the code in eight hex digits, then the compiler's own text.
+        const std::vector<std::vector<std::string>> fields = LogLineFields(line, LOG_SHADER_COMPILE_FAILED);
+        ASSERT_EQ(fields.size(), 1u) << line;
+        EXPECT_EQ(fields[0][0], c.failing) << line;
+        EXPECT_EQ(fields[0][1].size(), 8u) << line;
+        const std::string& message = fields[0][2];
+        EXPECT_NE(message, LOG_SHADER_NO_MESSAGE);
+        EXPECT_NE(text.compare(at + line.size() + 2, 2, "\r\n"), 0) << "a blank line follows: " << text;
         EXPECT_FALSE(message.empty());
-        EXPECT_EQ(text.find(std::string("shader '") + c.notReached), std::string::npos) << text;
-        EXPECT_EQ(text.find("Renderer ready"), std::string::npos) << text;
+        for (const std::vector<std::string>& failure : LogLineFields(text, LOG_SHADER_COMPILE_FAILED))
+            EXPECT_NE(failure[0], c.notReached) << text;
+        EXPECT_EQ(text.find(LogLineStart(LOG_RENDERER_READY)), std::string::npos) << text;
     }
 }
 
@@ -531,8 +533,10 @@ TEST(WindowedRenderer, InitFrameAndResize)
         EXPECT_EQ(r.Height(), 120u);
         EXPECT_TRUE(r.Frame(kStep));
         EXPECT_EQ(seams.BufferFormat(), DXGI_FORMAT_B8G8R8A8_UNORM);
-        EXPECT_NE(log.Text().find("headless=0"), std::string::npos);
-        EXPECT_EQ(log.Text().find("HDR display detected"), std::string::npos);
+        const std::vector<std::vector<std::string>> ready = LogLineFields(log.Text(), LOG_RENDERER_READY);
+        ASSERT_EQ(ready.size(), 1u) << log.Text();
+        EXPECT_EQ(ready[0][6], "0") << "headless";
+        EXPECT_EQ(log.Text().find(LOG_OUTPUT_HDR_DETECTED), std::string::npos);
         StepRain(r, 300, kStep); // the rain on screen
 
         struct Step {
@@ -561,7 +565,7 @@ TEST(WindowedRenderer, InitFrameAndResize)
             EXPECT_TRUE(seams.PresentedPicture() == expected) << "another picture than at the new size";
         }
         EXPECT_TRUE(r.Frame(kStep));
-        EXPECT_EQ(log.Text().find("Resize:"), std::string::npos);
+        EXPECT_EQ(log.Text().find(LOG_RENDERER_RESIZE_FAILED), std::string::npos);
         EXPECT_FALSE(r.SaveScreenshot(L"never-written.png"));
 
         // After Shutdown a resize recreates the targets but does not make it ready again.

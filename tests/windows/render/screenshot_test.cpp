@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -97,8 +98,11 @@ TEST_F(ScreenshotTest, UnwritablePathFailsAtOpeningTheFile)
     const long start = LogSize();
     EXPECT_FALSE(WritePng(path.c_str(), 1, 1, pixel, 4));
     const std::string log = LogSince(start);
-    EXPECT_EQ(log.rfind("ERROR hr=0x", 0), 0u) << log;
-    EXPECT_NE(log.find("  <- InitializeFromFilename\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.rfind(LogLineStart(LOG_ERROR_HRESULT), 0), 0u) << log;
+    const std::vector<std::vector<std::string>> failures = LogLineFields(log, LOG_ERROR_HRESULT);
+    EXPECT_TRUE(std::any_of(failures.begin(), failures.end(), [](const std::vector<std::string>& failure) {
+        return failure[1] == LOG_SCREENSHOT_OPEN_FILE;
+    })) << log;
     EXPECT_FALSE(FileExists(path));
 }
 
@@ -121,7 +125,7 @@ TEST_F(ScreenshotTest, WindowRendererDoesNotSave)
         DeleteFileW(path.c_str());
         const long start = LogSize();
         EXPECT_FALSE(renderer.SaveScreenshot(path.c_str()));
-        EXPECT_EQ(LogSince(start), "SaveScreenshot: not headless\r\n");
+        EXPECT_EQ(LogSince(start), LOG_SCREENSHOT_NOT_HEADLESS "\r\n");
         EXPECT_FALSE(FileExists(path));
         renderer.Shutdown();
     }

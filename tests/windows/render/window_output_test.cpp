@@ -32,8 +32,8 @@ namespace {
 const float kStep = 1.0f / 60.0f;
 constexpr DXGI_FORMAT kSdr = DXGI_FORMAT_B8G8R8A8_UNORM;
 constexpr DXGI_FORMAT kScRgb = DXGI_FORMAT_R16G16B16A16_FLOAT;
-const char kHdrLine[] = "output: HDR (FP16 scRGB) on";
-const char kSdrLine[] = "output: 8-bit SDR";
+const char kHdrLine[] = LOG_OUTPUT_HDR_ON;
+const char kSdrLine[] = LOG_OUTPUT_SDR;
 
 Settings HdrSettings(int hdr)
 {
@@ -42,7 +42,7 @@ Settings HdrSettings(int hdr)
     return s;
 }
 
-bool Contains(const std::string& text, const char* line)
+bool Contains(const std::string& text, const std::string& line)
 {
     return text.find(line) != std::string::npos;
 }
@@ -97,16 +97,14 @@ struct WindowOutput {
     bool ready = false;
 };
 
-// The encoding the output logged last ("HDR output: SDR white W nits, peak P nits"), as the final
-// pass gets it.
+// The encoding the output logged last (LOG_OUTPUT_SDR_WHITE: its SDR white and peak in nits), as
+// the final pass gets it.
 OutputEncoding LoggedEncoding(const std::string& log)
 {
-    const size_t at = log.rfind("HDR output: SDR white ");
-    float white = 0.0f, peak = 0.0f;
-    if (at == std::string::npos ||
-        sscanf(log.c_str() + at, "HDR output: SDR white %f nits, peak %f nits", &white, &peak) != 2)
+    const std::vector<std::vector<std::string>> encodings = LogLineFields(log, LOG_OUTPUT_SDR_WHITE);
+    if (encodings.empty())
         return OutputEncoding();
-    return MakeHdrOutputEncoding(white, peak);
+    return MakeHdrOutputEncoding(std::stof(encodings.back()[0]), std::stof(encodings.back()[1]));
 }
 
 // A headless renderer of the same seed and size that has drawn as many frames as `r` (each frame
@@ -150,8 +148,9 @@ TEST(WindowAdapter, DeviceIsOnTheAdapterShowingTheWindowsMonitor)
         EXPECT_EQ(seams.DevicesMade(), 1);
     }
     const std::string text = log.Text();
-    EXPECT_TRUE(Contains(text, "device: adapter ")) << text;
-    EXPECT_FALSE(Contains(text, "default adapter")) << text;
+    EXPECT_TRUE(Contains(text, LogLineStart(LOG_DEVICE_ADAPTER))) << text;
+    EXPECT_FALSE(Contains(text, LOG_DEVICE_DEFAULT_ADAPTER)) << text;
+    EXPECT_FALSE(Contains(text, LOG_DEVICE_NO_ADAPTER_FOR_MONITOR)) << text;
 
     // Off screen there is no monitor to follow.
     Renderer headless;
@@ -175,9 +174,9 @@ TEST(WindowAdapter, AdapterThatRefusesTheDeviceLeavesTheDefaultAdapter)
         EXPECT_TRUE(w.r.Frame(kStep));
     }
     const std::string text = log.Text();
-    EXPECT_TRUE(Contains(text, "device: adapter ")) << text;
-    EXPECT_TRUE(Contains(text, "ERROR hr=0x80070057  <- D3D11CreateDevice(adapter.Get()")) << text;
-    EXPECT_TRUE(Contains(text, "device: using the default adapter")) << text;
+    EXPECT_TRUE(Contains(text, LogLineStart(LOG_DEVICE_ADAPTER))) << text;
+    EXPECT_TRUE(Contains(text, FormatLogText(LOG_ERROR_HRESULT, 0x80070057UL, "D3D11CreateDevice(adapter.Get()"))) << text;
+    EXPECT_TRUE(Contains(text, LOG_DEVICE_DEFAULT_ADAPTER)) << text;
 }
 
 // The steps a window goes through, for the output and for the renderer.

@@ -20,6 +20,8 @@
 #include <functional>
 #include <string>
 
+#include "log/log_format.h"
+#include "log/log_lines.h"
 #include "private_current_user.h"
 #include "render/renderer.h"
 #include "settings/config_dialog.h"
@@ -220,8 +222,7 @@ inline ::testing::AssertionResult SameRect(const RECT& actual, const RECT& expec
 // The closing line, without its line end (the file is written in text mode).
 inline std::string ClosingLine(int result, int saved)
 {
-    return "config: dialog closed (result=" + std::to_string(result) +
-           ", saved=" + std::to_string(saved) + ")";
+    return FormatLogText(LOG_CONFIG_DIALOG_CLOSED, static_cast<long long>(result), saved);
 }
 
 // ---- the fixture -----------------------------------------------------------------------------

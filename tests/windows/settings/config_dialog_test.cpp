@@ -430,8 +430,7 @@ TEST_F(ConfigDialog, SaveTheRegistryRefusesTellsTheUserAndKeepsTheDialogOpen)
         EXPECT_NE(g_messageBoxText.find(L"could not be saved (error 1021)"), std::wstring::npos)
             << "message box: '" << std::string(g_messageBoxText.begin(), g_messageBoxText.end()) << "'";
         const std::string log = LogSince(logStart);
-        EXPECT_NE(log.find("config: Save failed (saved=0, error=1021), the dialog stays open"), std::string::npos)
-            << log;
+        EXPECT_NE(log.find(FormatLogText(LOG_CONFIG_SAVE_FAILED, 1021UL)), std::string::npos) << log;
         Settings expected = StoredSettings();
         if (after == Close::CancelButton) {
             EXPECT_FALSE(saved);

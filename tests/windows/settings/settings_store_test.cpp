@@ -133,8 +133,7 @@ TEST_F(SettingsStore, UnreadableKeyGivesTheDefaultsWithTheReason)
     ASSERT_TRUE(SetKeyAccess(true));
     ASSERT_EQ(denied, ERROR_ACCESS_DENIED) << "the empty access list must deny reading";
     ExpectDefaults(loaded);
-    EXPECT_EQ(log.Text(), "settings: key HKCU\\Software\\Orrindale\\Glimmerfall cannot be read "
-                          "(error 5), using the defaults\r\n");
+    EXPECT_EQ(log.Text(), FormatLogText(LOG_SETTINGS_KEY_UNREADABLE, "Software\\Orrindale\\Glimmerfall", 5L, "") + "\r\n");
     EXPECT_EQ(LoadSettings().encoding, 3) << "readable again";
 }
 
@@ -182,8 +181,8 @@ TEST_F(SettingsStore, BrokenLinkInPlaceOfTheKeyGivesTheDefaultsWithTheReason)
     EXPECT_EQ(RegDeleteKeyW(link, L""), ERROR_SUCCESS);
     RegCloseKey(link);
     ExpectDefaults(loaded);
-    EXPECT_EQ(log.Text(), "settings: key HKCU\\Software\\Orrindale\\Glimmerfall cannot be read "
-                          "(error 2, a link to a missing key), using the defaults\r\n");
+    EXPECT_EQ(log.Text(), FormatLogText(LOG_SETTINGS_KEY_UNREADABLE, "Software\\Orrindale\\Glimmerfall", 2L,
+                                        LOG_SETTINGS_KEY_BROKEN_LINK) + "\r\n");
 }
 
 TEST_F(SettingsStore, EmptyKeyGivesTheDefaults)
@@ -368,8 +367,8 @@ TEST_F(SettingsStore, OverlongCustomGlyphsLoadTheirFirst1023UnitsWithALine)
     for (int i = 0; i < GF_CUSTOM_GLYPHS_UNITS - 1; ++i)
         ASSERT_EQ(loaded.customGlyphs[i], 0x30A2) << "unit " << i;
     EXPECT_EQ(loaded.customGlyphs[GF_CUSTOM_GLYPHS_UNITS - 1], 0);
-    EXPECT_EQ(log.Text(), "settings: 'customGlyphs' is 100000 UTF-16 units long, more than the 1023 "
-                          "allowed: the first 1023 are kept, the rest is ignored\r\n");
+    EXPECT_EQ(log.Text(), FormatLogText(LOG_SETTINGS_TEXT_SHORTENED, "customGlyphs", size_t{100000}, size_t{1023},
+                                        size_t{1023}) + "\r\n");
 }
 
 // Only a REG_SZ is the typed text: another type loads as no text, says so, and the other values
@@ -379,11 +378,10 @@ TEST_F(SettingsStore, CustomGlyphsOfAnotherTypeLoadEmptyWithALine)
     const wchar_t text[] = L"ABC";
     const struct {
         DWORD type;
-        const char* line;
+        std::string line;
     } cases[] = {
-        {REG_BINARY, "settings: 'customGlyphs' is REG_BINARY, not REG_SZ: ignored, the text stays empty\r\n"},
-        {REG_EXPAND_SZ,
-         "settings: 'customGlyphs' is REG_EXPAND_SZ, not REG_SZ: ignored, the text stays empty\r\n"},
+        {REG_BINARY, FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, "customGlyphs", "REG_BINARY") + "\r\n"},
+        {REG_EXPAND_SZ, FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, "customGlyphs", "REG_EXPAND_SZ") + "\r\n"},
     };
     for (const auto& c : cases) {
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orrindale");
@@ -474,8 +472,7 @@ TEST_F(SettingsStore, SaveThatCannotCreateTheKeyReportsFailureWithTheReason)
     EXPECT_FALSE(SaveSettings(Settings{}));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CHILD_MUST_BE_VOLATILE));
     EXPECT_FALSE(KeyExists(kKeyPath));
-    EXPECT_NE(LogSince(logStart).find("settings: not saved, RegCreateKeyExW failed (error 1021)"),
-              std::string::npos)
+    EXPECT_NE(LogSince(logStart).find(FormatLogText(LOG_SETTINGS_KEY_NOT_SAVED, 1021L)), std::string::npos)
         << LogSince(logStart);
 }
 

@@ -143,14 +143,13 @@ TEST(CommandLine, LogsTheArgumentsItIgnored)
     const LogTail log;
     EXPECT_EQ(Narrow(ParseInChild(L"/shot out.png 0 640 \"\u0413\u043B \u30ED\"")),
               "4\n0\nout.png\n150\n1280\n720");
-    EXPECT_NE(log.Text().find("command line: ignored \"0\" \"640\" \"\xD0\x93\xD0\xBB \xE3\x83\xAD\"; "
-                              "running /shot\r\n"),
-              std::string::npos)
-        << log.Text();
+    const std::string line =
+        FormatLogText(LOG_COMMAND_LINE_IGNORED, "\"0\" \"640\" \"\xD0\x93\xD0\xBB \xE3\x83\xAD\"", "/shot") + "\r\n";
+    EXPECT_NE(log.Text().find(line), std::string::npos) << log.Text();
 
     const LogTail quiet;
     ParseInChild(L"/p 1234");
-    EXPECT_EQ(quiet.Text().find("command line:"), std::string::npos) << quiet.Text();
+    EXPECT_EQ(quiet.Text().find(LogLineStart(LOG_COMMAND_LINE_IGNORED)), std::string::npos) << quiet.Text();
 }
 
 // What /c runs when the dialog cannot be made at all (here: this executable holds no dialog
@@ -165,11 +164,10 @@ TEST(ConfigModeRun, DialogThatCannotBeMadeIsReportedAsNotShown)
                                  &settings, &shown));
     EXPECT_FALSE(shown);
     const std::string text = log.Text();
-    EXPECT_NE(text.find("config: owner 0xffffffffffffffff is not a window, shown without one\r\n"),
-              std::string::npos)
+    EXPECT_NE(text.find(FormatLogText(LOG_CONFIG_OWNER_NOT_A_WINDOW, 0xffffffffffffffffULL) + "\r\n"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("config: DialogBoxParam FAILED, GetLastError="), std::string::npos) << text;
-    EXPECT_EQ(text.find("dialog closed"), std::string::npos) << text;
+    EXPECT_NE(text.find(LogLineStart(LOG_CONFIG_DIALOG_FAILED)), std::string::npos) << text;
+    EXPECT_EQ(text.find(LogLineStart(LOG_CONFIG_DIALOG_CLOSED)), std::string::npos) << text;
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -88,7 +87,7 @@ TEST_F(ShellTest, MonitorChangeThatLeavesNoRendererEndsTheRunAsAFailedStart)
     LogTail log;
     EXPECT_EQ(RunLoopWithUser(run, [] {}, 1, kNeverEndsByItself), 1);
     EXPECT_FALSE(g_watchdogFired) << "the run went on without a renderer";
-    EXPECT_NE(log.Text().find("window/renderer init failed (mode=1)"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find(FormatLogText(LOG_SHELL_INIT_FAILED, 1)), std::string::npos) << log.Text();
     EXPECT_FALSE(IsWindow(first));
     EXPECT_TRUE(run.rainWindows.empty());
     EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_);
@@ -199,19 +198,17 @@ TEST_F(PacingTest, WindowRendererLogsItsFramesAtTheEnd)
     EXPECT_EQ(RunLoopWithUser(run, [] {}, 1, 6), 0);
     g_loopWindow = nullptr;
     const std::string text = log.Text();
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(text, found, std::regex("frames: (\\d+) in (\\d+\\.\\d) s\r?\n"))) << text;
-    EXPECT_EQ(std::stoull(found[1].str()), g_loopFrames.size());
-    EXPECT_LT(std::stod(found[2].str()), 30.0);
-    EXPECT_EQ(text.find("frames: ", static_cast<size_t>(found.position(0)) + 1), std::string::npos)
-        << "one line per renderer";
+    const std::vector<std::vector<std::string>> frames = LogLineFields(text, LOG_FRAMES);
+    ASSERT_EQ(frames.size(), 1u) << "one line per renderer: " << text;
+    EXPECT_EQ(std::stoull(frames[0][0]), g_loopFrames.size());
+    EXPECT_LT(std::stod(frames[0][1]), 30.0);
 
     Renderer headless;
     ASSERT_TRUE(headless.InitHeadless(32, 24, Settings(), 1));
     ASSERT_TRUE(headless.Frame(1.0f / 60));
     const LogTail headlessLog;
     headless.Shutdown();
-    EXPECT_EQ(headlessLog.Text().find("frames: "), std::string::npos);
+    EXPECT_TRUE(LogLineFields(headlessLog.Text(), LOG_FRAMES).empty()) << headlessLog.Text();
 }
 
 TEST(FrameStep, IsTheCounterTimeCappedAtATenthOfASecond)

@@ -56,13 +56,10 @@ void SendPowerSetting(HWND window, const GUID& setting, DWORD value)
     SendMessageW(window, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(&message));
 }
 
-// The "power:" lines of a log text.
+// The power lines of a log text.
 std::vector<std::string> PowerLines(const std::string& text)
 {
-    std::vector<std::string> lines;
-    for (size_t at = text.find("power: "); at != std::string::npos; at = text.find("power: ", at + 1))
-        lines.push_back(text.substr(at, text.find_first_of("\r\n", at) - at));
-    return lines;
+    return LinesOf(text, {LOG_POWER_NOTIFICATION_FAILED, LOG_POWER_ON_MAINS, LOG_POWER_SAVING, LOG_POWER_SAVER_OFF});
 }
 
 TEST_F(PacingTest, PowerChangesReachThePacingWithOneLogLineEach)
@@ -71,22 +68,23 @@ TEST_F(PacingTest, PowerChangesReachThePacingWithOneLogLineEach)
     const GUID powerSavingStatus = {0xe00958c0, 0xc213, 0x4ace, {0xac, 0x77, 0xfe, 0xcc, 0xed, 0x2e, 0xee, 0xa5}};
     const GUID monitorPowerOn = {0x02731015, 0x4510, 0x4526, {0x99, 0xe6, 0xe5, 0xa1, 0x7e, 0xbd, 0x1a, 0xea}};
     enum Send { StatusChange, Setting, Resume };
+    const std::string onBattery = FormatLogText(LOG_POWER_SAVING, LOG_POWER_ON_BATTERY);
     struct {
         const char* name;
         Send send;
         const GUID* setting;
         PowerStatusFields power;
-        const char* line; // the one line logged, or null
+        std::string line; // the one line logged, or empty
         uint32_t targetFps;
     } const steps[] = {
-        {"unplugged", StatusChange, nullptr, {0, 0, 0}, "power: on battery, at most 30 frames a second", 30},
-        {"the same status again", StatusChange, nullptr, {0, 0, 0}, nullptr, 30},
-        {"another setting", Setting, &monitorPowerOn, {1, 1, 0}, nullptr, 30},
-        {"a wake-up", Resume, nullptr, {1, 1, 0}, nullptr, 30},
-        {"plugged in", Setting, &acDcPowerSource, {1, 1, 0}, "power: on mains", 60},
-        {"battery saver on", Setting, &powerSavingStatus, {1, 1, 1}, "power: battery saver on, at most 30 frames a second", 30},
-        {"unplugged with battery saver", StatusChange, nullptr, {0, 0, 1}, "power: on battery, at most 30 frames a second", 30},
-        {"the line unknown, no battery", Setting, &acDcPowerSource, {255, 128, 0}, "power: on mains", 60},
+        {"unplugged", StatusChange, nullptr, {0, 0, 0}, onBattery, 30},
+        {"the same status again", StatusChange, nullptr, {0, 0, 0}, "", 30},
+        {"another setting", Setting, &monitorPowerOn, {1, 1, 0}, "", 30},
+        {"a wake-up", Resume, nullptr, {1, 1, 0}, "", 30},
+        {"plugged in", Setting, &acDcPowerSource, {1, 1, 0}, LOG_POWER_ON_MAINS, 60},
+        {"battery saver on", Setting, &powerSavingStatus, {1, 1, 1}, FormatLogText(LOG_POWER_SAVING, LOG_POWER_BATTERY_SAVER_ON), 30},
+        {"unplugged with battery saver", StatusChange, nullptr, {0, 0, 1}, onBattery, 30},
+        {"the line unknown, no battery", Setting, &acDcPowerSource, {255, 128, 0}, LOG_POWER_ON_MAINS, 60},
     };
     NewRun(RunMode::Windowed);
     AttachWindows(1);
@@ -104,11 +102,11 @@ TEST_F(PacingTest, PowerChangesReachThePacingWithOneLogLineEach)
             SendMessageW(window, WM_POWERBROADCAST, step.send == StatusChange ? PBT_APMPOWERSTATUSCHANGE
                                                                               : PBT_APMRESUMEAUTOMATIC, 0);
         const std::vector<std::string> lines = PowerLines(log.Text());
-        if (step.line)
+        if (!step.line.empty())
             EXPECT_EQ(lines, std::vector<std::string>{step.line});
         else
             EXPECT_TRUE(lines.empty()) << lines.front();
-        EXPECT_EQ(Run().pacingChanged, step.line != nullptr);
+        EXPECT_EQ(Run().pacingChanged, !step.line.empty());
         if (Run().pacingChanged)
             RetargetPacing(Run());
         EXPECT_EQ(Run().targetFps, step.targetFps);
@@ -121,7 +119,7 @@ TEST_F(PacingTest, PowerChangesReachThePacingWithOneLogLineEach)
     const LogTail log;
     UpdatePowerSource(Run());
     RetargetPacing(Run());
-    EXPECT_EQ(PowerLines(log.Text()), std::vector<std::string>{"power: on battery, the power saver is off"});
+    EXPECT_EQ(PowerLines(log.Text()), std::vector<std::string>{FormatLogText(LOG_POWER_SAVER_OFF, LOG_POWER_ON_BATTERY)});
     EXPECT_EQ(Run().targetFps, 60u);
 }
 

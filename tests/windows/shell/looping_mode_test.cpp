@@ -20,7 +20,7 @@ TEST_F(ShellTest, FailedSaverStartExitsWithOneAndLogsTheMode)
     g_failingInit = -2;
 
     EXPECT_EQ(RunLoopingMode(Instance(), RunMode::Saver, nullptr, Settings()), 1);
-    EXPECT_NE(log.Text().find("window/renderer init failed (mode=1)"), std::string::npos);
+    EXPECT_NE(log.Text().find(FormatLogText(LOG_SHELL_INIT_FAILED, 1)), std::string::npos);
     EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_);
 }
 

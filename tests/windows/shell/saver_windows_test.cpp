@@ -132,18 +132,19 @@ struct ChoiceCase {
     int32_t monitors;
     std::vector<RECT> rendererRects; // the windows with a renderer, in order
     std::vector<RECT> blackRects;    // the plain black windows, in order
-    const char* logLine;             // what the log says of the plan
+    std::string logLine;             // what the log says of the plan
 };
 
 TEST_F(ShellTest, MonitorsChoiceDecidesWhichWindowsGetARenderer)
 {
+    const size_t none = 0, one = 1, two = 2, three = 3; // counts of monitors and windows
     const ChoiceCase cases[] = {
-        {"each monitor its own rain", 0, kMixedMonitors, {}, "monitors: 3 monitors, choice 0: 3 with rain, 0 black"},
+        {"each monitor its own rain", 0, kMixedMonitors, {}, FormatLogText(LOG_MONITORS_PLAN, three, 0, three, none)},
         {"main monitor only", 1, {kMixedMonitors[1]}, {kMixedMonitors[0], kMixedMonitors[2]},
-         "monitors: 3 monitors, choice 1: 1 with rain, 2 black"},
+         FormatLogText(LOG_MONITORS_PLAN, three, 1, one, two)},
         {"one rain across all", 2, {{-96, 0, 224, 148}}, {},
-         "monitors: one rain across 3 monitors, 320x148 at (-96,0), aspect 2.1622"},
-        {"out of range counts as each", 7, kMixedMonitors, {}, "monitors: 3 monitors, choice 0: 3 with rain, 0 black"},
+         FormatLogText(LOG_MONITORS_ONE_RAIN_ACROSS, three, 320, 148, -96, 0, 320.0 / 148.0)},
+        {"out of range counts as each", 7, kMixedMonitors, {}, FormatLogText(LOG_MONITORS_PLAN, three, 0, three, none)},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,35 +21,41 @@ namespace {
 
 std::vector<std::string> SessionLines(const std::string& text)
 {
-    std::vector<std::string> lines;
-    for (size_t at = text.find("session: "); at != std::string::npos; at = text.find("session: ", at + 1))
-        lines.push_back(text.substr(at, text.find_first_of("\r\n", at) - at));
-    return lines;
+    return LinesOf(text, {LOG_SESSION_NOTIFICATION_FAILED, LOG_SESSION_LOCKED, LOG_SESSION_LOCKED_DRAWING_STOPS,
+                          LOG_SESSION_UNLOCKED, LOG_SESSION_DISCONNECTED, LOG_SESSION_DISCONNECTED_DRAWING_STOPS,
+                          LOG_SESSION_CONNECTED, LOG_SESSION_DRAWING_RESUMES});
+}
+
+std::string Disconnected(const char* kind, bool drawingStops)
+{
+    return FormatLogText(drawingStops ? LOG_SESSION_DISCONNECTED_DRAWING_STOPS : LOG_SESSION_DISCONNECTED, kind);
 }
 
 TEST_F(ShellTest, SessionChangesDecideWhetherTheRunDraws)
 {
     using Lines = std::vector<std::string>;
+    const std::string consoleConnected = FormatLogText(LOG_SESSION_CONNECTED, LOG_SESSION_CONSOLE);
+    const std::string remoteConnected = FormatLogText(LOG_SESSION_CONNECTED, LOG_SESSION_REMOTE);
     struct {
         const char* name;
         WPARAM event;
         bool hiddenAfter;
         Lines lines;
     } const steps[] = {
-        {"lock", WTS_SESSION_LOCK, true, {"session: locked, drawing stops"}},
+        {"lock", WTS_SESSION_LOCK, true, {LOG_SESSION_LOCKED_DRAWING_STOPS}},
         {"lock again", WTS_SESSION_LOCK, true, {}},
-        {"unlock", WTS_SESSION_UNLOCK, false, {"session: unlocked", "session: drawing resumes"}},
+        {"unlock", WTS_SESSION_UNLOCK, false, {LOG_SESSION_UNLOCKED, LOG_SESSION_DRAWING_RESUMES}},
         {"unlock again", WTS_SESSION_UNLOCK, false, {}},
-        {"console disconnect", WTS_CONSOLE_DISCONNECT, true, {"session: console disconnected, drawing stops"}},
-        {"console connect", WTS_CONSOLE_CONNECT, false, {"session: console connected", "session: drawing resumes"}},
-        {"remote disconnect", WTS_REMOTE_DISCONNECT, true, {"session: remote disconnected, drawing stops"}},
-        {"remote connect", WTS_REMOTE_CONNECT, false, {"session: remote connected", "session: drawing resumes"}},
+        {"console disconnect", WTS_CONSOLE_DISCONNECT, true, {Disconnected(LOG_SESSION_CONSOLE, true)}},
+        {"console connect", WTS_CONSOLE_CONNECT, false, {consoleConnected, LOG_SESSION_DRAWING_RESUMES}},
+        {"remote disconnect", WTS_REMOTE_DISCONNECT, true, {Disconnected(LOG_SESSION_REMOTE, true)}},
+        {"remote connect", WTS_REMOTE_CONNECT, false, {remoteConnected, LOG_SESSION_DRAWING_RESUMES}},
         {"logon changes nothing", WTS_SESSION_LOGON, false, {}},
         // A locked session left remotely and taken back at the console stays locked until unlocked.
-        {"lock before leaving", WTS_SESSION_LOCK, true, {"session: locked, drawing stops"}},
-        {"remote disconnect while locked", WTS_REMOTE_DISCONNECT, true, {"session: remote disconnected"}},
-        {"console connect, still locked", WTS_CONSOLE_CONNECT, true, {"session: console connected"}},
-        {"unlock at last", WTS_SESSION_UNLOCK, false, {"session: unlocked", "session: drawing resumes"}},
+        {"lock before leaving", WTS_SESSION_LOCK, true, {LOG_SESSION_LOCKED_DRAWING_STOPS}},
+        {"remote disconnect while locked", WTS_REMOTE_DISCONNECT, true, {Disconnected(LOG_SESSION_REMOTE, false)}},
+        {"console connect, still locked", WTS_CONSOLE_CONNECT, true, {consoleConnected}},
+        {"unlock at last", WTS_SESSION_UNLOCK, false, {LOG_SESSION_UNLOCKED, LOG_SESSION_DRAWING_RESUMES}},
     };
     for (RunMode mode : {RunMode::Saver, RunMode::Windowed, RunMode::Preview}) {
         SCOPED_TRACE(static_cast<int>(mode));
@@ -144,7 +150,7 @@ TEST_F(ShellTest, SessionRegistrationFollowsTheFirstWindowAndItsFailureIsLoggedO
             EXPECT_EQ(g_sessionCalls[i].window, expected[i].window);
             EXPECT_TRUE(g_sessionCalls[i].alive) << "a registration outlived its window";
         }
-        const std::vector<std::string> failed = {"session: WTSRegisterSessionNotification failed, GetLastError=5"};
+        const std::vector<std::string> failed = {FormatLogText(LOG_SESSION_NOTIFICATION_FAILED, 5UL)};
         EXPECT_EQ(SessionLines(log.Text()), fails ? failed : std::vector<std::string>{});
     }
     g_sessionRegistrationFails = false;

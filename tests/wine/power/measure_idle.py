@@ -51,8 +51,8 @@ def own_cpu_seconds(pid):
 
 
 def frames_per_second(log):
-    """Frames a second from the log's last "frames: N in S s" line, or None."""
-    found = re.findall(r"frames: (\d+) in (\d+\.\d) s", log)
+    """Frames a second from the log's last frames line (N frames in S s), or None."""
+    found = gfbench.log_line_fields("LOG_FRAMES", log)
     if not found or float(found[-1][1]) <= 0:
         return None
     return int(found[-1][0]) / float(found[-1][1])

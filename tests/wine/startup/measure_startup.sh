@@ -12,7 +12,7 @@
 #
 # Every run is timed twice: the wall clock around `wine ...`, and Wine's own timestamps
 # (WINEDEBUG=+timestamp,+loaddll,+debugstr) from the executable's load to the debugger-output
-# line that marks the first frame ("Renderer ready" + the frame for the screenshot run, the
+# line that marks the first frame (the renderer ready and its frame for the screenshot run, the
 # bare program's own line for the yardstick). The screenshot run renders 1 frame at 320x180.
 set -euo pipefail
 
@@ -59,11 +59,13 @@ EOF
 }
 
 # The screenshot run marks its first frame with the line after it; with one frame that line is
-# "screenshot OK", which also includes the read-back and the PNG (a few milliseconds at 320x180).
+# the saved screenshot's (LOG_SCREENSHOT_SAVED), which also includes the read-back and the PNG (a few
+# milliseconds at 320x180).
+SAVED=$(cd "$HERE/../../e2e" && python3 -c 'import gfbench; print(gfbench.log_line("LOG_SCREENSHOT_SAVED"))')
 declare -a BARE SHOT
 for i in $(seq "$RUNS"); do
     BARE+=("$(run_once 'bare: first frame read back' wine "$WORK/bare_d3d11.exe")")
-    SHOT+=("$(run_once 'screenshot OK' wine "$SCR" /shot shot.png 1 320 180)")
+    SHOT+=("$(run_once "$SAVED" wine "$SCR" /shot shot.png 1 320 180)")
 done
 
 python3 - "$(uptime)" "${BARE[@]}" -- "${SHOT[@]}" <<'EOF'

@@ -1,0 +1,191 @@
+// log_lines.h - every line the program writes to its log, each a named constant.
+//
+// A line is a macro LOG_<AREA>_<WHAT> that expands to its printf format as a string literal, so
+// that gcc checks the arguments of every Log(LOG_..., ...) call against it. Its text starts with
+// its area's one lower-case prefix, "area: what happened", and the areas below are grouped in the
+// order the program meets them. A line that code builds as a string (a list of arguments, the
+// counts of a custom glyph set) is formatted from its constant with FormatLogText
+// (log_format.h), and the words it chooses between are constants here too. LogHr's labels that
+// tests look for live here as well; CHECK_HR writes the failing call's own text instead.
+//
+// To add a line: define it in its area's group (a new area gets a group and a prefix of its own),
+// then call Log(LOG_...). Users, the guides and the tests rely on these texts: the C++ tests
+// match a line through its constant (its text up to the first conversion, or the whole line
+// formatted with the test's values), and the Python tests read this file with gfbench.log_line;
+// neither ever keeps a copy of the text. So each constant is one #define of string literals only,
+// nothing else.
+#pragma once
+
+// log: a failed call (LogHr, CHECK_HR, SUCCEEDED_OR_LOG)
+// The call's code, then what failed: the call's own text or one of the labels of its area below.
+#define LOG_ERROR_HRESULT "ERROR hr=0x%08lX  <- %s"
+
+// system: loading system libraries from System32
+#define LOG_SYSTEM_CANNOT_LOAD "system: cannot load %ls (error %lu)"
+#define LOG_SYSTEM_NO_EXPORT "system: %ls has no %s (error %lu)"
+#define LOG_SYSTEM_DEFAULT_DLL_DIRECTORIES_FAILED "system: SetDefaultDllDirectories failed (error %lu)"
+#define LOG_SYSTEM_DLL_DIRECTORY_FAILED "system: SetDllDirectoryW failed (error %lu)"
+
+// command line: arguments the scan did not use
+// The ignored arguments, each quoted, separated by blanks; then the switch of the mode that runs.
+#define LOG_COMMAND_LINE_IGNORED "command line: ignored %s; running %s"
+
+// shell: running a mode
+#define LOG_SHELL_INIT_FAILED "shell: window/renderer init failed (mode=%d)"
+
+// monitors: which windows the saver makes, and over which monitors
+#define LOG_MONITORS_SPAN_TOO_LARGE                                                                  \
+    "monitors: the rectangle of all monitors is larger than %d pixels on a side — each monitor gets " \
+    "its own rain"
+#define LOG_MONITORS_ONE_RAIN_ACROSS "monitors: one rain across %zu monitors, %dx%d at (%d,%d), aspect %.4f"
+#define LOG_MONITORS_PLAN "monitors: %zu monitors, choice %d: %zu with rain, %zu black"
+#define LOG_MONITORS_CHANGED "monitors: changed: %u now"
+
+// frame timer: the wait between frames
+#define LOG_FRAME_TIMER_PLAIN "frame timer: no high-resolution timer (GetLastError=%lu), using a plain one"
+#define LOG_FRAME_TIMER_FAILED "frame timer: CreateWaitableTimerExW failed, GetLastError=%lu; waiting on messages"
+
+// pacing: frames a second, per window and for the run
+#define LOG_PACING_WINDOW "pacing: window %zu on a %u Hz monitor, sync interval %u"
+#define LOG_PACING_TARGET "pacing: %u frames a second"
+
+// power: the power source and the power saver
+#define LOG_POWER_NOTIFICATION_FAILED "power: RegisterPowerSettingNotification(%s) failed, GetLastError=%lu"
+#define LOG_POWER_ON_MAINS "power: on mains"
+// Away from mains (LOG_POWER_ON_BATTERY or LOG_POWER_BATTERY_SAVER_ON), with the power saver on or off.
+#define LOG_POWER_SAVING "power: %s, at most 30 frames a second"
+#define LOG_POWER_SAVER_OFF "power: %s, the power saver is off"
+#define LOG_POWER_ON_BATTERY "on battery"
+#define LOG_POWER_BATTERY_SAVER_ON "battery saver on"
+
+// display: the display switched off and on
+#define LOG_DISPLAY_NOTIFICATION_FAILED "display: RegisterPowerSettingNotification failed, GetLastError=%lu"
+#define LOG_DISPLAY_OFF "display: off, drawing stops"
+#define LOG_DISPLAY_ON "display: on (state %lu), drawing resumes"
+
+// session: locked, disconnected and back
+#define LOG_SESSION_NOTIFICATION_FAILED "session: WTSRegisterSessionNotification failed, GetLastError=%lu"
+#define LOG_SESSION_LOCKED "session: locked"
+#define LOG_SESSION_LOCKED_DRAWING_STOPS "session: locked, drawing stops"
+#define LOG_SESSION_UNLOCKED "session: unlocked"
+// The session's kind: LOG_SESSION_CONSOLE or LOG_SESSION_REMOTE.
+#define LOG_SESSION_DISCONNECTED "session: %s disconnected"
+#define LOG_SESSION_DISCONNECTED_DRAWING_STOPS "session: %s disconnected, drawing stops"
+#define LOG_SESSION_CONNECTED "session: %s connected"
+#define LOG_SESSION_CONSOLE "console"
+#define LOG_SESSION_REMOTE "remote"
+#define LOG_SESSION_DRAWING_RESUMES "session: drawing resumes"
+
+// settings: the stored settings, read and saved
+// The key's path, the error and LOG_SETTINGS_KEY_BROKEN_LINK or nothing.
+#define LOG_SETTINGS_KEY_UNREADABLE "settings: key HKCU\\%s cannot be read (error %ld%s), using the defaults"
+#define LOG_SETTINGS_KEY_BROKEN_LINK ", a link to a missing key"
+#define LOG_SETTINGS_KEY_NOT_SAVED "settings: not saved, RegCreateKeyExW failed (error %ld)"
+#define LOG_SETTINGS_VALUE_NOT_SAVED "settings: '%ls' not saved, RegSetValueExW failed (error %ld)"
+// A text value (its name first) that is not taken as stored.
+#define LOG_SETTINGS_TEXT_UNREADABLE "settings: '%s' cannot be read (error %ld): ignored, the text stays empty"
+#define LOG_SETTINGS_TEXT_TOO_LARGE                                                                  \
+    "settings: '%s' is %u bytes long, more than the %u read: ignored, the text stays empty"
+#define LOG_SETTINGS_TEXT_GROWING "settings: '%s' kept growing while it was read: ignored, the text stays empty"
+// The value's registry type: its REG_ name, or LOG_SETTINGS_UNNAMED_TYPE.
+#define LOG_SETTINGS_TEXT_WRONG_TYPE "settings: '%s' is %s, not REG_SZ: ignored, the text stays empty"
+#define LOG_SETTINGS_UNNAMED_TYPE "type %u"
+#define LOG_SETTINGS_TEXT_SHORTENED                                                                  \
+    "settings: '%s' is %zu UTF-16 units long, more than the %zu allowed: the first %zu are kept, the " \
+    "rest is ignored"
+
+// config: the settings dialog
+#define LOG_CONFIG_SAVE_FAILED "config: Save failed (saved=0, error=%lu), the dialog stays open"
+#define LOG_CONFIG_TYPING_TIMER_FAILED "config: SetTimer for the typing pause FAILED, GetLastError=%lu"
+#define LOG_CONFIG_COMDLG_UNAVAILABLE "config: comdlg32.dll unavailable, GetLastError=%lu"
+#define LOG_CONFIG_NO_CHOOSE_COLOR "config: ChooseColorW not found in comdlg32.dll"
+#define LOG_CONFIG_OWNER_NOT_A_WINDOW "config: owner 0x%llx is not a window, shown without one"
+#define LOG_CONFIG_DIALOG_FAILED "config: DialogBoxParam FAILED, GetLastError=%lu"
+#define LOG_CONFIG_DIALOG_CLOSED "config: dialog closed (result=%lld, saved=%d)"
+
+// device: the Direct3D device, its adapter, its loss and rebuild
+#define LOG_DEVICE_ADAPTER "device: adapter %ls"
+#define LOG_DEVICE_NO_ADAPTER_FOR_MONITOR "device: no adapter shows the window's monitor, using the default adapter"
+#define LOG_DEVICE_DEFAULT_ADAPTER "device: using the default adapter"
+// The call that found the loss, the code's DXGI name, the device's removed reason.
+#define LOG_DEVICE_LOST "device: %s lost it with %s (reason 0x%08lX)"
+#define LOG_DEVICE_GIVING_UP "device: lost %d times within %.0f s, giving up"
+#define LOG_DEVICE_REBUILD_FAILED "device: rebuild after %s failed"
+#define LOG_DEVICE_REBUILT "device: rebuilt after %s (reason 0x%08lX)"
+// LogHr's label when the run ends after a loss: the call that found it.
+#define LOG_DEVICE_LOST_BY "%s: device lost"
+
+// output: the swap chain's format, HDR or 8-bit, and the SDR white
+#define LOG_OUTPUT_HDR_DETECTED "output: HDR display detected -> FP16 scRGB swapchain"
+#define LOG_OUTPUT_HDR_ON "output: HDR (FP16 scRGB) on"
+#define LOG_OUTPUT_SDR "output: 8-bit SDR"
+#define LOG_OUTPUT_SDR_WHITE_UNAVAILABLE "output: SDR white level unavailable, assuming %.0f nits"
+#define LOG_OUTPUT_SDR_WHITE "output: SDR white %.0f nits, peak %.0f nits"
+
+// renderer: one renderer's start, its rain and its targets
+#define LOG_RENDERER_SIM_CREATE_FAILED "renderer: gf_sim_create failed"
+#define LOG_RENDERER_READY "renderer: ready: %ux%u  glyphs=%d (%dx%d)  textured=%d  headless=%d"
+#define LOG_RENDERER_SEED "renderer: seed: 0x%016llx"
+#define LOG_RENDERER_NO_OVERLAY "renderer: overlay (FPS) unavailable — continuing without it"
+#define LOG_RENDERER_INSTANCE_BUFFER "renderer: instance buffer: %d records"
+#define LOG_RENDERER_INSTANCE_BUFFER_FAILED                                                          \
+    "renderer: instance buffer: %d records unavailable, drawing at most %d"
+#define LOG_RENDERER_RESIZE_FAILED "renderer: resize: render-target recreation failed"
+// LogHr's labels for a failed Map (resource_map.h), one per mapped resource.
+#define LOG_RENDERER_MAP_INSTANCE_BUFFER "Map of the instance buffer"
+#define LOG_RENDERER_MAP_UNIFORMS "Map of the uniforms"
+#define LOG_RENDERER_MAP_POST_PARAMETERS "Map of the post parameters"
+#define LOG_RENDERER_MAP_READ_BACK "Map of the read-back"
+
+// frames: a window's frames when its renderer shuts down
+#define LOG_FRAMES "frames: %llu in %.1f s"
+
+// atlas: the glyph atlas, its font and its texture
+#define LOG_ATLAS_FONT "atlas: using font '%ls'"
+#define LOG_ATLAS_NO_FONT "atlas: no usable font"
+#define LOG_ATLAS_NO_FALLBACK "atlas: no font fallback, characters the font lacks draw as boxes"
+#define LOG_ATLAS_BUILT "atlas: built: %ux%u  %d glyphs  (%dx%d cells)"
+#define LOG_ATLAS_BUILD_FAILED "atlas: build failed — falling back to untextured quads"
+// LogHr's labels for the atlas's steps (LOG_ATLAS_WIC_LOCK_FAILED is also a line of its own).
+#define LOG_ATLAS_WIC_FACTORY_FAILED "atlas: WIC factory failed"
+#define LOG_ATLAS_WIC_BITMAP_FAILED "atlas: WIC bitmap failed"
+#define LOG_ATLAS_D2D_FACTORY_FAILED "atlas: D2D factory failed"
+#define LOG_ATLAS_D2D_TARGET_FAILED "atlas: D2D RT failed"
+#define LOG_ATLAS_DWRITE_FAILED "atlas: DWrite failed"
+#define LOG_ATLAS_TEXT_LAYOUT_FAILED "atlas: text layout failed"
+#define LOG_ATLAS_END_DRAW "atlas: EndDraw"
+#define LOG_ATLAS_WIC_LOCK_FAILED "atlas: WIC lock failed"
+#define LOG_ATLAS_CREATE_TEXTURE "atlas: CreateTexture2D"
+#define LOG_ATLAS_CREATE_VIEW "atlas: SRV"
+
+// custom glyphs: what cleaning the user's characters dropped
+#define LOG_CUSTOM_GLYPHS_NONE_USABLE "custom glyphs: none usable, using the Matrix set"
+// The glyphs kept, then each kind of character dropped as "<count> <what>", separated by ", ",
+// what being the singular constant below for a count of 1 and the plural one for more.
+#define LOG_CUSTOM_GLYPHS_DROPPED "custom glyphs: %d kept, dropped %s"
+#define LOG_CUSTOM_GLYPHS_WHITESPACE "whitespace"
+#define LOG_CUSTOM_GLYPHS_CONTROL "control character"
+#define LOG_CUSTOM_GLYPHS_CONTROLS "control characters"
+#define LOG_CUSTOM_GLYPHS_INVISIBLE "invisible character"
+#define LOG_CUSTOM_GLYPHS_INVISIBLES "invisible characters"
+#define LOG_CUSTOM_GLYPHS_LONE_SURROGATE "lone surrogate"
+#define LOG_CUSTOM_GLYPHS_LONE_SURROGATES "lone surrogates"
+#define LOG_CUSTOM_GLYPHS_REPEAT "repeat"
+#define LOG_CUSTOM_GLYPHS_REPEATS "repeats"
+#define LOG_CUSTOM_GLYPHS_BEYOND_LIMIT "beyond the first 256"
+
+// shader: compiling the shader text
+// The entry point, the code, the compiler's message or LOG_SHADER_NO_MESSAGE.
+#define LOG_SHADER_COMPILE_FAILED "shader: '%s' compile failed hr=0x%08lX: %s"
+#define LOG_SHADER_NO_MESSAGE "(no message)"
+
+// screenshot: the headless screenshot run
+#define LOG_SCREENSHOT_NOT_HEADLESS "screenshot: not headless"
+#define LOG_SCREENSHOT_SAVED "screenshot: OK"
+#define LOG_SCREENSHOT_FAILED "screenshot: FAILED"
+// LogHr's labels for the steps of writing the PNG.
+#define LOG_SCREENSHOT_WIC_FACTORY "WIC factory"
+#define LOG_SCREENSHOT_CREATE_STREAM "CreateStream"
+#define LOG_SCREENSHOT_OPEN_FILE "InitializeFromFilename"
+#define LOG_SCREENSHOT_CREATE_ENCODER "CreateEncoder"
+#define LOG_SCREENSHOT_WRITE_PIXELS "WritePixels"
