@@ -15,15 +15,18 @@
 
 namespace {
 
+// The user's key as the log names it.
+const std::string kUserKey = "HKCU\\" + Utf8FromWide(kSettingsKeyPath);
+
 // The log lines about a text value that is not taken as stored, with the test's values.
-std::string WrongTypeLine(const char* name, const std::string& type)
+std::string WrongTypeLine(const char* name, const std::string& type, const std::string& key = kUserKey)
 {
-    return FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, name, type.c_str());
+    return FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, name, key.c_str(), type.c_str());
 }
 
 std::string ShortenedLine(const char* name, std::size_t storedUnits, std::size_t maxUnits, std::size_t keptUnits)
 {
-    return FormatLogText(LOG_SETTINGS_TEXT_SHORTENED, name, storedUnits, maxUnits, keptUnits);
+    return FormatLogText(LOG_SETTINGS_TEXT_SHORTENED, name, kUserKey.c_str(), storedUnits, maxUnits, keptUnits);
 }
 
 // A value the query delivered: `size` bytes of `type`, the buffer holding `value`'s bytes.
@@ -237,7 +240,7 @@ TEST(SettingsRules, TextLoadLogLinesSayWhatWasLost)
         {{Outcome::Shortened, kStoredTextType, 300, 254, 255}, ShortenedLine("customGlyphs", 300, 255, 254)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TextLoadLogLine(L"customGlyphs", c.load), c.line);
+        EXPECT_EQ(TextLoadLogLine(L"customGlyphs", kUserKey, c.load), c.line);
 }
 
 // A registry value that answers RegQueryValueExW's way, and may change between two queries: each
@@ -293,7 +296,7 @@ TEST(SettingsRules, StoredTextIsReadWholeWithABound)
     } cases[] = {
         {"missing", {{Status::Missing, 0, {}}}, false, 0, 0, {field}, ""},
         {"unreadable", {{Status::Failed, 0, {}}}, false, 0, 0, {field},
-         FormatLogText(LOG_SETTINGS_TEXT_UNREADABLE, "customGlyphs", 5L)},
+         FormatLogText(LOG_SETTINGS_VALUE_UNREADABLE, "customGlyphs", kUserKey.c_str(), 5L)},
         {"fits the field", {{Status::Read, kStoredTextType, shortText}}, true, kStoredTextType, 6, {field}, ""},
         {"longer: read at its size", {{Status::Read, kStoredTextType, longText}}, true, kStoredTextType, 200000,
          {field, 200000}, ""},
@@ -306,9 +309,9 @@ TEST(SettingsRules, StoredTextIsReadWholeWithABound)
         {"keeps growing", {{Status::Read, kStoredTextType, longText}, {Status::Read, kStoredTextType, longer},
                            {Status::Read, kStoredTextType, longest}, {Status::Read, kStoredTextType, evenLonger}},
          false, 0, 0, {field, 200000, 300000, 400000},
-         FormatLogText(LOG_SETTINGS_TEXT_GROWING, "customGlyphs")},
+         FormatLogText(LOG_SETTINGS_TEXT_GROWING, "customGlyphs", kUserKey.c_str())},
         {"larger than the bound", {{Status::Read, kStoredTextType, huge}}, false, 0, 0, {field},
-         FormatLogText(LOG_SETTINGS_TEXT_TOO_LARGE, "customGlyphs", 16777218u, 16777216u)},
+         FormatLogText(LOG_SETTINGS_TEXT_TOO_LARGE, "customGlyphs", kUserKey.c_str(), 16777218u, 16777216u)},
         {"another type is not read further", {{Status::Read, kStoredBinaryType, huge}}, true, kStoredBinaryType,
          0, {field}, ""},
         {"vanishes between two queries", {{Status::Read, kStoredTextType, longText}, {Status::Missing, 0, {}}},
@@ -318,10 +321,11 @@ TEST(SettingsRules, StoredTextIsReadWholeWithABound)
         ScriptedValue value{c.versions, {}};
         std::string line;
         const StoredText stored =
-            ReadStoredText(L"customGlyphs", [&value](unsigned char* buffer, uint32_t capacity) {
+            ReadStoredText(L"customGlyphs", kUserKey, [&value](unsigned char* buffer, uint32_t capacity) {
                 return value(buffer, capacity);
             }, line);
         EXPECT_EQ(stored.read, c.read) << c.label;
+        EXPECT_EQ(stored.failed, !c.line.empty()) << c.label << ": a value there but not read whole";
         EXPECT_EQ(stored.type, c.type) << c.label;
         EXPECT_EQ(stored.bytes.size(), c.bytes) << c.label;
         EXPECT_EQ(value.capacities, c.capacities) << c.label;
@@ -335,7 +339,7 @@ TEST(SettingsRules, StoredTextReadTrustsNoReportedSize)
 {
     std::vector<uint32_t> capacities;
     std::string line;
-    const StoredText overclaimed = ReadStoredText(L"customGlyphs", [&](unsigned char* buffer, uint32_t capacity) {
+    const StoredText overclaimed = ReadStoredText(L"customGlyphs", kUserKey, [&](unsigned char* buffer, uint32_t capacity) {
         capacities.push_back(capacity);
         std::fill(buffer, buffer + capacity, 'a');
         return RawAnswer{RawAnswer::Status::Read, kStoredTextType, capacity * 4, 0};
@@ -343,7 +347,7 @@ TEST(SettingsRules, StoredTextReadTrustsNoReportedSize)
     EXPECT_EQ(overclaimed.bytes.size(), sizeof(SettingsText));
 
     capacities.clear();
-    const StoredText undersized = ReadStoredText(L"customGlyphs", [&](unsigned char*, uint32_t capacity) {
+    const StoredText undersized = ReadStoredText(L"customGlyphs", kUserKey, [&](unsigned char*, uint32_t capacity) {
         capacities.push_back(capacity);
         return RawAnswer{RawAnswer::Status::MoreData, kStoredTextType, 10, 0};
     }, line);

@@ -90,6 +90,15 @@ private:
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Saves every value of `settings`, as for a record that came from no registry.
+bool SaveAll(const Settings& settings)
+{
+    return SaveSettings(settings, Settings{}, SettingsSources{});
+}
+
+// The user's key as the log names it.
+const std::string kUserKey = "HKCU\\" + Utf8FromWide(kSettingsKeyPath);
+
 // The defaults themselves are pinned by the native settings fields test.
 void ExpectDefaults(const Settings& s) { EXPECT_SETTINGS(s, Settings()); }
 
@@ -199,7 +208,7 @@ TEST_F(SettingsStore, SaveCreatesThePathAndWritesEveryValueTyped)
 {
     const wchar_t typed[] = L"A\U0001F600\u30A2 z"; // a surrogate pair among them
     const Settings saved = EveryFieldChanged(typed); // doubles no short decimal gives: any rounding would show
-    EXPECT_TRUE(SaveSettings(saved));
+    EXPECT_TRUE(SaveAll(saved));
 
     // The names, types and sizes as another reader of the registry sees them.
     const Settings defaults;
@@ -235,7 +244,7 @@ TEST_F(SettingsStore, SaveWritesOutOfRangeValuesUnchangedAndLoadClampsThem)
     saved.monitors = 3;
     saved.glyphSize = 2.5;
     saved.frameRate = 3;
-    EXPECT_TRUE(SaveSettings(saved));
+    EXPECT_TRUE(SaveAll(saved));
 
     const RawValue speed = Read(L"speed");
     ASSERT_EQ(speed.bytes.size(), 8u);
@@ -367,8 +376,8 @@ TEST_F(SettingsStore, OverlongCustomGlyphsLoadTheirFirst1023UnitsWithALine)
     for (int i = 0; i < GF_CUSTOM_GLYPHS_UNITS - 1; ++i)
         ASSERT_EQ(loaded.customGlyphs[i], 0x30A2) << "unit " << i;
     EXPECT_EQ(loaded.customGlyphs[GF_CUSTOM_GLYPHS_UNITS - 1], 0);
-    EXPECT_EQ(log.Text(), FormatLogText(LOG_SETTINGS_TEXT_SHORTENED, "customGlyphs", size_t{100000}, size_t{1023},
-                                        size_t{1023}) + "\r\n");
+    EXPECT_EQ(log.Text(), FormatLogText(LOG_SETTINGS_TEXT_SHORTENED, "customGlyphs", kUserKey.c_str(), size_t{100000},
+                                        size_t{1023}, size_t{1023}) + "\r\n");
 }
 
 // Only a REG_SZ is the typed text: another type loads as no text, says so, and the other values
@@ -380,8 +389,9 @@ TEST_F(SettingsStore, CustomGlyphsOfAnotherTypeLoadEmptyWithALine)
         DWORD type;
         std::string line;
     } cases[] = {
-        {REG_BINARY, FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, "customGlyphs", "REG_BINARY") + "\r\n"},
-        {REG_EXPAND_SZ, FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, "customGlyphs", "REG_EXPAND_SZ") + "\r\n"},
+        {REG_BINARY, FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, "customGlyphs", kUserKey.c_str(), "REG_BINARY") + "\r\n"},
+        {REG_EXPAND_SZ,
+         FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, "customGlyphs", kUserKey.c_str(), "REG_EXPAND_SZ") + "\r\n"},
     };
     for (const auto& c : cases) {
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orrindale");
@@ -409,7 +419,7 @@ TEST_F(SettingsStore, OlderSettingsWithoutGlyphSizeOrFrameRateLoadTheirDefaults)
     older.glyphSize = 0.1; // not stored below
     older.frameRate = GF_FRAME_RATE_DISPLAY;
     older.powerSaverOnBattery = 0;
-    ASSERT_TRUE(SaveSettings(older));
+    ASSERT_TRUE(SaveAll(older));
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
     for (const wchar_t* name : {L"glyphSize", L"frameRate", L"powerSaverOnBattery"})
@@ -469,7 +479,7 @@ TEST_F(SettingsStore, SaveThatCannotCreateTheKeyReportsFailureWithTheReason)
 
     const long logStart = LogSize();
     SetLastError(0);
-    EXPECT_FALSE(SaveSettings(Settings{}));
+    EXPECT_FALSE(SaveAll(Settings{}));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CHILD_MUST_BE_VOLATILE));
     EXPECT_FALSE(KeyExists(kKeyPath));
     EXPECT_NE(LogSince(logStart).find(FormatLogText(LOG_SETTINGS_KEY_NOT_SAVED, 1021L)), std::string::npos)
