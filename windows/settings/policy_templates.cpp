@@ -73,8 +73,8 @@ std::string RangeSentence(const SettingsField& field)
 std::string Explanation(const SettingsField& field)
 {
     return Utf8FromWide(field.policyHelp) + "\n\n" + RangeSentence(field) +
-           "\n\nSet in the computer's policy, this wins over the user's policy, which wins over the user's own "
-           "choice. Not configured, the user's own choice counts; the user's own value is never changed.";
+           "\n\nThe computer's policy wins over the user's policy, which wins over the user's own choice. Not "
+           "configured, the user's own choice counts; a policy never changes the user's own stored value.";
 }
 
 void AppendPolicy(std::string& admx, const SettingsField& field)
