@@ -27,6 +27,7 @@ import tempfile
 import time
 import unittest
 import zipfile
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import gfbench  # noqa: E402  (the end-to-end tests' bench driver)
@@ -36,6 +37,7 @@ UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Glimmerfal
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 SETTINGS_SHORTCUT = r"Microsoft\Windows\Start Menu\Programs\Glimmerfall Settings.lnk"
 SETUP_EXIT_FAILED = 2
+GROUP_POLICY_SCHEMA = "http://schemas.microsoft.com/GroupPolicy/2006/07/PolicyDefinitions"
 
 
 def environ(name):
@@ -137,9 +139,14 @@ class InstallerTestCase(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(install_dir)),
                          sorted(n for n in ("Glimmerfall.scr", "LICENSE.txt", "Uninstall.exe", "policies")
                                 if n != "Glimmerfall.scr" or scr.startswith(install_dir)))
-        # The administrative templates, as the zip holds them, under policies\ of the folder.
+        # The administrative templates, as the zip holds them, under policies\ of the folder: the
+        # policies in the .admx, their words in the .adml.
         self.assertEqual(sorted(self.zip_policies),
                          ["policies/Glimmerfall.admx", "policies/en-US/Glimmerfall.adml"])
+        for name, element in (("policies/Glimmerfall.admx", "policyDefinitions"),
+                              ("policies/en-US/Glimmerfall.adml", "policyDefinitionResources")):
+            self.assertEqual(ElementTree.fromstring(self.zip_policies[name]).tag,
+                             f"{{{GROUP_POLICY_SCHEMA}}}{element}", name)
         for name, data in self.zip_policies.items():
             with open(os.path.join(install_dir, *name.split("/")), "rb") as installed:
                 self.assertEqual(installed.read(), data, f"the installed {name} is not the zip's")
