@@ -2,7 +2,8 @@
 ;
 ; Built by make_release.py:
 ;   makensis -DVERSION=1.0.0 -DSCR=<Glimmerfall.scr> -DLICENSE_TXT=<LICENSE.txt> -DICON=<.ico>
-;            -DSIDE_BMP=<164x314 .bmp> -DOUTFILE=Glimmerfall-setup.exe glimmerfall.nsi
+;            -DSIDE_BMP=<164x314 .bmp> -DOUTFILE=Glimmerfall-setup.exe
+;            -DPOLICY_ADMX=<Glimmerfall.admx> -DPOLICY_ADML=<en-US/Glimmerfall.adml> glimmerfall.nsi
 ; and, for a signed release, -DSIGNED_PLUGINS=<folder of signed plugin copies>, with
 ; GLIMMERFALL_FINALIZE_PYTHON and GLIMMERFALL_FINALIZE_SCRIPT in the environment (python3 and
 ; packaging/codesign.py, which signs the file named after "finalize" in place).
@@ -10,7 +11,8 @@
 ;
 ; Two scopes:
 ;   all users     the .scr in the real 64-bit System32 (every user's screen-saver list), the
-;                 uninstaller and LICENSE.txt in Program Files\Glimmerfall, the entry in HKLM,
+;                 uninstaller, LICENSE.txt and the policy templates (policies\) in Program
+;                 Files\Glimmerfall, the entry in HKLM,
 ;                 the "Glimmerfall Settings" shortcut in the common Start menu.
 ;                 Needs an administrator.
 ;   current user  everything in %LOCALAPPDATA%\Programs\Glimmerfall, the entry in HKCU, the
@@ -36,8 +38,8 @@ ManifestDPIAware true
 RequestExecutionLevel highest
 AllowSkipFiles off
 
-!ifndef VERSION | SCR | LICENSE_TXT | ICON | SIDE_BMP | OUTFILE
-  !error "define VERSION, SCR, LICENSE_TXT, ICON, SIDE_BMP and OUTFILE (see the top of this file)"
+!ifndef VERSION | SCR | LICENSE_TXT | ICON | SIDE_BMP | OUTFILE | POLICY_ADMX | POLICY_ADML
+  !error "define VERSION, SCR, LICENSE_TXT, ICON, SIDE_BMP, OUTFILE, POLICY_ADMX and POLICY_ADML (see the top of this file)"
 !endif
 
 ; Signed: the plugins come from the signed copies (before any use picks the stock ones), and the
@@ -295,6 +297,10 @@ Section "Glimmerfall"
 
   ClearErrors
   File "/oname=$INSTDIR\LICENSE.txt" "${LICENSE_TXT}"
+  ; The administrative templates, for the administrator to copy into the central store.
+  CreateDirectory "$INSTDIR\policies\en-US"
+  File "/oname=$INSTDIR\policies\Glimmerfall.admx" "${POLICY_ADMX}"
+  File "/oname=$INSTDIR\policies\en-US\Glimmerfall.adml" "${POLICY_ADML}"
   WriteUninstaller "$INSTDIR\${UNINSTALLER_NAME}"
   ${If} ${Errors}
     !insertmacro Fail "Could not write the uninstaller into $INSTDIR."
@@ -438,6 +444,10 @@ retry:
   Delete "$ScrPath.new"
   Delete "$SMPROGRAMS\${SETTINGS_SHORTCUT}"
   Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\policies\en-US\Glimmerfall.adml"
+  Delete "$INSTDIR\policies\Glimmerfall.admx"
+  RMDir "$INSTDIR\policies\en-US"
+  RMDir "$INSTDIR\policies"
   Delete "$INSTDIR\${UNINSTALLER_NAME}"
   RMDir "$INSTDIR"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"

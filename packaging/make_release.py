@@ -2,11 +2,14 @@
 """make_release.py: packs a built Glimmerfall.scr into the release files.
 
     make_release.py --version 1.0.0 --scr Glimmerfall.scr --source-dir <repository> --out <folder>
+                    --policies <folder of Glimmerfall.admx and en-US/Glimmerfall.adml>
 
 writes into <folder>:
 
-    Glimmerfall-<version>-win64.zip    Glimmerfall.scr, LICENSE.txt, README.txt
-    Glimmerfall-<version>-setup.exe    the NSIS installer (packaging/glimmerfall.nsi)
+    Glimmerfall-<version>-win64.zip    Glimmerfall.scr, LICENSE.txt, README.txt and the policy
+                                       templates under policies/
+    Glimmerfall-<version>-setup.exe    the NSIS installer (packaging/glimmerfall.nsi), which puts
+                                       the templates into policies/ of its folder
     SHA256SUMS                         both, in the format of sha256sum
     winget/                            the setup's winget manifests (winget_manifest.py), with
                                        InstallerUrl from --release-url / GLIMMERFALL_RELEASE_URL
@@ -49,6 +52,9 @@ FILE_MODE = 0o100644       # a plain file, rw-r--r--
 # which is the path its !finalize step hands to the shell. (Not "setup.exe": makensis warns that
 # Windows loads compatibility shims into a program of that name.)
 STAGED_SETUP = "Glimmerfall-setup.exe"
+# The administrative templates, as they lie in the folder --policies names and under policies/ in
+# the zip and the installer's folder (the ADML in its language's folder, as Group Policy wants).
+POLICY_FILES = ("Glimmerfall.admx", "en-US/Glimmerfall.adml")
 # What the script's signing steps run: "$GLIMMERFALL_FINALIZE_PYTHON" "$GLIMMERFALL_FINALIZE_SCRIPT"
 # finalize <file> (glimmerfall.nsi).
 FINALIZE_PYTHON_VARIABLE = "GLIMMERFALL_FINALIZE_PYTHON"
@@ -95,11 +101,24 @@ def sha256(path):
     return digest.hexdigest()
 
 
+def read_policies(folder):
+    """The policy templates' bytes [(name, bytes)], in POLICY_FILES' order."""
+    policies = []
+    for name in POLICY_FILES:
+        try:
+            with open(os.path.join(folder, name), "rb") as template:
+                policies.append((name, template.read()))
+        except OSError as error:
+            sys.exit(f"make_release.py: cannot read the policy template {name}: {error}")
+    return policies
+
+
 def pack(args, epoch, signing, zip_path, setup_path):
     """Writes the zip and the installer, signing them and what they hold when `signing` is given."""
     version = args.version
     license_txt = windows_text(os.path.join(args.source_dir, "LICENSE"), version)
     readme_txt = windows_text(os.path.join(PACKAGING_DIR, "README.txt"), version)
+    policies = read_policies(args.policies)
 
     # makensis reads its inputs from a private folder: fixed names, nothing else lying around.
     # Signed copies are made there too, and go with it.
@@ -107,7 +126,8 @@ def pack(args, epoch, signing, zip_path, setup_path):
         scr_path = os.path.join(stage, "Glimmerfall.scr")
         command = [args.makensis, "-V2", "-NOCD", "-INPUTCHARSET", "UTF8",
                    f"-DVERSION={version}", "-DSCR=Glimmerfall.scr", "-DLICENSE_TXT=LICENSE.txt",
-                   "-DICON=glimmerfall.ico", "-DSIDE_BMP=installer_side.bmp", f"-DOUTFILE={STAGED_SETUP}"]
+                   "-DICON=glimmerfall.ico", "-DSIDE_BMP=installer_side.bmp", f"-DOUTFILE={STAGED_SETUP}",
+                   "-DPOLICY_ADMX=policies/Glimmerfall.admx", "-DPOLICY_ADML=policies/en-US/Glimmerfall.adml"]
         env = dict(os.environ, SOURCE_DATE_EPOCH=str(epoch))
         if signing:
             try:
@@ -124,8 +144,13 @@ def pack(args, epoch, signing, zip_path, setup_path):
         with open(scr_path, "rb") as scr_file:
             scr = scr_file.read()
         write_zip(zip_path,
-                  [("Glimmerfall.scr", scr), ("LICENSE.txt", license_txt), ("README.txt", readme_txt)],
+                  [("Glimmerfall.scr", scr), ("LICENSE.txt", license_txt), ("README.txt", readme_txt)]
+                  + [("policies/" + name, data) for name, data in policies],
                   epoch)
+        for name, data in policies:
+            os.makedirs(os.path.dirname(os.path.join(stage, "policies", name)), exist_ok=True)
+            with open(os.path.join(stage, "policies", name), "wb") as out:
+                out.write(data)
 
         with open(os.path.join(stage, "LICENSE.txt"), "wb") as out:
             out.write(license_txt)
@@ -147,6 +172,8 @@ def main():
     parser.add_argument("--source-dir", required=True, help="the repository (LICENSE, resources/)")
     parser.add_argument("--out", required=True, help="the folder for the release files")
     parser.add_argument("--makensis", default="makensis")
+    parser.add_argument("--policies", required=True,
+                        help="the folder of the policy templates (Glimmerfall.admx, en-US/Glimmerfall.adml)")
     winget_manifest.add_release_url_argument(parser)
     args = parser.parse_args()
 

@@ -87,8 +87,10 @@ Settings Decode(const std::vector<RegistryValue>& key)
                 return stored; // ERROR_FILE_NOT_FOUND
             stored.type = value->type;
             stored.size = static_cast<uint32_t>(value->bytes.size());
-            if (value->bytes.size() > capacity)
-                return stored; // ERROR_MORE_DATA
+            if (value->bytes.size() > capacity) {
+                stored.failed = true; // ERROR_MORE_DATA
+                return stored;
+            }
             stored.read = true;
             if (!value->bytes.empty())
                 std::memcpy(stored.bytes, value->bytes.data(), value->bytes.size());
@@ -98,8 +100,8 @@ Settings Decode(const std::vector<RegistryValue>& key)
             const RegistryValue* value = Find(key, name);
             std::string line;
             const StoredText text = ReadStoredText(
-                name, [value](unsigned char* buffer, uint32_t capacity) { return QueryText(value, buffer, capacity); },
-                line);
+                name, "HKCU\\(fuzz)",
+                [value](unsigned char* buffer, uint32_t capacity) { return QueryText(value, buffer, capacity); }, line);
             if (!line.empty())
                 Broken("a value that is there is read", name);
             return text;

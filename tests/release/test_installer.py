@@ -2,7 +2,8 @@
 tools run it. Each scope gets a fresh Wine prefix and display of its own (tests/wine/winebench.sh
 with the test HLSL compiler in system32, so the installed program can render):
 
-  * for all users: the .scr in system32, identical to the zip's; the uninstall entry in HKLM;
+  * for all users: the .scr in system32, identical to the zip's, and the zip's policy templates
+    under policies\\ of the program's folder; the uninstall entry in HKLM;
     the user's screen saver set; the "Glimmerfall Settings" shortcut (the .scr with /c) in the
     common Start menu; the installed .scr renders; an install while the program runs
     fails and leaves its file whole; a second install over the first;
@@ -26,6 +27,7 @@ import tempfile
 import time
 import unittest
 import zipfile
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import gfbench  # noqa: E402  (the end-to-end tests' bench driver)
@@ -35,6 +37,7 @@ UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Glimmerfal
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 SETTINGS_SHORTCUT = r"Microsoft\Windows\Start Menu\Programs\Glimmerfall Settings.lnk"
 SETUP_EXIT_FAILED = 2
+GROUP_POLICY_SCHEMA = "http://schemas.microsoft.com/GroupPolicy/2006/07/PolicyDefinitions"
 
 
 def environ(name):
@@ -82,6 +85,8 @@ class InstallerTestCase(unittest.TestCase):
         cls.setup_exe, zip_path = cls.release()
         with zipfile.ZipFile(zip_path) as archive:
             cls.zip_scr = archive.read("Glimmerfall.scr")
+            cls.zip_policies = {name: archive.read(name) for name in archive.namelist()
+                                if name.startswith("policies/")}
         cls.prefix = FreshPrefix(os.path.join(cls.folder, "bench"))
         cls.bench = cls.prefix.bench
         cls.drive_c = os.path.join(cls.bench.prefix, "drive_c")
@@ -132,8 +137,19 @@ class InstallerTestCase(unittest.TestCase):
         self.assertFalse(os.path.exists(scr + ".new"))
         install_dir = self.linux_path(install_dir_windows)
         self.assertEqual(sorted(os.listdir(install_dir)),
-                         sorted(n for n in ("Glimmerfall.scr", "LICENSE.txt", "Uninstall.exe")
+                         sorted(n for n in ("Glimmerfall.scr", "LICENSE.txt", "Uninstall.exe", "policies")
                                 if n != "Glimmerfall.scr" or scr.startswith(install_dir)))
+        # The administrative templates, as the zip holds them, under policies\ of the folder: the
+        # policies in the .admx, their words in the .adml.
+        self.assertEqual(sorted(self.zip_policies),
+                         ["policies/Glimmerfall.admx", "policies/en-US/Glimmerfall.adml"])
+        for name, element in (("policies/Glimmerfall.admx", "policyDefinitions"),
+                              ("policies/en-US/Glimmerfall.adml", "policyDefinitionResources")):
+            self.assertEqual(ElementTree.fromstring(self.zip_policies[name]).tag,
+                             f"{{{GROUP_POLICY_SCHEMA}}}{element}", name)
+        for name, data in self.zip_policies.items():
+            with open(os.path.join(install_dir, *name.split("/")), "rb") as installed:
+                self.assertEqual(installed.read(), data, f"the installed {name} is not the zip's")
 
         entry = self.entry(root)
         values = {name: value for name, (_, value) in entry.items()}

@@ -80,7 +80,8 @@ def make_release(out, env):
                 "--version", test_installer.InstallerTestCase.version(),
                 "--scr", test_installer.environ("GLIMMERFALL_SCR"),
                 "--source-dir", test_installer.environ("GLIMMERFALL_SOURCE_DIR"),
-                "--out", out, "--makensis", test_installer.environ("GLIMMERFALL_MAKENSIS")], env=env)
+                "--out", out, "--makensis", test_installer.environ("GLIMMERFALL_MAKENSIS"),
+                "--policies", test_installer.environ("GLIMMERFALL_POLICIES")], env=env)
 
 
 # An output folder's name holding what a shell would run: $(...), `...`, quotes and a command

@@ -105,7 +105,8 @@ class BadUrlTest(unittest.TestCase):
         make_release = [sys.executable, os.path.join(PACKAGING_DIR, "make_release.py"),
                         "--version", self.version, "--scr", environ("GLIMMERFALL_SCR"),
                         "--source-dir", environ("GLIMMERFALL_SOURCE_DIR"), "--out", out,
-                        "--makensis", environ("GLIMMERFALL_MAKENSIS")]
+                        "--makensis", environ("GLIMMERFALL_MAKENSIS"),
+                        "--policies", environ("GLIMMERFALL_POLICIES")]
         winget = [sys.executable, os.path.join(PACKAGING_DIR, "winget_manifest.py")]
         return {
             "codesign.py check": ([sys.executable, os.path.join(PACKAGING_DIR, "codesign.py"),

@@ -21,6 +21,10 @@ public:
         return RegOverridePredefKey(HKEY_CURRENT_USER, root_) == ERROR_SUCCESS;
     }
 
+    // The private key's path under the real HKCU ("Software\GlimmerfallTests\..."), which a
+    // registry link's target names.
+    const std::wstring& Path() const { return path_; }
+
     // Puts the real HKCU back and deletes the private key.
     void End()
     {

@@ -82,17 +82,33 @@
 #define LOG_SETTINGS_KEY_BROKEN_LINK ", a link to a missing key"
 #define LOG_SETTINGS_KEY_NOT_SAVED "settings: not saved, RegCreateKeyExW failed (error %ld)"
 #define LOG_SETTINGS_VALUE_NOT_SAVED "settings: '%ls' not saved, RegSetValueExW failed (error %ld)"
-// A text value (its name first) that is not taken as stored.
-#define LOG_SETTINGS_TEXT_UNREADABLE "settings: '%s' cannot be read (error %ld): ignored, the text stays empty"
-#define LOG_SETTINGS_TEXT_TOO_LARGE                                                                  \
-    "settings: '%s' is %u bytes long, more than the %u read: ignored, the text stays empty"
-#define LOG_SETTINGS_TEXT_GROWING "settings: '%s' kept growing while it was read: ignored, the text stays empty"
-// The value's registry type: its REG_ name, or LOG_SETTINGS_UNNAMED_TYPE.
-#define LOG_SETTINGS_TEXT_WRONG_TYPE "settings: '%s' is %s, not REG_SZ: ignored, the text stays empty"
+// A value that is not taken as stored: its name, then its key (HKCU\... or HKLM\...). The layer
+// below stands: a user's policy under the machine's, the user's own value under a policy, the
+// default under the user's value.
+#define LOG_SETTINGS_VALUE_UNREADABLE "settings: '%s' in %s cannot be read (error %ld): ignored"
+// The registry type (its REG_ name, or LOG_SETTINGS_UNNAMED_TYPE), its size, and what the field
+// takes: LOG_SETTINGS_EXPECT_DOUBLE, LOG_SETTINGS_EXPECT_DOUBLE_OR_PERCENT or LOG_SETTINGS_EXPECT_DWORD.
+#define LOG_SETTINGS_NUMBER_WRONG_TYPE "settings: '%s' in %s is %s of %u bytes, not %s: ignored"
+#define LOG_SETTINGS_EXPECT_DOUBLE "an 8-byte REG_BINARY"
+#define LOG_SETTINGS_EXPECT_DOUBLE_OR_PERCENT "an 8-byte REG_BINARY or a REG_DWORD percentage"
+#define LOG_SETTINGS_EXPECT_DWORD "a 4-byte REG_DWORD"
+#define LOG_SETTINGS_NOT_A_NUMBER "settings: '%s' in %s is not a number: ignored"
+#define LOG_SETTINGS_TEXT_TOO_LARGE "settings: '%s' in %s is %u bytes long, more than the %u read: ignored"
+#define LOG_SETTINGS_TEXT_GROWING "settings: '%s' in %s kept growing while it was read: ignored"
+#define LOG_SETTINGS_TEXT_WRONG_TYPE "settings: '%s' in %s is %s, not REG_SZ: ignored"
 #define LOG_SETTINGS_UNNAMED_TYPE "type %u"
 #define LOG_SETTINGS_TEXT_SHORTENED                                                                  \
-    "settings: '%s' is %zu UTF-16 units long, more than the %zu allowed: the first %zu are kept, the " \
-    "rest is ignored"
+    "settings: '%s' in %s is %zu UTF-16 units long, more than the %zu allowed: the first %zu are "   \
+    "kept, the rest is ignored"
+
+// policy: the organisation's policies over the user's settings, read with them
+// The value names a policy sets, separated by ", ", once per run: the machine's, then the user's.
+#define LOG_POLICY_SET_BY_MACHINE "policy: %s set by the machine's policy"
+#define LOG_POLICY_SET_BY_USER "policy: %s set by the user's policy"
+// A policy key (HKLM\... or HKCU\...) that is not read; the layer below stands.
+#define LOG_POLICY_KEY_UNREADABLE "policy: key %s cannot be read (error %ld): ignored"
+// The key, then the part of its path that is a link.
+#define LOG_POLICY_KEY_THROUGH_LINK "policy: key %s goes through a link at %s: ignored"
 
 // config: the settings dialog
 #define LOG_CONFIG_SAVE_FAILED "config: Save failed (saved=0, error=%lu), the dialog stays open"

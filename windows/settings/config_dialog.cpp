@@ -229,7 +229,7 @@ void Save(HWND dialog)
 {
     ConfigDialogState& state = StateOf(dialog);
     const Settings edited = ShownSettings(dialog);
-    if (!SaveSettings(edited)) {
+    if (!SaveSettings(edited, *state.settings, state.sources)) {
         const DWORD error = GetLastError();
         Log(LOG_CONFIG_SAVE_FAILED, static_cast<unsigned long>(error));
         ReportSaveFailure(dialog, error);
@@ -379,7 +379,7 @@ bool PickColourWithSystemDialog(HWND owner, int32_t& rgb)
     return chosen;
 }
 
-bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings, bool* shown)
+bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings, bool* shown, const SettingsSources& sources)
 {
     if (shown)
         *shown = false;
@@ -398,6 +398,7 @@ bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings, bool* s
 
     ConfigDialogState state;
     state.settings = settings;
+    state.sources = sources;
     state.instance = instance;
 
     const INT_PTR result = DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), owner,

@@ -5,17 +5,22 @@
 
 #include "core/settings.h"
 #include "live_preview.h"
+#include "settings_rules.h"
 
 // Shows the dialog owned by `owner` (may be null; a handle of no window is logged and dropped)
-// editing *settings; Save writes the registry and then *settings. A Save the registry refuses
-// changes neither: the user is told why and the dialog stays open. Returns true when the user
-// saved; *shown, when given, tells whether the dialog could be shown at all (the reason is logged).
-bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings, bool* shown = nullptr);
+// editing *settings, loaded from `sources` (LoadSettings; by default from no registry at all); Save
+// writes the user's own values to the registry (SaveSettings) and then *settings. A Save the
+// registry refuses changes neither: the user is told why and the dialog stays open. Returns true
+// when the user saved; *shown, when given, tells whether the dialog could be shown at all (the
+// reason is logged).
+bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings, bool* shown = nullptr,
+                     const SettingsSources& sources = SettingsSources{});
 
 // The open dialog's state. RunConfigDialog passes it with WM_INITDIALOG; the dialog keeps it in
 // its DWLP_USER slot for as long as it exists.
 struct ConfigDialogState {
     Settings* settings = nullptr; // the caller's record; written only by a successful Save
+    SettingsSources sources;      // where the record's fields came from, for Save
     bool saved = false;           // Save has run
     HINSTANCE instance = nullptr; // holds the dialog resource and the preview's window class
     int32_t customColour = 0;     // the colour of the customColor row: its button shows none, the picker sets it

@@ -1,9 +1,11 @@
 // settings_fields.h - every field of Settings in one table, in the order the store reads and writes
 // them: the registry value's name, how it is stored, the range a loaded value is brought into, the
-// dialog control that shows it, a list's entries and when the control is enabled. The store, the
-// dialog and the tests take all of it from here; the defaults stay the record's own (a
-// default-constructed Settings). The build checks that every field of the record has its row.
-// Pure: no Windows header, so the native tests read the same table.
+// dialog control that shows it, a list's entries, when the control is enabled, and the policy that
+// can set it (its title and explanation in the administrative templates). The store, the dialog,
+// the templates' generator and the tests take all of it from here; the defaults stay the record's
+// own (a default-constructed Settings). The build checks that every field of the record has its
+// row and every row its policy text.
+// Pure: no Windows header, so the native tests and the templates' generator read the same table.
 #pragma once
 
 #include <cstddef>
@@ -76,6 +78,18 @@ struct SettingsField {
     EnableRule enabledWhen;
     int32_t maximum = 0;        // FieldRange::Count only: the largest value kept
     int32_t maxUnits = 0;       // FieldKind::Text only: the most UTF-16 units kept, its zero aside
+    // The policy that sets the field: its title in the Group Policy editor and Intune, and what it
+    // does in a sentence or two (the templates add its range and default).
+    const wchar_t* policyTitle = nullptr;
+    const wchar_t* policyHelp = nullptr;
+
+    constexpr SettingsField Policy(const wchar_t* title, const wchar_t* help) const
+    {
+        SettingsField row = *this;
+        row.policyTitle = title;
+        row.policyHelp = help;
+        return row;
+    }
 };
 
 constexpr SettingsField UnitSlider(const wchar_t* name, double Settings::*field, int controlId,
@@ -122,6 +136,55 @@ constexpr SettingsField NotInDialog(SettingsField row)
     return row;
 }
 
+// ---- where the values are stored -----------------------------------------------------------------
+// The user's own values, under HKCU.
+inline constexpr wchar_t kSettingsKeyPath[] = L"Software\\Orrindale\\Glimmerfall";
+// Every row can also be set by a policy, under the same value name, in this key of HKLM (the
+// machine's policy) and of HKCU (the user's policy). A machine policy wins over a user policy,
+// which wins over the user's own value.
+inline constexpr wchar_t kPolicyKeyPath[] = L"Software\\Policies\\Orrindale\\Glimmerfall";
+
+// How a policy writes a row's value. Group Policy writes numbers as REG_DWORD only, so a double is
+// set as a whole percentage: a REG_DWORD 0 .. kPolicyPercentScale in a policy key is the fraction
+// value / kPolicyPercentScale (an 8-byte REG_BINARY is taken there too, as in the user's key).
+enum class PolicyForm {
+    Percentage, // a double: a decimal number 0 .. 100
+    List,       // a choice: a drop-down list of its labels, stored as the entry's number
+    Switch,     // a switch: enabled writes 1, disabled 0
+    Number,     // a count or a colour: a decimal number within its range
+    Text,       // a text box, stored as REG_SZ
+};
+inline constexpr uint32_t kPolicyPercentScale = 100;
+
+constexpr PolicyForm PolicyFormOf(const SettingsField& field)
+{
+    switch (field.range) {
+    case FieldRange::Unit: return PolicyForm::Percentage;
+    case FieldRange::Choice: return PolicyForm::List;
+    case FieldRange::Rgb:
+    case FieldRange::Count: return PolicyForm::Number;
+    case FieldRange::Any: break;
+    }
+    return field.kind == FieldKind::Text ? PolicyForm::Text : PolicyForm::Switch;
+}
+
+// The decimal numbers a policy of the Percentage, List or Number form may hold.
+struct PolicyNumberRange {
+    uint32_t minimum;
+    uint32_t maximum;
+};
+constexpr PolicyNumberRange PolicyRangeOf(const SettingsField& field)
+{
+    switch (field.range) {
+    case FieldRange::Unit: return {0, kPolicyPercentScale};
+    case FieldRange::Choice: return {0, static_cast<uint32_t>(field.choiceCount - 1)};
+    case FieldRange::Rgb: return {0, 0x00FFFFFFu};
+    case FieldRange::Count: return {0, static_cast<uint32_t>(field.maximum)};
+    case FieldRange::Any: break;
+    }
+    return {0, 1};
+}
+
 // The lists' entries, indexed by the values they stand for.
 inline constexpr const wchar_t* kEncodingLabels[] = {
     L"Matrix", L"Binary", L"Hexadecimal", L"Decimal", L"DNA", L"Unicode katakana", L"Custom",
@@ -145,31 +208,68 @@ static_assert(std::size(kFrameRateLabels) == GF_FRAME_RATE_COUNT, "one label per
 static_assert(std::size(kClockLabels) == GF_CLOCK_COUNT, "one label per clock choice");
 
 inline constexpr SettingsField kSettingsFields[] = {
-    UnitSlider(L"density", &Settings::density, IDC_DENSITY),
-    UnitSlider(L"speed", &Settings::speed, IDC_SPEED),
+    UnitSlider(L"density", &Settings::density, IDC_DENSITY)
+        .Policy(L"Glyph density",
+                L"How many streams of glyphs fall at once, from sparse (0) to dense (100)."),
+    UnitSlider(L"speed", &Settings::speed, IDC_SPEED)
+        .Policy(L"Glyph speed",
+                L"How fast the streams fall and how often their glyphs change, from slow (0) to fast "
+                L"(100)."),
     UnitSlider(L"bloomIntensity", &Settings::bloomIntensity, IDC_BLOOM_INTENSITY,
-               EnabledWhenOn(&Settings::bloom)),
-    ChoiceBox(L"encoding", &Settings::encoding, kEncodingLabels, IDC_ENCODING),
-    Switch(L"fog", &Settings::fog, IDC_FOG),
-    Switch(L"waves", &Settings::waves, IDC_WAVES),
-    Switch(L"panning", &Settings::panning, IDC_PANNING),
-    Switch(L"textured", &Settings::textured, IDC_TEXTURED),
-    Switch(L"wireframe", &Settings::wireframe, IDC_WIREFRAME),
-    Switch(L"showFPS", &Settings::showFPS, IDC_SHOWFPS),
-    Switch(L"bloom", &Settings::bloom, IDC_BLOOM),
-    Switch(L"hdr", &Settings::hdr, IDC_HDR),
-    ChoiceBox(L"monitors", &Settings::monitors, kMonitorsLabels, IDC_MONITORS),
-    ChoiceBox(L"palette", &Settings::palette, kPaletteLabels, IDC_PALETTE),
+               EnabledWhenOn(&Settings::bloom))
+        .Policy(L"Glow intensity",
+                L"How strong the glow around the brightest glyphs is, from subtle (0) to intense (100), "
+                L"while the bloom glow is on."),
+    ChoiceBox(L"encoding", &Settings::encoding, kEncodingLabels, IDC_ENCODING)
+        .Policy(L"Matrix encoding",
+                L"The glyph set that rains. Custom rains the characters of the Custom glyphs policy, or of the "
+                L"user's own box."),
+    Switch(L"fog", &Settings::fog, IDC_FOG)
+        .Policy(L"Fog", L"Glyphs farther back fade into the dark, which gives the rain its depth."),
+    Switch(L"waves", &Settings::waves, IDC_WAVES)
+        .Policy(L"Waves", L"Waves of brightness run along every stream."),
+    Switch(L"panning", &Settings::panning, IDC_PANNING)
+        .Policy(L"Panning", L"The camera glides through six viewpoints around the rain."),
+    Switch(L"textured", &Settings::textured, IDC_TEXTURED)
+        .Policy(L"Textured",
+                L"The glyphs are drawn as characters; off, each is a solid square of its colour."),
+    Switch(L"wireframe", &Settings::wireframe, IDC_WIREFRAME)
+        .Policy(L"Wireframe", L"Each glyph is drawn as the thin outline of its square."),
+    Switch(L"showFPS", &Settings::showFPS, IDC_SHOWFPS)
+        .Policy(L"Show frame rate", L"Shows how many frames a second are drawn, in the top-left corner."),
+    Switch(L"bloom", &Settings::bloom, IDC_BLOOM)
+        .Policy(L"Bloom glow", L"The soft glow around bright glyphs."),
+    Switch(L"hdr", &Settings::hdr, IDC_HDR)
+        .Policy(L"HDR highlights",
+                L"On a monitor in HDR mode, the brightest heads and their glow shine above ordinary white."),
+    ChoiceBox(L"monitors", &Settings::monitors, kMonitorsLabels, IDC_MONITORS)
+        .Policy(L"Monitors", L"How the saver uses several monitors."),
+    ChoiceBox(L"palette", &Settings::palette, kPaletteLabels, IDC_PALETTE)
+        .Policy(L"Colour",
+                L"The rain's palette. Custom uses the colour of the Custom colour policy, or the user's "
+                L"own."),
     PickedColour(L"customColor", &Settings::customColor, IDC_CUSTOM_COLOUR,
-                 EnabledWhen(&Settings::palette, GF_PALETTE_CUSTOM)),
-    UnitSlider(L"glyphSize", &Settings::glyphSize, IDC_GLYPH_SIZE),
-    ChoiceBox(L"frameRate", &Settings::frameRate, kFrameRateLabels, IDC_FRAME_RATE),
-    Switch(L"powerSaverOnBattery", &Settings::powerSaverOnBattery, IDC_POWER_SAVER),
+                 EnabledWhen(&Settings::palette, GF_PALETTE_CUSTOM))
+        .Policy(L"Custom colour",
+                L"The hue of the Custom palette, as the number 0xRRGGBB written in decimal (red times "
+                L"65536, plus green times 256, plus blue)."),
+    UnitSlider(L"glyphSize", &Settings::glyphSize, IDC_GLYPH_SIZE)
+        .Policy(L"Glyph size", L"The glyphs' size, from half (0) through as designed (50) to double (100)."),
+    ChoiceBox(L"frameRate", &Settings::frameRate, kFrameRateLabels, IDC_FRAME_RATE)
+        .Policy(L"Frame rate", L"How many frames a second are drawn."),
+    Switch(L"powerSaverOnBattery", &Settings::powerSaverOnBattery, IDC_POWER_SAVER)
+        .Policy(L"At most 30 frames a second on battery",
+                L"On battery or with battery saver on, at most 30 frames a second are drawn, whatever the "
+                L"frame rate."),
     TextBox(L"customGlyphs", &Settings::customGlyphs, GF_CUSTOM_GLYPHS_MAX_UNITS, IDC_CUSTOM_GLYPHS,
-            EnabledWhen(&Settings::encoding, GF_ENCODING_CUSTOM)),
-    NotInDialog(ChoiceBox(L"clock", &Settings::clock, kClockLabels, 0)),
-    NotInDialog(TextBox(L"message", &Settings::message, GF_MESSAGE_MAX_UNITS, 0)),
-    NotInDialog(CountBox(L"blankAfterMinutes", &Settings::blankAfterMinutes, GF_BLANK_AFTER_MAX_MINUTES, 0)),
+            EnabledWhen(&Settings::encoding, GF_ENCODING_CUSTOM))
+        .Policy(L"Custom glyphs", L"The characters the Custom glyph set rains, each one glyph."),
+    NotInDialog(ChoiceBox(L"clock", &Settings::clock, kClockLabels, 0))
+        .Policy(L"Clock", L"A clock over the rain."),
+    NotInDialog(TextBox(L"message", &Settings::message, GF_MESSAGE_MAX_UNITS, 0))
+        .Policy(L"Message", L"Words of your own shown over the rain."),
+    NotInDialog(CountBox(L"blankAfterMinutes", &Settings::blankAfterMinutes, GF_BLANK_AFTER_MAX_MINUTES, 0))
+        .Policy(L"Dark after", L"The minutes after which the saver goes dark; 0 never."),
 };
 static_assert(GF_CUSTOM_GLYPHS_MAX_UNITS < GF_SETTINGS_TEXT_UNITS && GF_MESSAGE_MAX_UNITS < GF_SETTINGS_TEXT_UNITS,
               "every text keeps its terminating zero");
@@ -205,6 +305,16 @@ constexpr bool HasRowInSettingsFields(SettingsText Settings::*member)
 GF_SETTINGS_FIELDS(GF_CHECK_NUMBER_HAS_ROW, GF_CHECK_TEXT_HAS_ROW)
 #undef GF_CHECK_NUMBER_HAS_ROW
 #undef GF_CHECK_TEXT_HAS_ROW
+
+// Every row names its policy: the templates would otherwise offer a setting without a title.
+constexpr bool EveryRowHasPolicyText()
+{
+    for (const SettingsField& field : kSettingsFields)
+        if (field.policyTitle == nullptr || field.policyHelp == nullptr)
+            return false;
+    return true;
+}
+static_assert(EveryRowHasPolicyText(), "a row of kSettingsFields has no .Policy(title, help)");
 
 #define GF_COUNT_NUMBER_FIELD(type, name, value) +1
 #define GF_COUNT_TEXT_FIELD(name, units) +1

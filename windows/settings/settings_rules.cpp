@@ -1,4 +1,5 @@
-// settings_rules.cpp - acceptance and clamping of stored settings (see settings_rules.h).
+// settings_rules.cpp - acceptance, layering and clamping of stored settings, and what Save writes
+// (see settings_rules.h).
 #include "settings_rules.h"
 
 #include <algorithm>
@@ -15,22 +16,39 @@ static_assert(GF_ENCODING_MATRIX == 0 && GF_PALETTE_GREEN == 0 && kMonitorsEachO
                   GF_FRAME_RATE_UP_TO_60 == 0,
               "the first choice of every combo box is value 0");
 
-void ApplyStoredDouble(const StoredValue& stored, double& field)
+namespace {
+
+ValueOutcome NothingTaken(const StoredValue& stored)
 {
+    return stored.read || stored.failed ? ValueOutcome::Refused : ValueOutcome::Missing;
+}
+
+} // namespace
+
+ValueOutcome ApplyStoredDouble(const StoredValue& stored, double& field, bool percentTaken)
+{
+    if (stored.read && percentTaken && stored.type == kStoredDwordType && stored.size == sizeof(uint32_t)) {
+        uint32_t percent;
+        std::memcpy(&percent, stored.bytes, sizeof percent);
+        field = percent / static_cast<double>(kPolicyPercentScale);
+        return ValueOutcome::Taken;
+    }
     if (!stored.read || stored.type != kStoredBinaryType || stored.size != sizeof(double))
-        return;
+        return NothingTaken(stored);
     double value;
     std::memcpy(&value, stored.bytes, sizeof value);
     if (std::isnan(value))
-        return;
+        return ValueOutcome::Refused;
     field = value;
+    return ValueOutcome::Taken;
 }
 
-void ApplyStoredInt32(const StoredValue& stored, int32_t& field)
+ValueOutcome ApplyStoredInt32(const StoredValue& stored, int32_t& field)
 {
     if (!stored.read || stored.type != kStoredDwordType || stored.size != sizeof(int32_t))
-        return;
+        return NothingTaken(stored);
     std::memcpy(&field, stored.bytes, sizeof field);
+    return ValueOutcome::Taken;
 }
 
 namespace {
@@ -49,8 +67,10 @@ std::string RegistryTypeName(uint32_t type)
 
 } // namespace
 
-StoredText ReadStoredText(const wchar_t* name, const RawValueQuery& query, std::string& logLine)
+StoredText ReadStoredText(const wchar_t* name, const std::string& keyName, const RawValueQuery& query,
+                          std::string& logLine)
 {
+    const std::string shownName = Utf8FromWide(name);
     StoredText stored;
     std::vector<unsigned char> buffer(sizeof(SettingsText));
     for (int attempt = 0; attempt < kTextReadAttempts; ++attempt) {
@@ -59,7 +79,8 @@ StoredText ReadStoredText(const wchar_t* name, const RawValueQuery& query, std::
         case RawAnswer::Status::Missing:
             return stored;
         case RawAnswer::Status::Failed:
-            logLine = FormatLogText(LOG_SETTINGS_TEXT_UNREADABLE, Utf8FromWide(name).c_str(), answer.error);
+            stored.failed = true;
+            logLine = FormatLogText(LOG_SETTINGS_VALUE_UNREADABLE, shownName.c_str(), keyName.c_str(), answer.error);
             return stored;
         case RawAnswer::Status::Read:
             stored.read = true;
@@ -76,14 +97,16 @@ StoredText ReadStoredText(const wchar_t* name, const RawValueQuery& query, std::
             return stored;
         }
         if (answer.size > kTextReadLimitBytes) {
-            logLine = FormatLogText(LOG_SETTINGS_TEXT_TOO_LARGE, Utf8FromWide(name).c_str(), answer.size,
+            stored.failed = true;
+            logLine = FormatLogText(LOG_SETTINGS_TEXT_TOO_LARGE, shownName.c_str(), keyName.c_str(), answer.size,
                                     kTextReadLimitBytes);
             return stored;
         }
         // A size no larger than the buffer cannot be true of a value that did not fit it.
         buffer.resize(std::max<std::size_t>(answer.size, buffer.size() + 2));
     }
-    logLine = FormatLogText(LOG_SETTINGS_TEXT_GROWING, Utf8FromWide(name).c_str());
+    stored.failed = true;
+    logLine = FormatLogText(LOG_SETTINGS_TEXT_GROWING, shownName.c_str(), keyName.c_str());
     return stored;
 }
 
@@ -129,7 +152,7 @@ TextLoad ApplyStoredText(const StoredText& stored, SettingsText& field, std::siz
     return load;
 }
 
-std::string TextLoadLogLine(const wchar_t* name, const TextLoad& load)
+std::string TextLoadLogLine(const wchar_t* name, const std::string& keyName, const TextLoad& load)
 {
     const std::string shownName = Utf8FromWide(name);
     switch (load.outcome) {
@@ -137,9 +160,10 @@ std::string TextLoadLogLine(const wchar_t* name, const TextLoad& load)
     case TextLoad::Outcome::Taken:
         break;
     case TextLoad::Outcome::WrongType:
-        return FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, shownName.c_str(), RegistryTypeName(load.type).c_str());
+        return FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, shownName.c_str(), keyName.c_str(),
+                             RegistryTypeName(load.type).c_str());
     case TextLoad::Outcome::Shortened:
-        return FormatLogText(LOG_SETTINGS_TEXT_SHORTENED, shownName.c_str(), load.storedUnits,
+        return FormatLogText(LOG_SETTINGS_TEXT_SHORTENED, shownName.c_str(), keyName.c_str(), load.storedUnits,
                              load.maxUnits, load.keptUnits);
     }
     return "";
@@ -155,25 +179,151 @@ std::vector<uint16_t> StoredTextOf(const SettingsText& field, std::size_t maxUni
     return units;
 }
 
-Settings DecodeStoredSettings(const StoredValueQuery& query, const StoredTextQuery& textQuery,
-                              const DecodeLog& log)
+namespace {
+
+// Why a number was refused, naming the value and its key.
+std::string RefusedNumberLine(const SettingsField& field, const std::string& keyName, const StoredValue& stored,
+                              bool percentTaken)
 {
-    Settings settings;
-    for (const SettingsField& field : kSettingsFields) {
-        if (field.kind == FieldKind::Text) {
-            const TextLoad load = ApplyStoredText(textQuery(field.name), settings.*field.text, static_cast<std::size_t>(field.maxUnits));
-            const std::string line = TextLoadLogLine(field.name, load);
-            if (!line.empty() && log)
-                log(line);
-            continue;
+    const std::string name = Utf8FromWide(field.name);
+    if (stored.failed && stored.error != 0)
+        return FormatLogText(LOG_SETTINGS_VALUE_UNREADABLE, name.c_str(), keyName.c_str(), stored.error);
+    const bool isDouble = field.kind == FieldKind::Double;
+    if (isDouble && stored.read && stored.type == kStoredBinaryType && stored.size == sizeof(double))
+        return FormatLogText(LOG_SETTINGS_NOT_A_NUMBER, name.c_str(), keyName.c_str());
+    const char* expected = !isDouble      ? LOG_SETTINGS_EXPECT_DWORD
+                           : percentTaken ? LOG_SETTINGS_EXPECT_DOUBLE_OR_PERCENT
+                                          : LOG_SETTINGS_EXPECT_DOUBLE;
+    return FormatLogText(LOG_SETTINGS_NUMBER_WRONG_TYPE, name.c_str(), keyName.c_str(),
+                         RegistryTypeName(stored.type).c_str(), stored.size, expected);
+}
+
+// What one layer's value did to its field: a text cut short is taken, but not whole.
+struct LayerValue {
+    ValueOutcome outcome = ValueOutcome::Missing;
+    bool whole = true;
+};
+
+// One layer's value of one field applied over the layers below, with the log's line for what is
+// refused or cut short.
+LayerValue ApplyLayerValue(const SettingsField& field, const StoredLayer& layer, Settings& settings,
+                           const DecodeLog& log)
+{
+    auto say = [&log](const std::string& line) {
+        if (!line.empty() && log)
+            log(line);
+    };
+    if (field.kind == FieldKind::Text) {
+        const StoredText stored = layer.textQuery(field.name);
+        const TextLoad load = ApplyStoredText(stored, settings.*field.text, static_cast<std::size_t>(field.maxUnits));
+        say(TextLoadLogLine(field.name, layer.keyName, load));
+        switch (load.outcome) {
+        case TextLoad::Outcome::KeptDefault: return {stored.failed ? ValueOutcome::Refused : ValueOutcome::Missing};
+        case TextLoad::Outcome::WrongType: return {ValueOutcome::Refused};
+        case TextLoad::Outcome::Taken: break;
+        case TextLoad::Outcome::Shortened: return {ValueOutcome::Taken, false};
         }
-        const StoredValue stored = query(field.name, StoredSizeOf(field));
-        if (field.kind == FieldKind::Double)
-            ApplyStoredDouble(stored, settings.*field.real);
-        else
-            ApplyStoredInt32(stored, settings.*field.integer);
+        return {ValueOutcome::Taken};
     }
-    return ClampSettings(settings);
+    const StoredValue stored = layer.query(field.name, StoredSizeOf(field));
+    const bool percentTaken = IsPolicyLayer(layer.layer);
+    const ValueOutcome outcome = field.kind == FieldKind::Double
+                                     ? ApplyStoredDouble(stored, settings.*field.real, percentTaken)
+                                     : ApplyStoredInt32(stored, settings.*field.integer);
+    if (outcome == ValueOutcome::Refused)
+        say(RefusedNumberLine(field, layer.keyName, stored, percentTaken));
+    return {outcome};
+}
+
+} // namespace
+
+DecodedSettings DecodeSettingsLayers(const std::vector<StoredLayer>& layers, const DecodeLog& log)
+{
+    // Lowest first, whatever order they come in: each value taken replaces the one below.
+    std::vector<const StoredLayer*> ordered;
+    for (const StoredLayer& layer : layers)
+        ordered.push_back(&layer);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const StoredLayer* a, const StoredLayer* b) { return a->layer < b->layer; });
+
+    DecodedSettings decoded;
+    for (std::size_t row = 0; row < std::size(kSettingsFields); ++row) {
+        const SettingsField& field = kSettingsFields[row];
+        FieldSource& source = decoded.sources.fields[row];
+        for (const StoredLayer* layer : ordered) {
+            const bool userLayer = layer->layer == SettingsLayer::User;
+            if (!layer->readable) {
+                source.userValueNotLoaded = source.userValueNotLoaded || userLayer;
+                continue;
+            }
+            const LayerValue value = ApplyLayerValue(field, *layer, decoded.settings, log);
+            if (value.outcome == ValueOutcome::Taken)
+                source.layer = layer->layer;
+            if (userLayer && (value.outcome == ValueOutcome::Refused || !value.whole))
+                source.userValueNotLoaded = true;
+        }
+    }
+    decoded.settings = ClampSettings(decoded.settings);
+    return decoded;
+}
+
+Settings DecodeStoredSettings(const StoredValueQuery& query, const StoredTextQuery& textQuery, const DecodeLog& log)
+{
+    StoredLayer user;
+    user.keyName = "HKCU\\" + Utf8FromWide(kSettingsKeyPath);
+    user.query = query;
+    user.textQuery = textQuery;
+    return DecodeSettingsLayers({user}, log).settings;
+}
+
+std::vector<std::string> PolicyLogLines(const SettingsSources& sources)
+{
+    const struct {
+        SettingsLayer layer;
+        const char* line;
+    } policies[] = {
+        {SettingsLayer::MachinePolicy, LOG_POLICY_SET_BY_MACHINE},
+        {SettingsLayer::UserPolicy, LOG_POLICY_SET_BY_USER},
+    };
+    std::vector<std::string> lines;
+    for (const auto& policy : policies) {
+        std::string names;
+        for (std::size_t row = 0; row < std::size(kSettingsFields); ++row) {
+            if (sources.fields[row].layer != policy.layer)
+                continue;
+            names += (names.empty() ? "" : ", ") + Utf8FromWide(kSettingsFields[row].name);
+        }
+        if (!names.empty())
+            lines.push_back(FormatLogText(policy.line, names.c_str()));
+    }
+    return lines;
+}
+
+namespace {
+
+// Whether the field holds the same value in both records: a number's bits, a text up to its zero.
+bool SameValue(const SettingsField& field, const Settings& a, const Settings& b)
+{
+    if (field.kind == FieldKind::Text) {
+        const std::size_t maxUnits = static_cast<std::size_t>(field.maxUnits);
+        return StoredTextOf(a.*field.text, maxUnits) == StoredTextOf(b.*field.text, maxUnits);
+    }
+    return std::memcmp(StoredBytesOf(field, a), StoredBytesOf(field, b), StoredSizeOf(field)) == 0;
+}
+
+} // namespace
+
+std::array<bool, kSettingsRecordFieldCount> FieldsToSave(const Settings& edited, const Settings& loaded,
+                                                         const SettingsSources& sources)
+{
+    std::array<bool, kSettingsRecordFieldCount> save{};
+    for (std::size_t row = 0; row < std::size(kSettingsFields); ++row) {
+        const FieldSource& source = sources.fields[row];
+        if (IsPolicyLayer(source.layer))
+            continue;
+        save[row] = !source.userValueNotLoaded || !SameValue(kSettingsFields[row], edited, loaded);
+    }
+    return save;
 }
 
 namespace {

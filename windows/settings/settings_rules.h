@@ -1,9 +1,12 @@
 // settings_rules.h - the rules of the settings store that need no registry: which stored value is
-// taken for a field, how a text is read whole within a bound and cut to its field, and the ranges a
-// loaded record is clamped to. The fields, their value names and ranges are the rows of
-// kSettingsFields (settings_fields.h).
+// taken for a field, how a text is read whole within a bound and cut to its field, the layers a
+// field's value comes from (the machine's policy over the user's policy over the user's own value
+// over the default) and what a load reports of them, what Save may write, and the ranges a loaded
+// record is clamped to. The fields, their value names and ranges are the rows of kSettingsFields
+// (settings_fields.h).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,24 +54,37 @@ inline const void* StoredBytesOf(const SettingsField& field, const Settings& set
 
 // One number as the registry delivered it into a buffer of 8 (double) or 4 (integer) bytes.
 struct StoredValue {
-    bool read = false; // the query succeeded
+    bool read = false;   // the query succeeded
+    bool failed = false; // the value is there but was not delivered: longer than the buffer (its type
+                         // and size are then known), or refused by the registry (error)
+    long error = 0;      // failed: the registry's error code, 0 for a value longer than the buffer
     uint32_t type = 0;
-    uint32_t size = 0; // bytes delivered
+    uint32_t size = 0;   // bytes delivered, or the value's size when it did not fit
     unsigned char bytes[8] = {};
 };
 
-// Takes a double only from a REG_BINARY of exactly 8 bytes that is a number; otherwise the field
-// keeps its value. A NaN would pass the range clamp unchanged, so it is refused here.
-void ApplyStoredDouble(const StoredValue& stored, double& field);
+// What applying one stored value did to its field.
+enum class ValueOutcome {
+    Missing, // nothing stored: the field keeps its value
+    Taken,   // the field holds the stored value
+    Refused, // something is stored but is not the field's kind of value: the field keeps its value
+};
+
+// Takes a double only from a REG_BINARY of exactly 8 bytes that is a number, or, with
+// `percentTaken` (a policy key), from a REG_DWORD of 4 bytes read as a whole percentage (value /
+// kPolicyPercentScale); otherwise the field keeps its value. A NaN would pass the range clamp
+// unchanged, so it is refused here.
+ValueOutcome ApplyStoredDouble(const StoredValue& stored, double& field, bool percentTaken = false);
 
 // Takes an integer only from a REG_DWORD of 4 bytes; a shorter one is refused rather than mixed
 // with the field's previous bytes.
-void ApplyStoredInt32(const StoredValue& stored, int32_t& field);
+ValueOutcome ApplyStoredInt32(const StoredValue& stored, int32_t& field);
 
 // One text value as the registry delivered it: every byte it holds, however many (the store bounds
 // how much it reads; nothing here trusts a size beyond the bytes themselves).
 struct StoredText {
-    bool read = false; // the query succeeded
+    bool read = false;   // the query succeeded
+    bool failed = false; // the value is there but could not be read whole (the reason is logged)
     uint32_t type = 0;
     std::vector<unsigned char> bytes;
 };
@@ -92,8 +108,10 @@ constexpr int kTextReadAttempts = 4;
 // into one of the size the registry reported, again while the value grows between two queries (at
 // most kTextReadAttempts queries), never more than kTextReadLimitBytes. A value of another type is
 // not read further than the first query: its type is what counts. A value that cannot be read gives
-// read == false and, unless it is simply missing, the reason in `logLine`.
-StoredText ReadStoredText(const wchar_t* name, const RawValueQuery& query, std::string& logLine);
+// read == false and, unless it is simply missing, failed == true and the reason in `logLine`, which
+// names the value and `keyName` (the key as the log shows it).
+StoredText ReadStoredText(const wchar_t* name, const std::string& keyName, const RawValueQuery& query,
+                          std::string& logLine);
 
 // How many of the first `length` units of `units` a text field that keeps `maxUnits` (less than
 // its array) keeps: all of them up to maxUnits, never ending between the two halves of a surrogate
@@ -120,9 +138,9 @@ struct TextLoad {
 // the field is zeroed. Any other type, or a failed query, leaves the field as it was.
 TextLoad ApplyStoredText(const StoredText& stored, SettingsText& field, std::size_t maxUnits);
 
-// The log line for a text load that loses something the user stored (a wrong type, a text cut
-// short), naming the value; empty when there is nothing to say.
-std::string TextLoadLogLine(const wchar_t* name, const TextLoad& load);
+// The log line for a text load that loses something stored (a wrong type, a text cut short), naming
+// the value and its key; empty when there is nothing to say.
+std::string TextLoadLogLine(const wchar_t* name, const std::string& keyName, const TextLoad& load);
 
 // A text field as the store writes it: its units up to the zero (at most TextUnitsKept of them, with
 // the field's row's `maxUnits`) and one terminating zero, as REG_SZ wants.
@@ -133,13 +151,76 @@ std::vector<uint16_t> StoredTextOf(const SettingsText& field, std::size_t maxUni
 using StoredValueQuery = std::function<StoredValue(const wchar_t* name, uint32_t capacity)>;
 // Reads one stored text by name, whole.
 using StoredTextQuery = std::function<StoredText(const wchar_t* name)>;
-// Receives each log line the decoding has (TextLoadLogLine).
+// Receives each log line the decoding has (a value refused, a text cut short).
 using DecodeLog = std::function<void(const std::string& line)>;
 
-// The whole record from whatever the queries find: every field of kSettingsFields, in table order,
-// from its stored value through the Apply rules above, starting from the defaults, then clamped.
+// ---- layers ------------------------------------------------------------------------------------
+
+// Where a field's value can come from, lowest first; the highest layer that holds a value the
+// field takes wins.
+enum class SettingsLayer : uint8_t {
+    Default,       // the record's own default
+    User,          // the user's own value, HKCU\Software\Orrindale\Glimmerfall
+    UserPolicy,    // the user's policy, HKCU\Software\Policies\Orrindale\Glimmerfall
+    MachinePolicy, // the machine's policy, HKLM\Software\Policies\Orrindale\Glimmerfall
+};
+constexpr bool IsPolicyLayer(SettingsLayer layer)
+{
+    return layer == SettingsLayer::UserPolicy || layer == SettingsLayer::MachinePolicy;
+}
+
+// Where one field of a loaded record came from.
+struct FieldSource {
+    SettingsLayer layer = SettingsLayer::Default; // whose value the field holds
+    // The user's key holds something for the field that did not load whole (another type or size,
+    // not a number, unreadable, a text cut short, or the key itself unreadable): Save leaves it as
+    // stored unless the user changes the field.
+    bool userValueNotLoaded = false;
+};
+
+// Where every field of a loaded record came from, by row of kSettingsFields. A default-constructed
+// one describes a record that came from no registry at all: every field the user's to save.
+struct SettingsSources {
+    std::array<FieldSource, kSettingsRecordFieldCount> fields{};
+};
+
+// One key of the registry as the store found it.
+struct StoredLayer {
+    SettingsLayer layer = SettingsLayer::User;
+    std::string keyName;   // as the log shows it: "HKCU\Software\Orrindale\Glimmerfall"
+    bool readable = true;  // false: the key is there but cannot be read, and nothing of it counts
+    StoredValueQuery query;
+    StoredTextQuery textQuery;
+};
+
+// A record decoded from its layers, and where each field came from.
+struct DecodedSettings {
+    Settings settings;
+    SettingsSources sources;
+};
+
+// The whole record from the keys the store found (a missing key is no layer): every field of
+// kSettingsFields, in table order, starting from the defaults; the layers are read lowest first and
+// each value a field takes (the Apply rules above; a double also as a percentage in a policy key)
+// replaces the one below, then the record is clamped. A value refused in any layer is logged with
+// its key, and the layer below stands. An unreadable user key marks every field's user value as not
+// loaded.
+DecodedSettings DecodeSettingsLayers(const std::vector<StoredLayer>& layers, const DecodeLog& log = nullptr);
+
+// The user's key alone (HKCU\Software\Orrindale\Glimmerfall): DecodeSettingsLayers' record.
 Settings DecodeStoredSettings(const StoredValueQuery& query, const StoredTextQuery& textQuery,
                               const DecodeLog& log = nullptr);
+
+// The lines the log gets once per run about the settings a policy sets: one for the machine's
+// policy, then one for the user's, each naming its fields' values in table order; none without a
+// policy.
+std::vector<std::string> PolicyLogLines(const SettingsSources& sources);
+
+// Which rows Save writes into the user's key, from the record the user saves (`edited`) and the one
+// loaded with `sources`: every row but one a policy sets (the user's own value stays as it is
+// stored under the policy) and one whose stored value did not load, unless the user changed it.
+std::array<bool, kSettingsRecordFieldCount> FieldsToSave(const Settings& edited, const Settings& loaded,
+                                                         const SettingsSources& sources);
 
 // The ranges after loading, by each field's FieldRange: the four doubles into [0, 1], encoding
 // 0..6, palette 0..5, monitors, frameRate and clock 0..2 (anything else becomes 0), customColor keeps

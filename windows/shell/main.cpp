@@ -37,7 +37,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     const CommandLine commandLine = ParseCommandLine();
-    Settings settings = LoadSettings();
+    SettingsSources sources;
+    Settings settings = LoadSettings(&sources);
 
     switch (commandLine.mode) {
     case RunMode::Screenshot: {
@@ -46,7 +47,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     }
     case RunMode::Config: {
         bool shown = false;
-        RunConfigDialog(instance, commandLine.hostWindow, &settings, &shown);
+        RunConfigDialog(instance, commandLine.hostWindow, &settings, &shown, sources);
         return shown ? 0 : 1;
     }
     case RunMode::Saver:

@@ -1,12 +1,17 @@
 // settings_rules_test.cpp - which stored registry value a field takes, how a text is read and
-// bounded, and the clamp a loaded record goes through.
+// bounded, the clamp a loaded record goes through, and the layers: the policies over the user's
+// own values, where each field came from, the log's line about them, and what Save writes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "log/log_format.h"
@@ -15,15 +20,18 @@
 
 namespace {
 
+// The user's key as the log names it.
+const std::string kUserKey = "HKCU\\" + Utf8FromWide(kSettingsKeyPath);
+
 // The log lines about a text value that is not taken as stored, with the test's values.
-std::string WrongTypeLine(const char* name, const std::string& type)
+std::string WrongTypeLine(const char* name, const std::string& type, const std::string& key = kUserKey)
 {
-    return FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, name, type.c_str());
+    return FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, name, key.c_str(), type.c_str());
 }
 
 std::string ShortenedLine(const char* name, std::size_t storedUnits, std::size_t maxUnits, std::size_t keptUnits)
 {
-    return FormatLogText(LOG_SETTINGS_TEXT_SHORTENED, name, storedUnits, maxUnits, keptUnits);
+    return FormatLogText(LOG_SETTINGS_TEXT_SHORTENED, name, kUserKey.c_str(), storedUnits, maxUnits, keptUnits);
 }
 
 // A value the query delivered: `size` bytes of `type`, the buffer holding `value`'s bytes.
@@ -88,6 +96,69 @@ TEST(SettingsRules, StoredDoubleKeepsEveryBit)
     double field = 0.0;
     ApplyStoredDouble(StoredDouble(value), field);
     EXPECT_EQ(std::memcmp(&field, &value, sizeof value), 0);
+}
+
+// A policy key may hold a double as Group Policy writes numbers: a REG_DWORD percentage. The user's
+// key never takes that form, and neither form takes a DWORD of another size.
+TEST(SettingsRules, PolicyDoubleIsAlsoTakenAsAWholePercentage)
+{
+    const double kept = 0.5;
+    const struct {
+        const char* label;
+        StoredValue stored;
+        bool percentTaken;
+        ValueOutcome outcome;
+        double expected;
+    } cases[] = {
+        {"42 % is exactly the default density", StoredInt32(42), true, ValueOutcome::Taken, 0.42},
+        {"0 %", StoredInt32(0), true, ValueOutcome::Taken, 0.0},
+        {"100 %", StoredInt32(100), true, ValueOutcome::Taken, 1.0},
+        {"above 100 % is taken, clamped later", StoredInt32(150), true, ValueOutcome::Taken, 1.5},
+        {"a DWORD is unsigned", StoredInt32(-1), true, ValueOutcome::Taken, 42949672.95},
+        {"the double itself in a policy key", StoredDouble(0.9), true, ValueOutcome::Taken, 0.9},
+        {"a DWORD of 2 bytes", StoredInt32(42, kStoredDwordType, 2), true, ValueOutcome::Refused, kept},
+        {"a DWORD of 8 bytes", StoredInt32(42, kStoredDwordType, 8), true, ValueOutcome::Refused, kept},
+        {"REG_SZ", StoredInt32(42, kStringType, 4), true, ValueOutcome::Refused, kept},
+        {"a DWORD in the user's key", StoredInt32(42), false, ValueOutcome::Refused, kept},
+        {"nothing stored", StoredValue(), true, ValueOutcome::Missing, kept},
+    };
+    for (const auto& c : cases) {
+        double field = kept;
+        EXPECT_EQ(ApplyStoredDouble(c.stored, field, c.percentTaken), c.outcome) << c.label;
+        EXPECT_EQ(field, c.expected) << c.label;
+    }
+}
+
+// Whether something was stored is what tells a refusal (logged, and kept by Save) from nothing.
+TEST(SettingsRules, StoredNumbersSayWhetherTheyWereTakenRefusedOrMissing)
+{
+    StoredValue tooLong;
+    tooLong.failed = true; // longer than the buffer
+    tooLong.type = kQwordType;
+    tooLong.size = 8;
+    StoredValue denied;
+    denied.failed = true;
+    denied.error = 5;
+    const struct {
+        const char* label;
+        StoredValue stored;
+        ValueOutcome asDouble;
+        ValueOutcome asInteger;
+    } cases[] = {
+        {"nothing", StoredValue(), ValueOutcome::Missing, ValueOutcome::Missing},
+        {"longer than the buffer", tooLong, ValueOutcome::Refused, ValueOutcome::Refused},
+        {"refused by the registry", denied, ValueOutcome::Refused, ValueOutcome::Refused},
+        {"a double", StoredDouble(0.25), ValueOutcome::Taken, ValueOutcome::Refused},
+        {"a DWORD", StoredInt32(3), ValueOutcome::Refused, ValueOutcome::Taken},
+        {"NaN", StoredDouble(std::numeric_limits<double>::quiet_NaN()), ValueOutcome::Refused,
+         ValueOutcome::Refused},
+    };
+    for (const auto& c : cases) {
+        double real = 0.0;
+        int32_t integer = 0;
+        EXPECT_EQ(ApplyStoredDouble(c.stored, real), c.asDouble) << c.label;
+        EXPECT_EQ(ApplyStoredInt32(c.stored, integer), c.asInteger) << c.label;
+    }
 }
 
 TEST(SettingsRules, StoredIntegerIsTakenOnlyFromAFullDword)
@@ -237,7 +308,7 @@ TEST(SettingsRules, TextLoadLogLinesSayWhatWasLost)
         {{Outcome::Shortened, kStoredTextType, 300, 254, 255}, ShortenedLine("customGlyphs", 300, 255, 254)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TextLoadLogLine(L"customGlyphs", c.load), c.line);
+        EXPECT_EQ(TextLoadLogLine(L"customGlyphs", kUserKey, c.load), c.line);
 }
 
 // A registry value that answers RegQueryValueExW's way, and may change between two queries: each
@@ -293,7 +364,7 @@ TEST(SettingsRules, StoredTextIsReadWholeWithABound)
     } cases[] = {
         {"missing", {{Status::Missing, 0, {}}}, false, 0, 0, {field}, ""},
         {"unreadable", {{Status::Failed, 0, {}}}, false, 0, 0, {field},
-         FormatLogText(LOG_SETTINGS_TEXT_UNREADABLE, "customGlyphs", 5L)},
+         FormatLogText(LOG_SETTINGS_VALUE_UNREADABLE, "customGlyphs", kUserKey.c_str(), 5L)},
         {"fits the field", {{Status::Read, kStoredTextType, shortText}}, true, kStoredTextType, 6, {field}, ""},
         {"longer: read at its size", {{Status::Read, kStoredTextType, longText}}, true, kStoredTextType, 200000,
          {field, 200000}, ""},
@@ -306,9 +377,9 @@ TEST(SettingsRules, StoredTextIsReadWholeWithABound)
         {"keeps growing", {{Status::Read, kStoredTextType, longText}, {Status::Read, kStoredTextType, longer},
                            {Status::Read, kStoredTextType, longest}, {Status::Read, kStoredTextType, evenLonger}},
          false, 0, 0, {field, 200000, 300000, 400000},
-         FormatLogText(LOG_SETTINGS_TEXT_GROWING, "customGlyphs")},
+         FormatLogText(LOG_SETTINGS_TEXT_GROWING, "customGlyphs", kUserKey.c_str())},
         {"larger than the bound", {{Status::Read, kStoredTextType, huge}}, false, 0, 0, {field},
-         FormatLogText(LOG_SETTINGS_TEXT_TOO_LARGE, "customGlyphs", 16777218u, 16777216u)},
+         FormatLogText(LOG_SETTINGS_TEXT_TOO_LARGE, "customGlyphs", kUserKey.c_str(), 16777218u, 16777216u)},
         {"another type is not read further", {{Status::Read, kStoredBinaryType, huge}}, true, kStoredBinaryType,
          0, {field}, ""},
         {"vanishes between two queries", {{Status::Read, kStoredTextType, longText}, {Status::Missing, 0, {}}},
@@ -318,10 +389,11 @@ TEST(SettingsRules, StoredTextIsReadWholeWithABound)
         ScriptedValue value{c.versions, {}};
         std::string line;
         const StoredText stored =
-            ReadStoredText(L"customGlyphs", [&value](unsigned char* buffer, uint32_t capacity) {
+            ReadStoredText(L"customGlyphs", kUserKey, [&value](unsigned char* buffer, uint32_t capacity) {
                 return value(buffer, capacity);
             }, line);
         EXPECT_EQ(stored.read, c.read) << c.label;
+        EXPECT_EQ(stored.failed, !c.line.empty()) << c.label << ": a value there but not read whole";
         EXPECT_EQ(stored.type, c.type) << c.label;
         EXPECT_EQ(stored.bytes.size(), c.bytes) << c.label;
         EXPECT_EQ(value.capacities, c.capacities) << c.label;
@@ -335,7 +407,7 @@ TEST(SettingsRules, StoredTextReadTrustsNoReportedSize)
 {
     std::vector<uint32_t> capacities;
     std::string line;
-    const StoredText overclaimed = ReadStoredText(L"customGlyphs", [&](unsigned char* buffer, uint32_t capacity) {
+    const StoredText overclaimed = ReadStoredText(L"customGlyphs", kUserKey, [&](unsigned char* buffer, uint32_t capacity) {
         capacities.push_back(capacity);
         std::fill(buffer, buffer + capacity, 'a');
         return RawAnswer{RawAnswer::Status::Read, kStoredTextType, capacity * 4, 0};
@@ -343,7 +415,7 @@ TEST(SettingsRules, StoredTextReadTrustsNoReportedSize)
     EXPECT_EQ(overclaimed.bytes.size(), sizeof(SettingsText));
 
     capacities.clear();
-    const StoredText undersized = ReadStoredText(L"customGlyphs", [&](unsigned char*, uint32_t capacity) {
+    const StoredText undersized = ReadStoredText(L"customGlyphs", kUserKey, [&](unsigned char*, uint32_t capacity) {
         capacities.push_back(capacity);
         return RawAnswer{RawAnswer::Status::MoreData, kStoredTextType, 10, 0};
     }, line);
@@ -503,6 +575,321 @@ TEST(SettingsRules, ClampLeavesSwitchesAsStored)
     EXPECT_EQ(clamped.panning, 0);
     EXPECT_EQ(clamped.hdr, INT32_MIN);
     EXPECT_EQ(clamped.powerSaverOnBattery, 2);
+}
+
+// ---- layers: the policies over the user's values, the load report, what Save writes -----------
+
+const std::string kUserPolicyKey = "HKCU\\" + Utf8FromWide(kPolicyKeyPath);
+const std::string kMachinePolicyKey = "HKLM\\" + Utf8FromWide(kPolicyKeyPath);
+
+// One value of a registry key.
+struct RegistryValue {
+    uint32_t type;
+    std::vector<unsigned char> bytes;
+};
+RegistryValue Binary(double value)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    return {kStoredBinaryType, {bytes, bytes + sizeof value}};
+}
+RegistryValue Dword(int32_t value, uint32_t type = kStoredDwordType)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    return {type, {bytes, bytes + sizeof value}};
+}
+RegistryValue Qword(int64_t value)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    return {kQwordType, {bytes, bytes + sizeof value}};
+}
+RegistryValue Sz(const std::u16string& text, uint32_t type = kStoredTextType)
+{
+    std::vector<uint16_t> units(text.begin(), text.end());
+    units.push_back(0);
+    return {type, Bytes(units)};
+}
+
+// A key answering the decoding's queries as RegQueryValueExW answers them: a value longer than the
+// buffer fails with its type and size.
+struct FakeKey {
+    SettingsLayer layer;
+    std::string keyName;
+    std::vector<std::pair<std::wstring, RegistryValue>> values;
+
+    const RegistryValue* Find(const wchar_t* name) const
+    {
+        for (const auto& value : values)
+            if (value.first == name)
+                return &value.second;
+        return nullptr;
+    }
+
+    StoredLayer Layer() const
+    {
+        StoredLayer stored;
+        stored.layer = layer;
+        stored.keyName = keyName;
+        stored.query = [this](const wchar_t* name, uint32_t capacity) {
+            StoredValue answer;
+            const RegistryValue* value = Find(name);
+            if (!value)
+                return answer;
+            answer.type = value->type;
+            answer.size = static_cast<uint32_t>(value->bytes.size());
+            answer.failed = value->bytes.size() > capacity;
+            answer.read = !answer.failed;
+            if (answer.read)
+                std::copy(value->bytes.begin(), value->bytes.end(), answer.bytes);
+            return answer;
+        };
+        stored.textQuery = [this](const wchar_t* name) {
+            const RegistryValue* value = Find(name);
+            std::string line;
+            return ReadStoredText(name, keyName, [value](unsigned char* buffer, uint32_t capacity) {
+                RawAnswer answer;
+                if (!value)
+                    return answer;
+                answer.type = value->type;
+                answer.size = static_cast<uint32_t>(value->bytes.size());
+                answer.status = value->bytes.size() > capacity ? RawAnswer::Status::MoreData : RawAnswer::Status::Read;
+                if (answer.status == RawAnswer::Status::Read)
+                    std::copy(value->bytes.begin(), value->bytes.end(), buffer);
+                return answer;
+            }, line);
+        };
+        return stored;
+    }
+};
+
+std::size_t RowOf(const wchar_t* name)
+{
+    for (std::size_t row = 0; row < std::size(kSettingsFields); ++row)
+        if (std::wstring(kSettingsFields[row].name) == name)
+            return row;
+    ADD_FAILURE() << "no row " << Utf8FromWide(name);
+    return 0;
+}
+
+// A field's value as text: a double to its last bit, a text's units.
+std::string Shown(const Settings& settings, const wchar_t* name)
+{
+    const SettingsField& field = kSettingsFields[RowOf(name)];
+    char text[64];
+    switch (field.kind) {
+    case FieldKind::Double: std::snprintf(text, sizeof text, "%.17g", settings.*field.real); return text;
+    case FieldKind::Int32: return std::to_string(settings.*field.integer);
+    case FieldKind::Text: break;
+    }
+    const std::vector<uint16_t> units = TextOf(settings.*field.text);
+    return std::string(units.begin(), units.end());
+}
+
+std::string ShownDouble(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+// A number, a choice, a switch and a text, each with a value of its own in every layer and one of
+// another type or size; every combination of a value, a wrong one or none in each of the three
+// layers gives the highest value taken, says where it came from, logs each refusal with its key,
+// and tells Save whether the user's own value loaded.
+TEST(SettingsLayers, TheHighestLayerThatHoldsAValueTheFieldTakesWins)
+{
+    enum class Held { Nothing, Valid, Wrong };
+    const struct {
+        const wchar_t* name;
+        RegistryValue valid[3]; // the user's, the user's policy, the machine's policy
+        std::string shown[4];   // the default, then each layer's value as loaded
+        RegistryValue wrong;
+        // The line a wrong value gets in the key of a policy layer or not.
+        std::function<std::string(const std::string& key, bool policy)> wrongLine;
+    } fields[] = {
+        {L"density", {Binary(0.25), Dword(30), Binary(0.75)},
+         {ShownDouble(0.42), ShownDouble(0.25), ShownDouble(0.3), ShownDouble(0.75)}, Sz(u"0.5"),
+         [](const std::string& key, bool policy) {
+             return FormatLogText(LOG_SETTINGS_NUMBER_WRONG_TYPE, "density", key.c_str(), "REG_SZ", 8u,
+                                  policy ? LOG_SETTINGS_EXPECT_DOUBLE_OR_PERCENT : LOG_SETTINGS_EXPECT_DOUBLE);
+         }},
+        {L"palette", {Dword(1), Dword(2), Dword(3)}, {"0", "1", "2", "3"}, Dword(4, kStoredBinaryType),
+         [](const std::string& key, bool) {
+             return FormatLogText(LOG_SETTINGS_NUMBER_WRONG_TYPE, "palette", key.c_str(), "REG_BINARY", 4u,
+                                  LOG_SETTINGS_EXPECT_DWORD);
+         }},
+        {L"fog", {Dword(0), Dword(5), Dword(-3)}, {"1", "0", "5", "-3"}, Qword(0),
+         [](const std::string& key, bool) {
+             return FormatLogText(LOG_SETTINGS_NUMBER_WRONG_TYPE, "fog", key.c_str(), "REG_QWORD", 8u,
+                                  LOG_SETTINGS_EXPECT_DWORD);
+         }},
+        {L"customGlyphs", {Sz(u"mine"), Sz(u"users"), Sz(u"machine")}, {"", "mine", "users", "machine"},
+         Sz(u"expand", 2 /* REG_EXPAND_SZ */),
+         [](const std::string& key, bool) { return WrongTypeLine("customGlyphs", "REG_EXPAND_SZ", key); }},
+    };
+    const std::string keys[3] = {kUserKey, kUserPolicyKey, kMachinePolicyKey};
+    const SettingsLayer layers[3] = {SettingsLayer::User, SettingsLayer::UserPolicy, SettingsLayer::MachinePolicy};
+
+    for (const auto& field : fields) {
+        const std::size_t row = RowOf(field.name);
+        for (int combination = 0; combination < 27; ++combination) {
+            Held held[3];
+            std::vector<FakeKey> keysHeld;
+            for (int layer = 0, rest = combination; layer < 3; ++layer, rest /= 3) {
+                held[layer] = static_cast<Held>(rest % 3);
+                FakeKey key{layers[layer], keys[layer], {}};
+                if (held[layer] != Held::Nothing)
+                    key.values.push_back({field.name, held[layer] == Held::Valid ? field.valid[layer] : field.wrong});
+                keysHeld.push_back(key);
+            }
+            // What must come out: the highest valid layer's value, each wrong one's line, lowest first.
+            int winner = -1;
+            std::vector<std::string> expectedLines;
+            for (int layer = 0; layer < 3; ++layer) {
+                if (held[layer] == Held::Valid)
+                    winner = layer;
+                if (held[layer] == Held::Wrong)
+                    expectedLines.push_back(field.wrongLine(keys[layer], layer > 0));
+            }
+            const std::string label = Utf8FromWide(field.name) + " combination " + std::to_string(combination);
+
+            std::vector<StoredLayer> stored;
+            for (auto key = keysHeld.rbegin(); key != keysHeld.rend(); ++key) // the order does not matter
+                stored.push_back(key->Layer());
+            std::vector<std::string> lines;
+            const DecodedSettings decoded =
+                DecodeSettingsLayers(stored, [&lines](const std::string& line) { lines.push_back(line); });
+
+            EXPECT_EQ(Shown(decoded.settings, field.name), field.shown[winner + 1]) << label;
+            EXPECT_EQ(decoded.sources.fields[row].layer, winner < 0 ? SettingsLayer::Default : layers[winner])
+                << label;
+            EXPECT_EQ(decoded.sources.fields[row].userValueNotLoaded, held[0] == Held::Wrong) << label;
+            EXPECT_EQ(lines, expectedLines) << label;
+            for (std::size_t other = 0; other < std::size(kSettingsFields); ++other) {
+                if (other != row) {
+                    EXPECT_EQ(decoded.sources.fields[other].layer, SettingsLayer::Default) << label;
+                }
+            }
+        }
+    }
+}
+
+// A policy's value goes through the user's clamp; a policy's text is cut to its field like the
+// user's (with its line), but only the user's own text cut short counts as not loaded.
+TEST(SettingsLayers, PolicyValuesAreClampedAndCutLikeTheUsers)
+{
+    const std::u16string longText(1500, u'k');
+    const FakeKey machine{SettingsLayer::MachinePolicy, kMachinePolicyKey,
+                          {{L"density", Dword(250)}, {L"palette", Dword(9)}, {L"blankAfterMinutes", Dword(5000)},
+                           {L"message", Sz(longText)}}};
+    const FakeKey user{SettingsLayer::User, kUserKey, {{L"customGlyphs", Sz(longText)}}};
+    std::vector<std::string> lines;
+    const DecodedSettings decoded = DecodeSettingsLayers(
+        {user.Layer(), machine.Layer()}, [&lines](const std::string& line) { lines.push_back(line); });
+
+    EXPECT_EQ(decoded.settings.density, 1.0);
+    EXPECT_EQ(decoded.settings.palette, 0);
+    EXPECT_EQ(decoded.settings.blankAfterMinutes, GF_BLANK_AFTER_MAX_MINUTES);
+    EXPECT_EQ(TextOf(decoded.settings.message).size(), static_cast<std::size_t>(GF_MESSAGE_MAX_UNITS));
+    EXPECT_EQ(TextOf(decoded.settings.customGlyphs).size(), kMaxUnits);
+    for (const wchar_t* name : {L"density", L"palette", L"blankAfterMinutes", L"message"}) {
+        EXPECT_EQ(decoded.sources.fields[RowOf(name)].layer, SettingsLayer::MachinePolicy) << Utf8FromWide(name);
+        EXPECT_FALSE(decoded.sources.fields[RowOf(name)].userValueNotLoaded) << Utf8FromWide(name);
+    }
+    EXPECT_EQ(decoded.sources.fields[RowOf(L"customGlyphs")].layer, SettingsLayer::User);
+    EXPECT_TRUE(decoded.sources.fields[RowOf(L"customGlyphs")].userValueNotLoaded) << "the rest is still stored";
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         ShortenedLine("customGlyphs", 1500, kMaxUnits, kMaxUnits),
+                         FormatLogText(LOG_SETTINGS_TEXT_SHORTENED, "message", kMachinePolicyKey.c_str(),
+                                       std::size_t{1500}, std::size_t{GF_MESSAGE_MAX_UNITS},
+                                       std::size_t{GF_MESSAGE_MAX_UNITS})}));
+}
+
+// A user's key that is there but cannot be read gives the defaults under the policies, and none of
+// its values counts as loaded: Save must not put defaults over them.
+TEST(SettingsLayers, AnUnreadableUserKeyLoadsNothingOfTheUsersAndPoliciesStillApply)
+{
+    StoredLayer unreadable;
+    unreadable.keyName = kUserKey;
+    unreadable.readable = false;
+    const FakeKey machine{SettingsLayer::MachinePolicy, kMachinePolicyKey, {{L"fog", Dword(0)}}};
+    const DecodedSettings decoded = DecodeSettingsLayers({unreadable, machine.Layer()});
+
+    EXPECT_EQ(decoded.settings.fog, 0);
+    EXPECT_EQ(decoded.settings.density, Settings().density);
+    for (std::size_t row = 0; row < std::size(kSettingsFields); ++row) {
+        EXPECT_TRUE(decoded.sources.fields[row].userValueNotLoaded) << row;
+        const SettingsLayer expected = row == RowOf(L"fog") ? SettingsLayer::MachinePolicy : SettingsLayer::Default;
+        EXPECT_EQ(decoded.sources.fields[row].layer, expected) << row;
+    }
+}
+
+TEST(SettingsLayers, TheLogNamesThePolicySetSettingsOncePerPolicyInTableOrder)
+{
+    auto sources = [](std::initializer_list<std::pair<const wchar_t*, SettingsLayer>> set) {
+        SettingsSources made;
+        for (const auto& field : set)
+            made.fields[RowOf(field.first)].layer = field.second;
+        return made;
+    };
+    const auto machine = SettingsLayer::MachinePolicy;
+    const auto user = SettingsLayer::UserPolicy;
+    const struct {
+        const char* label;
+        SettingsSources sources;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"no policy", sources({{L"density", SettingsLayer::User}, {L"fog", SettingsLayer::Default}}), {}},
+        {"the machine's, in table order", sources({{L"palette", machine}, {L"density", machine}}),
+         {FormatLogText(LOG_POLICY_SET_BY_MACHINE, "density, palette")}},
+        {"the user's", sources({{L"customGlyphs", user}, {L"speed", SettingsLayer::User}}),
+         {FormatLogText(LOG_POLICY_SET_BY_USER, "customGlyphs")}},
+        {"both, the machine's first", sources({{L"fog", user}, {L"message", machine}, {L"waves", user}}),
+         {FormatLogText(LOG_POLICY_SET_BY_MACHINE, "message"), FormatLogText(LOG_POLICY_SET_BY_USER, "fog, waves")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PolicyLogLines(c.sources), c.lines) << c.label;
+}
+
+// Save writes a row unless a policy sets it, or its stored value did not load and the user left it
+// as loaded: a number by its bits, a text up to its zero.
+TEST(SettingsLayers, SaveWritesTheUsersOwnValuesAndKeepsWhatDidNotLoad)
+{
+    const Settings loaded;
+    Settings movedDensity = loaded;
+    movedDensity.density = std::nextafter(loaded.density, 1.0);
+    Settings typed = loaded;
+    typed.customGlyphs[0] = 'a';
+    Settings afterTheZero = loaded; // the same text: what lies after the zero is no text
+    afterTheZero.customGlyphs[1] = 'z';
+    const FieldSource fromUser{SettingsLayer::User, false};
+    const FieldSource notLoaded{SettingsLayer::Default, true};
+    const FieldSource byPolicy{SettingsLayer::MachinePolicy, false};
+    const FieldSource byPolicyOverABrokenValue{SettingsLayer::UserPolicy, true};
+    const struct {
+        const char* label;
+        const wchar_t* name;
+        FieldSource source;
+        const Settings& edited;
+        bool saved;
+    } cases[] = {
+        {"the user's value, unchanged", L"density", fromUser, loaded, true},
+        {"the default, unchanged", L"density", FieldSource{}, loaded, true},
+        {"not loaded, unchanged", L"density", notLoaded, loaded, false},
+        {"not loaded, moved by one bit", L"density", notLoaded, movedDensity, true},
+        {"a text not loaded, unchanged", L"customGlyphs", notLoaded, loaded, false},
+        {"a text not loaded, typed", L"customGlyphs", notLoaded, typed, true},
+        {"a text not loaded, the same up to its zero", L"customGlyphs", notLoaded, afterTheZero, false},
+        {"set by the machine's policy", L"density", byPolicy, movedDensity, false},
+        {"set by the user's policy over a value that did not load", L"customGlyphs", byPolicyOverABrokenValue,
+         typed, false},
+    };
+    for (const auto& c : cases) {
+        SettingsSources sources;
+        sources.fields[RowOf(c.name)] = c.source;
+        const std::array<bool, kSettingsRecordFieldCount> save = FieldsToSave(c.edited, loaded, sources);
+        for (std::size_t row = 0; row < save.size(); ++row)
+            EXPECT_EQ(save[row], row == RowOf(c.name) ? c.saved : true) << c.label << ", row " << row;
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
-// settings_store_test.cpp - LoadSettings and SaveSettings against the real registry.
+// settings_store_test.cpp - LoadSettings and SaveSettings against the real registry: the user's own
+// values, and the machine's and the user's policies over them.
 //
 // Each test redirects HKEY_CURRENT_USER of this process to a private key (RegOverridePredefKey),
-// so the tests start without any "Software\Orrindale" and cannot disturb other programs' settings.
+// so the tests start without any "Software\Orrindale" and cannot disturb other programs' settings;
+// the policy tests redirect HKEY_LOCAL_MACHINE too.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,6 +17,7 @@
 
 #include "log_file.h"
 #include "private_current_user.h"
+#include "private_local_machine.h"
 #include "settings/settings_store.h"
 #include "settings_match.h"
 
@@ -40,6 +43,9 @@ protected:
     {
         currentUser_.End();
     }
+
+    // The registry path of this test's HKEY_CURRENT_USER, as a link's target names it.
+    std::wstring CurrentUserLinkPath() const;
 
     static bool KeyExists(const wchar_t* path)
     {
@@ -84,11 +90,19 @@ protected:
         return raw;
     }
 
-private:
     PrivateCurrentUser currentUser_;
 };
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Saves every value of `settings`, as for a record that came from no registry.
+bool SaveAll(const Settings& settings)
+{
+    return SaveSettings(settings, Settings{}, SettingsSources{});
+}
+
+// The user's key as the log names it.
+const std::string kUserKey = "HKCU\\" + Utf8FromWide(kSettingsKeyPath);
 
 // The defaults themselves are pinned by the native settings fields test.
 void ExpectDefaults(const Settings& s) { EXPECT_SETTINGS(s, Settings()); }
@@ -100,12 +114,12 @@ TEST_F(SettingsStore, NoKeyGivesTheDefaultsSilently)
     EXPECT_EQ(log.Text(), "") << "a missing key is the first run's ordinary state";
 }
 
-// Gives the settings key a security descriptor whose access list is empty (no one may read it),
-// or, with allowAll, the default again so that the key can be deleted.
-bool SetKeyAccess(bool allowAll)
+// Gives a key a security descriptor whose access list is empty (no one may read it), or, with
+// allowAll, the default again so that the key can be deleted.
+bool SetAccess(HKEY root, const wchar_t* path, bool allowAll)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, WRITE_DAC, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, path, 0, WRITE_DAC, &key) != ERROR_SUCCESS)
         return false;
     SECURITY_DESCRIPTOR descriptor;
     ACL emptyList;
@@ -115,6 +129,12 @@ bool SetKeyAccess(bool allowAll)
     set = set && RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
     RegCloseKey(key);
     return set;
+}
+
+// The same for the settings key.
+bool SetKeyAccess(bool allowAll)
+{
+    return SetAccess(HKEY_CURRENT_USER, kKeyPath, allowAll);
 }
 
 // A key that exists but cannot be read hides the user's choices: the defaults are used, with a
@@ -154,6 +174,11 @@ std::wstring CurrentUserRegistryPath()
     }
     CloseHandle(token);
     return path;
+}
+
+std::wstring SettingsStore::CurrentUserLinkPath() const
+{
+    return CurrentUserRegistryPath() + L"\\" + currentUser_.Path();
 }
 
 // The settings key as a link to a key that does not exist reads as missing, but it is the user's
@@ -199,7 +224,7 @@ TEST_F(SettingsStore, SaveCreatesThePathAndWritesEveryValueTyped)
 {
     const wchar_t typed[] = L"A\U0001F600\u30A2 z"; // a surrogate pair among them
     const Settings saved = EveryFieldChanged(typed); // doubles no short decimal gives: any rounding would show
-    EXPECT_TRUE(SaveSettings(saved));
+    EXPECT_TRUE(SaveAll(saved));
 
     // The names, types and sizes as another reader of the registry sees them.
     const Settings defaults;
@@ -235,7 +260,7 @@ TEST_F(SettingsStore, SaveWritesOutOfRangeValuesUnchangedAndLoadClampsThem)
     saved.monitors = 3;
     saved.glyphSize = 2.5;
     saved.frameRate = 3;
-    EXPECT_TRUE(SaveSettings(saved));
+    EXPECT_TRUE(SaveAll(saved));
 
     const RawValue speed = Read(L"speed");
     ASSERT_EQ(speed.bytes.size(), 8u);
@@ -367,8 +392,8 @@ TEST_F(SettingsStore, OverlongCustomGlyphsLoadTheirFirst1023UnitsWithALine)
     for (int i = 0; i < GF_CUSTOM_GLYPHS_UNITS - 1; ++i)
         ASSERT_EQ(loaded.customGlyphs[i], 0x30A2) << "unit " << i;
     EXPECT_EQ(loaded.customGlyphs[GF_CUSTOM_GLYPHS_UNITS - 1], 0);
-    EXPECT_EQ(log.Text(), FormatLogText(LOG_SETTINGS_TEXT_SHORTENED, "customGlyphs", size_t{100000}, size_t{1023},
-                                        size_t{1023}) + "\r\n");
+    EXPECT_EQ(log.Text(), FormatLogText(LOG_SETTINGS_TEXT_SHORTENED, "customGlyphs", kUserKey.c_str(), size_t{100000},
+                                        size_t{1023}, size_t{1023}) + "\r\n");
 }
 
 // Only a REG_SZ is the typed text: another type loads as no text, says so, and the other values
@@ -380,8 +405,9 @@ TEST_F(SettingsStore, CustomGlyphsOfAnotherTypeLoadEmptyWithALine)
         DWORD type;
         std::string line;
     } cases[] = {
-        {REG_BINARY, FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, "customGlyphs", "REG_BINARY") + "\r\n"},
-        {REG_EXPAND_SZ, FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, "customGlyphs", "REG_EXPAND_SZ") + "\r\n"},
+        {REG_BINARY, FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, "customGlyphs", kUserKey.c_str(), "REG_BINARY") + "\r\n"},
+        {REG_EXPAND_SZ,
+         FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, "customGlyphs", kUserKey.c_str(), "REG_EXPAND_SZ") + "\r\n"},
     };
     for (const auto& c : cases) {
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orrindale");
@@ -409,7 +435,7 @@ TEST_F(SettingsStore, OlderSettingsWithoutGlyphSizeOrFrameRateLoadTheirDefaults)
     older.glyphSize = 0.1; // not stored below
     older.frameRate = GF_FRAME_RATE_DISPLAY;
     older.powerSaverOnBattery = 0;
-    ASSERT_TRUE(SaveSettings(older));
+    ASSERT_TRUE(SaveAll(older));
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
     for (const wchar_t* name : {L"glyphSize", L"frameRate", L"powerSaverOnBattery"})
@@ -469,11 +495,349 @@ TEST_F(SettingsStore, SaveThatCannotCreateTheKeyReportsFailureWithTheReason)
 
     const long logStart = LogSize();
     SetLastError(0);
-    EXPECT_FALSE(SaveSettings(Settings{}));
+    EXPECT_FALSE(SaveAll(Settings{}));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CHILD_MUST_BE_VOLATILE));
     EXPECT_FALSE(KeyExists(kKeyPath));
     EXPECT_NE(LogSince(logStart).find(FormatLogText(LOG_SETTINGS_KEY_NOT_SAVED, 1021L)), std::string::npos)
         << LogSince(logStart);
+}
+
+// ---- policies -----------------------------------------------------------------------------------
+
+const std::string kUserPolicyKey = "HKCU\\" + Utf8FromWide(kPolicyKeyPath);
+const std::string kMachinePolicyKey = "HKLM\\" + Utf8FromWide(kPolicyKeyPath);
+
+// A value to put into a key: its type and bytes.
+struct Stored {
+    DWORD type = REG_NONE;
+    std::vector<BYTE> bytes;
+};
+Stored Bytes(DWORD type, const void* data, std::size_t size)
+{
+    const auto* begin = static_cast<const BYTE*>(data);
+    return {type, std::vector<BYTE>(begin, begin + size)};
+}
+Stored DoubleValue(double value) { return Bytes(REG_BINARY, &value, sizeof value); }
+Stored DwordValue(int32_t value) { return Bytes(REG_DWORD, &value, sizeof value); }
+Stored QwordValue(int64_t value) { return Bytes(REG_QWORD, &value, sizeof value); }
+Stored TextValue(const wchar_t* text, DWORD type = REG_SZ)
+{
+    return Bytes(type, text, (std::wcslen(text) + 1) * sizeof(wchar_t));
+}
+
+bool WriteValue(HKEY root, const wchar_t* path, const wchar_t* name, const Stored& value)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const bool written = RegSetValueExW(key, name, 0, value.type, value.bytes.data(),
+                                        static_cast<DWORD>(value.bytes.size())) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return written;
+}
+
+// A value as another reader of the registry sees it; type REG_NONE and no bytes when it is missing.
+Stored ReadValue(HKEY root, const wchar_t* path, const wchar_t* name)
+{
+    Stored value;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return value;
+    DWORD size = 0;
+    if (RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+        value.bytes.resize(size);
+        if (RegQueryValueExW(key, name, nullptr, &value.type, value.bytes.data(), &size) != ERROR_SUCCESS)
+            value = Stored();
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+bool SameStored(const Stored& a, const Stored& b) { return a.type == b.type && a.bytes == b.bytes; }
+
+std::size_t RowNamed(const wchar_t* name)
+{
+    for (std::size_t row = 0; row < std::size(kSettingsFields); ++row)
+        if (std::wstring(kSettingsFields[row].name) == name)
+            return row;
+    ADD_FAILURE() << "no row " << Utf8FromWide(name);
+    return 0;
+}
+
+// Both policy keys and the user's key start empty; HKLM is this test's own.
+class SettingsPolicies : public SettingsStore {
+protected:
+    void SetUp() override
+    {
+        SettingsStore::SetUp();
+        ASSERT_TRUE(localMachine_.Begin(L"settings_policies"));
+    }
+    void TearDown() override
+    {
+        localMachine_.End();
+        SettingsStore::TearDown();
+    }
+
+    static void RemovePolicies()
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Policies\\Orrindale");
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Policies\\Orrindale");
+    }
+
+private:
+    PrivateLocalMachine localMachine_;
+};
+
+// A record of defaults but for one field.
+template <typename T>
+Settings With(T Settings::*field, T value)
+{
+    Settings settings;
+    settings.*field = value;
+    return settings;
+}
+Settings With(SettingsText Settings::*field, const wchar_t* text)
+{
+    Settings settings;
+    std::memcpy(settings.*field, text, std::wcslen(text) * sizeof(wchar_t));
+    return settings;
+}
+
+// A number, a choice, a switch and a text, each with a value of its own in the user's key, the
+// user's policy and the machine's policy, and one of another type or size, in combinations of the
+// three: the machine's wins over the user's policy over the user's own; a wrong value is logged with
+// its key and the layer below stands; the log names what a policy sets; the user's own stored value
+// is never changed by Save (as the dialog saves, nothing changed) and is back once the policies go.
+TEST_F(SettingsPolicies, PoliciesWinOverTheUsersValuesWhichStayStored)
+{
+    const struct {
+        const wchar_t* name;
+        Stored values[3];   // the user's, the user's policy, the machine's policy
+        Settings loaded[4]; // the default, then each of those as loaded
+        Stored wrong;
+        const char* wrongType;
+        unsigned wrongSize;      // 0 for a text
+        const char* expected[2]; // what a number's line says it takes: in the user's key, in a policy key
+    } fields[] = {
+        {L"density", {DoubleValue(0.25), DwordValue(30), DoubleValue(0.75)},
+         {Settings(), With(&Settings::density, 0.25), With(&Settings::density, 0.3), With(&Settings::density, 0.75)},
+         TextValue(L"0.5"), "REG_SZ", 8, {LOG_SETTINGS_EXPECT_DOUBLE, LOG_SETTINGS_EXPECT_DOUBLE_OR_PERCENT}},
+        {L"palette", {DwordValue(1), DwordValue(2), DwordValue(3)},
+         {Settings(), With(&Settings::palette, 1), With(&Settings::palette, 2), With(&Settings::palette, 3)},
+         QwordValue(2), "REG_QWORD", 8, {LOG_SETTINGS_EXPECT_DWORD, LOG_SETTINGS_EXPECT_DWORD}},
+        {L"fog", {DwordValue(0), DwordValue(5), DwordValue(-3)},
+         {Settings(), With(&Settings::fog, 0), With(&Settings::fog, 5), With(&Settings::fog, -3)},
+         Bytes(REG_BINARY, "\1\0\0\0", 4), "REG_BINARY", 4, {LOG_SETTINGS_EXPECT_DWORD, LOG_SETTINGS_EXPECT_DWORD}},
+        {L"customGlyphs", {TextValue(L"mine"), TextValue(L"users"), TextValue(L"machine")},
+         {Settings(), With(&Settings::customGlyphs, L"mine"), With(&Settings::customGlyphs, L"users"),
+          With(&Settings::customGlyphs, L"machine")},
+         TextValue(L"%TEMP%", REG_EXPAND_SZ), "REG_EXPAND_SZ", 0, {}},
+    };
+    // Which layers hold the field's value (V), a wrong one (W) or nothing (-): the user's key, the
+    // user's policy, the machine's policy.
+    const char* const combinations[] = {"V--", "VV-", "V-V", "VVV", "-V-", "--V", "W--", "VW-",
+                                        "V-W", "WWV", "-WW", "WVW"};
+    const HKEY roots[3] = {HKEY_CURRENT_USER, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE};
+    const wchar_t* const paths[3] = {kSettingsKeyPath, kPolicyKeyPath, kPolicyKeyPath};
+    const std::string keys[3] = {kUserKey, kUserPolicyKey, kMachinePolicyKey};
+    const SettingsLayer layers[3] = {SettingsLayer::User, SettingsLayer::UserPolicy, SettingsLayer::MachinePolicy};
+    const char* const policyLines[3] = {nullptr, LOG_POLICY_SET_BY_USER, LOG_POLICY_SET_BY_MACHINE};
+
+    for (const auto& field : fields) {
+        const std::string name = Utf8FromWide(field.name);
+        const SettingsField& entry = kSettingsFields[RowNamed(field.name)];
+        for (const char* combination : combinations) {
+            SCOPED_TRACE(name + " " + combination);
+            RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orrindale");
+            RemovePolicies();
+            int winner = -1;
+            std::string expectedLog;
+            for (int layer = 0; layer < 3; ++layer) {
+                if (combination[layer] == '-')
+                    continue;
+                const bool valid = combination[layer] == 'V';
+                ASSERT_TRUE(WriteValue(roots[layer], paths[layer], field.name, valid ? field.values[layer] : field.wrong));
+                if (valid) {
+                    winner = layer;
+                    continue;
+                }
+                const std::string line =
+                    field.wrongSize == 0
+                        ? FormatLogText(LOG_SETTINGS_TEXT_WRONG_TYPE, name.c_str(), keys[layer].c_str(), field.wrongType)
+                        : FormatLogText(LOG_SETTINGS_NUMBER_WRONG_TYPE, name.c_str(), keys[layer].c_str(),
+                                        field.wrongType, field.wrongSize, field.expected[layer > 0 ? 1 : 0]);
+                expectedLog += line + "\r\n";
+            }
+            if (winner > 0)
+                expectedLog += FormatLogText(policyLines[winner], name.c_str()) + "\r\n";
+            const Stored usersOwn = ReadValue(HKEY_CURRENT_USER, kSettingsKeyPath, field.name);
+
+            const LogTail log;
+            SettingsSources sources;
+            const Settings loaded = LoadSettings(&sources);
+            EXPECT_SETTINGS(loaded, field.loaded[winner + 1]);
+            EXPECT_EQ(sources.fields[RowNamed(field.name)].layer, winner < 0 ? SettingsLayer::Default : layers[winner]);
+            EXPECT_EQ(log.Text(), expectedLog);
+
+            // Saved as the dialog saves it, nothing changed: the user's own value is as stored (a field
+            // that neither the user nor a policy sets is the user's, saved as shown).
+            EXPECT_TRUE(SaveSettings(loaded, loaded, sources));
+            const Stored afterSave = ReadValue(HKEY_CURRENT_USER, kSettingsKeyPath, field.name);
+            if (combination[0] == '-' && winner < 0) {
+                EXPECT_EQ(afterSave.type, StoredTypeOf(entry));
+            } else {
+                EXPECT_TRUE(SameStored(afterSave, usersOwn)) << "the user's own value changed";
+            }
+            // Without the policies, the user's own choice is back.
+            RemovePolicies();
+            const Settings users = LoadSettings();
+            EXPECT_EQ(std::memcmp(StoredBytesOf(entry, users),
+                                  StoredBytesOf(entry, field.loaded[combination[0] == 'V' ? 1 : 0]),
+                                  StoredSizeOf(entry)),
+                      0);
+        }
+    }
+}
+
+// Makes `path` under HKCU a link to the key `target` (a path under this test's HKCU), which is created.
+bool MakeLink(const std::wstring& linkPathOfHkcu, const wchar_t* path, const wchar_t* target)
+{
+    HKEY made = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, target, 0, nullptr, 0, KEY_WRITE, nullptr, &made, nullptr) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(made);
+    HKEY link = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS | KEY_CREATE_LINK,
+                        nullptr, &link, nullptr) != ERROR_SUCCESS)
+        return false;
+    const std::wstring to = linkPathOfHkcu + L"\\" + target;
+    const bool set = RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(to.data()),
+                                    static_cast<DWORD>(to.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+    RegCloseKey(link);
+    return set;
+}
+
+// The link itself, not what it points to.
+void DeleteLink(const wchar_t* path)
+{
+    HKEY link = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS, &link) == ERROR_SUCCESS) {
+        RegDeleteKeyW(link, L"");
+        RegCloseKey(link);
+    }
+}
+
+// A policy key reached through a link (anyone who may write where it points could set the policy),
+// or one that cannot be read, is not read: its line says why, and the layers below stand. The other
+// policy key still counts.
+TEST_F(SettingsPolicies, APolicyKeyThatIsALinkOrUnreadableIsIgnoredWithItsReason)
+{
+    const wchar_t target[] = L"Software\\LinkTarget";
+    const struct {
+        const char* label;
+        const wchar_t* link; // under HKCU, to a key holding the user's policy; or null
+        bool machineUnreadable;
+        std::string line;
+    } cases[] = {
+        {"the user's policy key is a link", L"Software\\Policies\\Orrindale\\Glimmerfall", false,
+         FormatLogText(LOG_POLICY_KEY_THROUGH_LINK, kUserPolicyKey.c_str(), kUserPolicyKey.c_str())},
+        {"the user's policy key lies under a link", L"Software\\Policies\\Orrindale", false,
+         FormatLogText(LOG_POLICY_KEY_THROUGH_LINK, kUserPolicyKey.c_str(), "HKCU\\Software\\Policies\\Orrindale")},
+        {"the machine's policy key cannot be read", nullptr, true,
+         FormatLogText(LOG_POLICY_KEY_UNREADABLE, kMachinePolicyKey.c_str(), 5L)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orrindale");
+        RemovePolicies();
+        RegDeleteTreeW(HKEY_CURRENT_USER, target);
+        ASSERT_TRUE(WriteValue(HKEY_CURRENT_USER, kSettingsKeyPath, L"fog", DwordValue(7)));
+        ASSERT_TRUE(WriteValue(HKEY_CURRENT_USER, kSettingsKeyPath, L"palette", DwordValue(1)));
+        // The policy the link reaches (or, through the link, sets) and the machine's, which also sets palette.
+        ASSERT_TRUE(WriteValue(HKEY_LOCAL_MACHINE, kPolicyKeyPath, L"palette", DwordValue(4)));
+        if (c.link) {
+            const std::wstring below = std::wstring(kPolicyKeyPath).substr(std::wcslen(c.link));
+            ASSERT_TRUE(MakeLink(CurrentUserLinkPath(), c.link, target));
+            ASSERT_TRUE(WriteValue(HKEY_CURRENT_USER, (std::wstring(target) + below).c_str(), L"fog", DwordValue(0)));
+            ASSERT_EQ(ReadValue(HKEY_CURRENT_USER, kPolicyKeyPath, L"fog").bytes.size(), 4u) << "the link leads there";
+        }
+        if (c.machineUnreadable) {
+            ASSERT_TRUE(SetAccess(HKEY_LOCAL_MACHINE, kPolicyKeyPath, false));
+        }
+
+        const LogTail log;
+        SettingsSources sources;
+        const Settings loaded = LoadSettings(&sources);
+        if (c.machineUnreadable) {
+            ASSERT_TRUE(SetAccess(HKEY_LOCAL_MACHINE, kPolicyKeyPath, true));
+        }
+        if (c.link)
+            DeleteLink(c.link);
+
+        EXPECT_EQ(loaded.fog, 7) << "the user's own value stands";
+        EXPECT_EQ(loaded.palette, c.machineUnreadable ? 1 : 4);
+        std::string expected = c.line + "\r\n";
+        if (!c.machineUnreadable)
+            expected += FormatLogText(LOG_POLICY_SET_BY_MACHINE, "palette") + "\r\n";
+        EXPECT_EQ(log.Text(), expected);
+    }
+}
+
+// A stored value that did not load (another type, a text cut short) stays as it is through a Save
+// that leaves its field as loaded, and is replaced once the user changes the field; the other
+// values are saved as ever.
+TEST_F(SettingsStore, SaveKeepsAStoredValueThatDidNotLoadUntilItsFieldChanges)
+{
+    const std::wstring longMessage(300, L'm');
+    const Stored glyphs = TextValue(L"%TEMP%", REG_EXPAND_SZ);
+    const Stored density = DwordValue(3);
+    const Stored message = TextValue(longMessage.c_str());
+    ASSERT_TRUE(WriteValue(HKEY_CURRENT_USER, kSettingsKeyPath, L"customGlyphs", glyphs));
+    ASSERT_TRUE(WriteValue(HKEY_CURRENT_USER, kSettingsKeyPath, L"density", density));
+    ASSERT_TRUE(WriteValue(HKEY_CURRENT_USER, kSettingsKeyPath, L"message", message));
+    ASSERT_TRUE(WriteValue(HKEY_CURRENT_USER, kSettingsKeyPath, L"palette", DwordValue(2)));
+    SettingsSources sources;
+    const Settings loaded = LoadSettings(&sources);
+    auto stored = [](const wchar_t* name) { return ReadValue(HKEY_CURRENT_USER, kSettingsKeyPath, name); };
+
+    Settings edited = loaded;
+    edited.palette = 3;
+    ASSERT_TRUE(SaveSettings(edited, loaded, sources));
+    EXPECT_TRUE(SameStored(stored(L"customGlyphs"), glyphs));
+    EXPECT_TRUE(SameStored(stored(L"density"), density));
+    EXPECT_TRUE(SameStored(stored(L"message"), message)) << "the whole text, not the part that loaded";
+    EXPECT_TRUE(SameStored(stored(L"palette"), DwordValue(3)));
+    EXPECT_TRUE(SameStored(stored(L"speed"), DoubleValue(Settings().speed))) << "a value missing is saved";
+
+    edited.customGlyphs[0] = L'a';
+    edited.density = 0.5;
+    ASSERT_TRUE(SaveSettings(edited, loaded, sources));
+    EXPECT_TRUE(SameStored(stored(L"customGlyphs"), TextValue(L"a")));
+    EXPECT_TRUE(SameStored(stored(L"density"), DoubleValue(0.5)));
+    EXPECT_TRUE(SameStored(stored(L"message"), message));
+}
+
+// A user's key that cannot be read loads nothing of the user's: a Save that changes nothing writes
+// nothing (and so succeeds), and none of the stored values is replaced by a default.
+TEST_F(SettingsStore, SaveOfAnUnreadableKeyWritesOnlyWhatTheUserChanged)
+{
+    WriteDword(L"encoding", 3);
+    ASSERT_TRUE(SetKeyAccess(false));
+    SettingsSources sources;
+    const Settings loaded = LoadSettings(&sources);
+    SetLastError(0);
+    const bool savedUnchanged = SaveSettings(loaded, loaded, sources);
+    const DWORD unchangedError = GetLastError();
+    Settings edited = loaded;
+    edited.fog = 0;
+    const bool savedChanged = SaveSettings(edited, loaded, sources);
+    ASSERT_TRUE(SetKeyAccess(true));
+
+    EXPECT_TRUE(savedUnchanged);
+    EXPECT_EQ(unchangedError, 0u);
+    EXPECT_FALSE(savedChanged) << "the key cannot be written either";
+    EXPECT_TRUE(SameStored(ReadValue(HKEY_CURRENT_USER, kSettingsKeyPath, L"encoding"), DwordValue(3)));
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, kSettingsKeyPath, L"density").type, static_cast<DWORD>(REG_NONE));
 }
 
 } // namespace
