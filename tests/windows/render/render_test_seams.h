@@ -8,8 +8,8 @@
 // window, HDR monitors, a device refused on the window's adapter. It can also give the rebuild
 // budget a clock of the test's own and the renderers another shader text.
 //
-// One at a time; the destructor puts kRealRenderSeams back. Used by the renderer tests, the
-// dialog's preview tests and the bloom timing program.
+// One at a time; the destructor puts kRealRenderSeams back. Used by the renderer tests and the
+// dialog's preview tests.
 #pragma once
 
 #include <d3d11.h>
