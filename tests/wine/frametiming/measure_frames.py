@@ -29,12 +29,16 @@ import bytes_per_frame  # noqa: E402
 WINE_RUN = os.path.join(HERE, "..", "wine-run.sh")
 
 
-def run(bench, exe, frames, width, height):
-    out = subprocess.run([WINE_RUN, bench, exe, str(frames), str(width), str(height)],
-                         capture_output=True, text=True, timeout=3600)
-    if out.returncode != 0:
-        sys.exit(f"{exe} failed ({out.returncode}):\n{out.stderr[-2000:]}")
-    return out.stdout
+def run(bench, exe, frames, width, height, attempts=3):
+    """One run's output. A run that crashes is run again, at most `attempts` times in all: under
+    DXVK on the bench the program now and then dies of a segmentation fault before its first line."""
+    for attempt in range(attempts):
+        out = subprocess.run([WINE_RUN, bench, exe, str(frames), str(width), str(height)],
+                             capture_output=True, text=True, timeout=3600)
+        if out.returncode == 0:
+            return out.stdout
+        print(f"# {exe} failed ({out.returncode}), attempt {attempt + 1} of {attempts}", flush=True)
+    sys.exit(f"{exe} failed ({out.returncode}):\n{out.stderr[-2000:]}")
 
 
 def rows_of(chains, width, height):
