@@ -355,6 +355,11 @@ int32_t GlyphCoverageDraws()
     return g_coverageDraws;
 }
 
+void ForgetGlyphCoverageForTests()
+{
+    g_drawn = DrawnCoverage();
+}
+
 bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t newEncoding,
                        const GlyphList& newGlyphs, int32_t cellSize, int32_t columns, IDWriteFontFallback* fallback)
 {

@@ -41,3 +41,6 @@ struct GlyphAtlas {
 // How many times this process has drawn glyph coverage with Direct2D (the atlas builds that found
 // no kept coverage).
 int32_t GlyphCoverageDraws();
+// Lets go of the kept coverage, so that the next build draws (tests that take Direct2D or
+// DirectWrite away).
+void ForgetGlyphCoverageForTests();
