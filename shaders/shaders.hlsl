@@ -7,7 +7,8 @@
 //                as an instanced 4-vertex triangle strip into the FP16 scene target with
 //                premultiplied alpha.
 //   post group:  fullscreen_vertex, bloom_threshold, bloom_blur, bloom_composite - a quad over the
-//                whole viewport and the three stages of the bloom.
+//                whole viewport and the three stages of the bloom; bloom_composite_sdr and
+//                scene_copy_sdr are the final pass for an 8-bit chain, with and without a glow.
 // Neither group has a vertex buffer: quad corners come from SV_VertexID, glyphs from SV_InstanceID.
 
 // The slot numbers live with the host's (windows/render/shader_slots.h); REGISTER(b, N) is
@@ -241,4 +242,20 @@ float4 bloom_composite(FSQuad i) : SV_Target
     float3 s = postSrc.Sample(samp, i.uv).rgb;
     float3 bl = postBlur.Sample(samp, i.uv).rgb;
     return float4(EncodeForOutput(s + bl * post.x), 1.0);
+}
+
+// The final pass into an 8-bit chain, where the encoding leaves every value as it is: the same
+// sum without it.
+float4 bloom_composite_sdr(FSQuad i) : SV_Target
+{
+    float3 s = postSrc.Sample(samp, i.uv).rgb;
+    float3 bl = postBlur.Sample(samp, i.uv).rgb;
+    return float4(s + bl * post.x, 1.0);
+}
+
+// The final pass without a glow into an 8-bit chain: the scene as it is, one fetch a pixel (what
+// the composite gives at intensity 0).
+float4 scene_copy_sdr(FSQuad i) : SV_Target
+{
+    return float4(postSrc.Sample(samp, i.uv).rgb, 1.0);
 }

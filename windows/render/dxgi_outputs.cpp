@@ -2,9 +2,22 @@
 // DXGI does not answer with S_OK (DXGI_ERROR_NOT_FOUND past the last one).
 #include "dxgi_outputs.h"
 
-#include <wrl/client.h>
+#include "common/system_libraries.h"
+#include "log/log.h"
 
 using Microsoft::WRL::ComPtr;
+
+ComPtr<IDXGIFactory2> ProcessDxgiFactory()
+{
+    static ComPtr<IDXGIFactory2> factory;
+    if (factory && factory->IsCurrent())
+        return factory;
+    ComPtr<IDXGIFactory2> fresh;
+    if (!SUCCEEDED_OR_LOG(system32::CreateDXGIFactory1(IID_PPV_ARGS(&fresh))))
+        return nullptr;
+    factory = fresh;
+    return factory;
+}
 
 void ForEachOutput(IDXGIFactory1* factory, const std::function<bool(UINT adapterIndex, IDXGIOutput* output)>& visit)
 {

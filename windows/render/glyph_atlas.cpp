@@ -8,6 +8,10 @@
 // from the font fallback. The build either replaces the whole atlas or leaves it untouched; every
 // temporary object is released on return. Each failed step writes its one log line; the caller
 // reports what it does without the atlas.
+//
+// The coverage is the same for every device: the last one drawn is kept for the process, so each
+// further renderer of that glyph set (one per monitor) only uploads it. Renderers are made on one
+// thread.
 #include "glyph_atlas.h"
 
 #include <d2d1.h>
@@ -111,7 +115,7 @@ struct GlyphFonts {
 // centred in the box it is drawn into. Creating a format succeeds for any family name on most
 // systems, so in practice the first entry is taken; a system without it then draws nothing or
 // empty boxes.
-bool CreateGlyphFormat(float fontSize, GlyphFonts& fonts)
+bool CreateGlyphFormat(float fontSize, GlyphFonts& fonts, const wchar_t*& chosenFamily)
 {
     ComPtr<IDWriteFactory> dwrite;
     CHECK_HR_AS(LOG_ATLAS_DWRITE_FAILED,
@@ -123,6 +127,7 @@ bool CreateGlyphFormat(float fontSize, GlyphFonts& fonts)
                                                DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
                                                fontSize, L"", &format))) {
             Log(LOG_ATLAS_FONT, family);
+            chosenFamily = family;
             break;
         }
     }
@@ -254,14 +259,15 @@ bool ReadCoverage(IWICBitmap* bitmap, UINT width, UINT height, std::vector<uint8
     return true;
 }
 
-// The grid's glyphs drawn into a bitmap, as one coverage byte per pixel.
-bool DrawCoverage(const GlyphGrid& grid, IDWriteFontFallback* fallback, std::vector<uint8_t>& coverage)
+// The grid's glyphs drawn into a bitmap, as one coverage byte per pixel, and the font family used.
+bool DrawCoverage(const GlyphGrid& grid, IDWriteFontFallback* fallback, std::vector<uint8_t>& coverage,
+                  const wchar_t*& family)
 {
     Canvas canvas;
     if (!CreateCanvas(grid.width, grid.height, canvas))
         return false;
     GlyphFonts fonts;
-    if (!CreateGlyphFormat(static_cast<float>(grid.cellSize) * 0.82f, fonts))
+    if (!CreateGlyphFormat(static_cast<float>(grid.cellSize) * 0.82f, fonts, family))
         return false;
     std::vector<PlacedGlyph> placed;
     if (grid.glyphs.custom) {
@@ -297,18 +303,74 @@ bool UploadWithMips(ID3D11Device* device, ID3D11DeviceContext* ctx, const std::v
     return true;
 }
 
+// The coverage this process drew last, for the system's font fallback, and the grid and font it
+// was drawn for.
+struct DrawnCoverage {
+    bool held = false;
+    GlyphList glyphs;
+    int32_t cellSize = 0;
+    int32_t columns = 0;
+    const wchar_t* family = nullptr; // an entry of kFontFamilies
+    std::vector<uint8_t> coverage;
+};
+DrawnCoverage g_drawn;
+int32_t g_coverageDraws = 0;
+
+bool IsDrawnCoverageOf(const GlyphGrid& grid)
+{
+    return g_drawn.held && g_drawn.cellSize == grid.cellSize && g_drawn.columns == grid.columns &&
+           SameGlyphs(g_drawn.glyphs, grid.glyphs);
+}
+
+// The grid's coverage: the kept one when it was drawn for this grid (its font logged as a drawing
+// logs it), else drawn now and, with the system's fallback, kept in place of the one before.
+// A caller's own fallback is drawn with every time.
+const std::vector<uint8_t>* CoverageOf(const GlyphGrid& grid, IDWriteFontFallback* fallback,
+                                       std::vector<uint8_t>& drawn)
+{
+    if (!fallback && IsDrawnCoverageOf(grid)) {
+        Log(LOG_ATLAS_FONT, g_drawn.family);
+        return &g_drawn.coverage;
+    }
+    const wchar_t* family = nullptr;
+    ++g_coverageDraws;
+    if (!DrawCoverage(grid, fallback, drawn, family))
+        return nullptr;
+    if (fallback)
+        return &drawn;
+    g_drawn.held = false;
+    g_drawn.glyphs = grid.glyphs;
+    g_drawn.cellSize = grid.cellSize;
+    g_drawn.columns = grid.columns;
+    g_drawn.family = family;
+    g_drawn.coverage.swap(drawn);
+    g_drawn.held = true;
+    return &g_drawn.coverage;
+}
+
 } // namespace
+
+int32_t GlyphCoverageDraws()
+{
+    return g_coverageDraws;
+}
+
+void ForgetGlyphCoverageForTests()
+{
+    g_drawn = DrawnCoverage();
+}
 
 bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t newEncoding,
                        const GlyphList& newGlyphs, int32_t cellSize, int32_t columns, IDWriteFontFallback* fallback)
 {
     const GlyphGrid grid = LayOutGrid(newGlyphs, cellSize, columns);
-    std::vector<uint8_t> coverage;
-    if (!DrawCoverage(grid, fallback, coverage))
+    std::vector<uint8_t> drawn;
+    const std::vector<uint8_t>* coverage = CoverageOf(grid, fallback, drawn);
+    if (!coverage)
         return false;
     ComPtr<ID3D11Texture2D> tex;
     ComPtr<ID3D11ShaderResourceView> srv;
-    if (!UploadWithMips(device, ctx, coverage, grid.width, grid.height, tex, srv))
+    if (!UploadWithMips(device, ctx, *coverage, grid.width, grid.height, tex, srv))
         return false;
 
     texture = tex;

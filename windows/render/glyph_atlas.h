@@ -2,6 +2,7 @@
 // DirectWrite into a single-channel texture laid out as a grid of square cells; glyph k is cell k,
 // counted row by row from the top-left. The texture has a full mip chain and one shader view, both
 // bound to the device they were made on; the rest describes the glyphs and outlives a device.
+// The coverage is drawn once per process and glyph set and uploaded to each device that asks.
 #pragma once
 
 #include <d3d11.h>
@@ -24,8 +25,10 @@ struct GlyphAtlas {
 
     // Builds the atlas of `glyphs` (the glyphs of `encoding`) with `cellSize`-pixel cells in `columns` columns. A custom set's
     // characters that the glyph font lacks are drawn with `fallback` (null: the system's font
-    // fallback). On success replaces the whole atlas and returns true; on failure logs the cause
-    // and leaves it unchanged.
+    // fallback). With the system's fallback, the coverage of the glyphs and grid drawn last in the
+    // process is uploaded as it is, not drawn again (the font line is logged either way). On
+    // success replaces the whole atlas and returns true; on failure logs the cause and leaves it
+    // unchanged.
     bool Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t encoding, const GlyphList& glyphs,
                int32_t cellSize, int32_t columns, IDWriteFontFallback* fallback = nullptr);
     // Builds the atlas a renderer draws the glyph set of `settings` with (72-pixel cells, 16 to a
@@ -34,3 +37,10 @@ struct GlyphAtlas {
     // Lets go of the texture and its view (their device is lost); what they held stays described.
     void ReleaseTexture();
 };
+
+// How many times this process has drawn glyph coverage with Direct2D (the atlas builds that found
+// no kept coverage).
+int32_t GlyphCoverageDraws();
+// Lets go of the kept coverage, so that the next build draws (tests that take Direct2D or
+// DirectWrite away).
+void ForgetGlyphCoverageForTests();

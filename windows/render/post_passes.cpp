@@ -29,14 +29,20 @@ constexpr float kBloomGain = 1.6f;
 int RenderPipeline::PostPassList(bool bloom, double bloomIntensity, ID3D11RenderTargetView* target,
                                  PostPass (&passes)[kMaxPostPasses]) const
 {
-    ID3D11PixelShader* composite = shaders_.bloomComposite.Get();
+    // An 8-bit chain takes values as they are: its final pass leaves the encoding out.
     if (!bloom) {
         // Intensity 0: the composite is a plain copy of the scene.
-        passes[0] = {target, width_, height_, composite, sceneSRV_.Get(), sceneSRV_.Get(), 0.0f, 0.0f, 0.0f, 0.0f};
+        if (!encodesOutput_)
+            passes[0] = {target, width_, height_, shaders_.sceneCopySdr.Get(), sceneSRV_.Get(), nullptr,
+                         0.0f, 0.0f, 0.0f, 0.0f};
+        else
+            passes[0] = {target, width_, height_, shaders_.bloomComposite.Get(), sceneSRV_.Get(), sceneSRV_.Get(),
+                         0.0f, 0.0f, 0.0f, 0.0f};
         return 1;
     }
     ID3D11PixelShader* threshold = shaders_.bloomThreshold.Get();
     ID3D11PixelShader* blur = shaders_.bloomBlur.Get();
+    ID3D11PixelShader* composite = encodesOutput_ ? shaders_.bloomComposite.Get() : shaders_.bloomCompositeSdr.Get();
     const float sceneStepX = 1.0f / static_cast<float>(width_);
     const float sceneStepY = 1.0f / static_cast<float>(height_);
     const float blurStepX = 1.0f / static_cast<float>(bloomWidth_);
@@ -68,11 +74,12 @@ void RenderPipeline::DrawPostPasses(ID3D11DeviceContext* context, bool bloom, do
 void RenderPipeline::BeginPostPasses(ID3D11DeviceContext* context)
 {
     context->OMSetBlendState(blendOpaque_.Get(), nullptr, 0xFFFFFFFF);
-    context->IASetInputLayout(nullptr);
-    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    context->VSSetShader(shaders_.fullscreenVertex.Get(), nullptr, 0);
     // The final pass encodes for the swap chain; the other post passes do not read this slot.
     ID3D11Buffer* output = outputCB_.Get();
     context->PSSetConstantBuffers(CBUFFER_SLOT_OUTPUT_PARAMS, 1, &output);
+    nextPostBuffer_ = 0;
+    boundPostShader_ = nullptr;
 }
 
 void RenderPipeline::EndPostPasses(ID3D11DeviceContext* context)
@@ -91,7 +98,9 @@ void RenderPipeline::UnbindPostSources(ID3D11DeviceContext* context)
 
 void RenderPipeline::RunPostPass(ID3D11DeviceContext* context, const PostPass& pass, DeviceLossNote& loss)
 {
-    WritePostParams(context, pass, loss);
+    const int buffer = nextPostBuffer_;
+    nextPostBuffer_ = (nextPostBuffer_ + 1) % kPostParamBuffers;
+    WritePostParams(context, pass, buffer, loss);
 
     // Unbind the sources first: this pass's target may have been the last pass's source.
     UnbindPostSources(context);
@@ -101,28 +110,34 @@ void RenderPipeline::RunPostPass(ID3D11DeviceContext* context, const PostPass& p
     const D3D11_VIEWPORT vp = FullViewport(pass.width, pass.height);
     context->RSSetViewports(1, &vp);
 
-    context->VSSetShader(shaders_.fullscreenVertex.Get(), nullptr, 0);
-    context->PSSetShader(pass.shader, nullptr, 0);
+    // The blur's two directions are one shader.
+    if (pass.shader != boundPostShader_) {
+        context->PSSetShader(pass.shader, nullptr, 0);
+        boundPostShader_ = pass.shader;
+    }
     ID3D11ShaderResourceView* sources[2] = {pass.source0, pass.source1};
     context->PSSetShaderResources(SRV_SLOT_POST_SOURCE, 2, sources);
-    ID3D11SamplerState* sampler = sampLinear_.Get();
-    context->PSSetSamplers(SAMPLER_SLOT_LINEAR, 1, &sampler);
-    ID3D11Buffer* cb = postCB_.Get();
+    ID3D11Buffer* cb = postCB_[buffer].Get();
     context->PSSetConstantBuffers(CBUFFER_SLOT_POST_PARAMS, 1, &cb);
     context->Draw(4, 0);
 }
 
-// A failed map keeps the buffer's previous contents for the pass.
-void RenderPipeline::WritePostParams(ID3D11DeviceContext* context, const PostPass& pass, DeviceLossNote& loss)
+// A failed map leaves the buffer's previous contents for the pass, and it is tried again next time.
+void RenderPipeline::WritePostParams(ID3D11DeviceContext* context, const PostPass& pass, int buffer,
+                                     DeviceLossNote& loss)
 {
+    const PostParams wanted = {pass.x, pass.y, pass.z, pass.w};
+    PostParams& held = postHeld_[buffer];
+    if (postHeldKnown_[buffer] && held.x == wanted.x && held.y == wanted.y && held.z == wanted.z &&
+        held.w == wanted.w)
+        return;
+    postHeldKnown_[buffer] = false;
     D3D11_MAPPED_SUBRESOURCE ms;
-    if (!MapResource(context, postCB_.Get(), D3D11_MAP_WRITE_DISCARD, LOG_RENDERER_MAP_POST_PARAMETERS,
+    if (!MapResource(context, postCB_[buffer].Get(), D3D11_MAP_WRITE_DISCARD, LOG_RENDERER_MAP_POST_PARAMETERS,
                      loss, ms))
         return;
-    PostParams* p = static_cast<PostParams*>(ms.pData);
-    p->x = pass.x;
-    p->y = pass.y;
-    p->z = pass.z;
-    p->w = pass.w;
-    context->Unmap(postCB_.Get(), 0);
+    *static_cast<PostParams*>(ms.pData) = wanted;
+    context->Unmap(postCB_[buffer].Get(), 0);
+    held = wanted;
+    postHeldKnown_[buffer] = true;
 }

@@ -121,7 +121,7 @@ private:
     bool CreateSwapChain(bool chooseOutput, bool hdrSetting);
     bool CreateBackBufferView();
     bool CreateHeadlessTargets();
-    // A fresh factory once the old one stops being current (its outputs are stale).
+    // The process's current factory once this one stops being current (its outputs are stale).
     void RenewFactory();
     // Sets swapFormat_ and outputEncoding_ for the monitors the window covers.
     void ChooseFormat(bool hdrSetting);

@@ -3,7 +3,6 @@
 #include "render_output.h"
 
 #include "adapter_choice.h"
-#include "common/system_libraries.h"
 #include "dxgi_outputs.h"
 #include "log/log.h"
 #include "render_seams.h"
@@ -42,8 +41,8 @@ bool RenderOutput::CreateDevice()
 
 Microsoft::WRL::ComPtr<IDXGIAdapter1> RenderOutput::AdapterOfWindowMonitor()
 {
-    ComPtr<IDXGIFactory1> factory;
-    if (!SUCCEEDED_OR_LOG(system32::CreateDXGIFactory1(IID_PPV_ARGS(&factory))))
+    const ComPtr<IDXGIFactory2> factory = ProcessDxgiFactory();
+    if (!factory)
         return nullptr;
     constexpr int kMaxOutputs = 32;
     AdapterOutput outputs[kMaxOutputs];

@@ -5,7 +5,6 @@
 
 #include <dxgi1_6.h>
 
-#include "common/system_libraries.h"
 #include "display_white_level.h"
 #include "dxgi_outputs.h"
 #include "log/log.h"
@@ -23,8 +22,7 @@ bool RenderOutput::DisplaysChanged()
 
 void RenderOutput::RenewFactory()
 {
-    ComPtr<IDXGIFactory2> fresh;
-    if (SUCCEEDED_OR_LOG(system32::CreateDXGIFactory1(IID_PPV_ARGS(&fresh)))) {
+    if (ComPtr<IDXGIFactory2> fresh = ProcessDxgiFactory()) {
         factory_ = fresh;
         factoryWasCurrent_ = true;
     }

@@ -1,4 +1,4 @@
-// render_pipeline.cpp - the pipeline's objects: the six shaders of shader_entry_points.h made from
+// render_pipeline.cpp - the pipeline's objects: the shaders of shader_entry_points.h made from
 // the process's bytecode, the glyph instance buffer and its view, the constant buffers, the blend,
 // sampler and rasterizer states, and the FP16 scene and quarter-size bloom targets.
 //
@@ -83,13 +83,20 @@ bool RenderPipeline::CreateConstantBuffer(UINT bytes, D3D11_USAGE usage, ComPtr<
     return true;
 }
 
-// Uniforms and PostParams change every frame or pass; the output encoding only with the display,
-// so it is written when it is set.
+// Uniforms change every frame; a pass's PostParams with the size or the glow's intensity, when
+// they are mapped and rewritten; the output encoding only with the display, so it is written when
+// it is set.
 bool RenderPipeline::CreateConstantBuffers()
 {
-    return CreateConstantBuffer(sizeof(Uniforms), D3D11_USAGE_DYNAMIC, uniformCB_) &&
-           CreateConstantBuffer(sizeof(PostParams), D3D11_USAGE_DYNAMIC, postCB_) &&
-           CreateConstantBuffer(sizeof(OutputParams), D3D11_USAGE_DEFAULT, outputCB_);
+    if (!CreateConstantBuffer(sizeof(Uniforms), D3D11_USAGE_DYNAMIC, uniformCB_) ||
+        !CreateConstantBuffer(sizeof(OutputParams), D3D11_USAGE_DEFAULT, outputCB_))
+        return false;
+    for (int n = 0; n < kPostParamBuffers; ++n) {
+        if (!CreateConstantBuffer(sizeof(PostParams), D3D11_USAGE_DYNAMIC, postCB_[n]))
+            return false;
+        postHeldKnown_[n] = false;
+    }
+    return true;
 }
 
 bool RenderPipeline::CreateBlendStates()
@@ -189,4 +196,6 @@ void RenderPipeline::SetOutputEncoding(ID3D11DeviceContext* context, const Outpu
 {
     const OutputParams output = {encoding.whiteScale, encoding.peak, 0.0f, 0.0f};
     context->UpdateSubresource(outputCB_.Get(), 0, nullptr, &output, 0, 0);
+    // As the shader decides: a white scale of 0 or less passes values unchanged.
+    encodesOutput_ = !(encoding.whiteScale <= 0.0f);
 }

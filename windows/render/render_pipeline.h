@@ -2,7 +2,7 @@
 // instance in one instanced draw into an FP16 scene target) and the post passes (the bloom at
 // quarter size and the composite that writes the final picture, or a plain copy without bloom).
 //
-// Owns everything those passes draw with, all bound to one device: the six shaders (made from
+// Owns everything those passes draw with, all bound to one device: the shaders (made from
 // bytecode compiled once per process, shader_bytecode.h), the glyph instance buffer and its view,
 // the constant buffers, the blend, sampler and rasterizer states, and the scene and bloom targets.
 // It draws into whatever final target it is given (a swap chain's back buffer, a headless picture,
@@ -48,8 +48,16 @@ struct PipelineDeviceObjects {
     ComPtr<ID3D11ShaderResourceView> instanceSRV_;
     int32_t instanceCapacity_ = 0; // records instanceBuf_ holds
     int32_t instanceCount_ = 0;    // records the last fill wrote
-    ComPtr<ID3D11Buffer> uniformCB_, postCB_;
+    ComPtr<ID3D11Buffer> uniformCB_;
+    // One PostParams buffer per pass of a chain, pass n using buffer n (a longer chain goes round
+    // them): a frame's passes ask for the same values frame after frame, so each buffer is
+    // written only when its pass asks for other values than it holds.
+    static constexpr int kPostParamBuffers = 4;
+    ComPtr<ID3D11Buffer> postCB_[kPostParamBuffers];
+    PostParams postHeld_[kPostParamBuffers] = {};
+    bool postHeldKnown_[kPostParamBuffers] = {};
     ComPtr<ID3D11Buffer> outputCB_; // final pass, pixel stage slot 1: the output encoding
+    bool encodesOutput_ = false;    // the output encoding changes values (an scRGB chain)
     ComPtr<ID3D11BlendState> blendPremul_, blendOpaque_;
     ComPtr<ID3D11SamplerState> sampLinear_;
     ComPtr<ID3D11RasterizerState> raster_;
@@ -67,7 +75,7 @@ public:
         ID3D11ShaderResourceView* source1;
         float x, y, z, w;
     };
-    static constexpr int kMaxPostPasses = 4;
+    static constexpr int kMaxPostPasses = kPostParamBuffers;
 
     // Everything is made on `device`, which the pipeline holds from now on.
     void UseDevice(ID3D11Device* device) { device_ = device; }
@@ -110,8 +118,10 @@ public:
     void DrawPostPasses(ID3D11DeviceContext* context, bool bloom, double bloomIntensity,
                         ID3D11RenderTargetView* target, DeviceLossNote& loss);
     // A post chain step by step, as DrawPostPasses runs it: the state every pass shares (opaque
-    // blend, no input layout, the output encoding in its pixel-stage slot), each pass, and the
-    // sources unbound after the last.
+    // blend, the full-screen vertex shader, the output encoding in its pixel-stage slot), each
+    // pass, and the sources unbound after the last. It follows the frame's glyph pass, whose
+    // input assembly (no input layout, triangle strips) and sampler it keeps: they are not bound
+    // again.
     void BeginPostPasses(ID3D11DeviceContext* context);
     void RunPostPass(ID3D11DeviceContext* context, const PostPass& pass, DeviceLossNote& loss);
     void EndPostPasses(ID3D11DeviceContext* context);
@@ -128,10 +138,14 @@ private:
     bool CreateRasterizer();
     bool CreateRenderTarget(uint32_t width, uint32_t height, ComPtr<ID3D11Texture2D>& texture,
                             ComPtr<ID3D11RenderTargetView>& rtv, ComPtr<ID3D11ShaderResourceView>& srv);
+    // The post passes' running state: the next pass's PostParams buffer and the pixel shader bound.
+    int nextPostBuffer_ = 0;
+    ID3D11PixelShader* boundPostShader_ = nullptr;
     // The mapped instance buffer's records; null (logged, a loss noted) when it cannot be mapped.
     GFGlyphInstance* MapInstances(ID3D11DeviceContext* context, DeviceLossNote& loss);
     void WriteUniforms(ID3D11DeviceContext* context, const Uniforms& uniforms, DeviceLossNote& loss);
-    void WritePostParams(ID3D11DeviceContext* context, const PostPass& pass, DeviceLossNote& loss);
+    // Puts the pass's four floats into PostParams buffer `buffer` unless it holds them already.
+    void WritePostParams(ID3D11DeviceContext* context, const PostPass& pass, int buffer, DeviceLossNote& loss);
     // Empties the pixel stage's two post-source slots, so a texture read there can be a target.
     void UnbindPostSources(ID3D11DeviceContext* context);
 };

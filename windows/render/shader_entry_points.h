@@ -1,4 +1,4 @@
-// shader_entry_points.h - the six entry points of shaders/shaders.hlsl in one table: each one's
+// shader_entry_points.h - the entry points of shaders/shaders.hlsl in one table: each one's
 // name, profile and the shader object it becomes in a renderer's PipelineShaders. The bytecode
 // cache compiles them in this order (shader_bytecode.h); the pipeline creates the objects from it.
 #pragma once
@@ -12,6 +12,8 @@ struct PipelineShaders {
     Microsoft::WRL::ComPtr<ID3D11PixelShader> glyphFragment;
     Microsoft::WRL::ComPtr<ID3D11VertexShader> fullscreenVertex;
     Microsoft::WRL::ComPtr<ID3D11PixelShader> bloomThreshold, bloomBlur, bloomComposite;
+    // The final pass for an 8-bit chain, which needs no output encoding: with the glow, without it.
+    Microsoft::WRL::ComPtr<ID3D11PixelShader> bloomCompositeSdr, sceneCopySdr;
 };
 
 // Exactly one of vertexShader and pixelShader is set.
@@ -22,7 +24,7 @@ struct ShaderEntryPoint {
     Microsoft::WRL::ComPtr<ID3D11PixelShader> PipelineShaders::*pixelShader;
 };
 
-constexpr int kShaderEntryPointCount = 6;
+constexpr int kShaderEntryPointCount = 8;
 
 inline constexpr ShaderEntryPoint kShaderEntryPoints[kShaderEntryPointCount] = {
     {"glyph_vertex", "vs_5_0", &PipelineShaders::glyphVertex, nullptr},
@@ -31,4 +33,6 @@ inline constexpr ShaderEntryPoint kShaderEntryPoints[kShaderEntryPointCount] = {
     {"bloom_threshold", "ps_5_0", nullptr, &PipelineShaders::bloomThreshold},
     {"bloom_blur", "ps_5_0", nullptr, &PipelineShaders::bloomBlur},
     {"bloom_composite", "ps_5_0", nullptr, &PipelineShaders::bloomComposite},
+    {"bloom_composite_sdr", "ps_5_0", nullptr, &PipelineShaders::bloomCompositeSdr},
+    {"scene_copy_sdr", "ps_5_0", nullptr, &PipelineShaders::sceneCopySdr},
 };

@@ -18,6 +18,7 @@
 
 #include "common/system_libraries.h"
 #include "log_file.h"
+#include "render/glyph_atlas.h"
 #include "render/renderer.h"
 #include "render/shader_bytecode.h"
 
@@ -201,6 +202,7 @@ TEST_F(SystemLibraries, MissingLibraryOrEntryPointTakesTheUsualFailurePath)
         GuardedCase guard(std::string(c.function) + ", " + c.searchLine);
         system32::ResetForTests();
         ForgetCompiledShaderBytecodeForTests();   // the compiler is looked up only when compiling
+        ForgetGlyphCoverageForTests();            // Direct2D and DirectWrite only when drawing
         system32::RedirectForTests(c.function, c.file, c.exportName);
         LogTail log;
         Renderer r;

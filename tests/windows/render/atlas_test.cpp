@@ -101,8 +101,10 @@ protected:
         return b;
     }
 
-    // One mip level of the atlas texture, through a staging copy.
-    static Image ReadLevel(const GlyphAtlas& atlas, UINT level)
+    // One mip level of the atlas texture, through a staging copy on the device it was made on
+    // (the suite's, unless given).
+    static Image ReadLevel(const GlyphAtlas& atlas, UINT level, ID3D11Device* device = device_.Get(),
+                           ID3D11DeviceContext* ctx = ctx_.Get())
     {
         Image img;
         D3D11_TEXTURE2D_DESC desc;
@@ -112,11 +114,11 @@ protected:
 
         const CD3D11_TEXTURE2D_DESC sd = StagingDesc(desc.Format, img.width, img.height);
         ComPtr<ID3D11Texture2D> staging;
-        EXPECT_HRESULT_SUCCEEDED(device_->CreateTexture2D(&sd, nullptr, &staging));
+        EXPECT_HRESULT_SUCCEEDED(device->CreateTexture2D(&sd, nullptr, &staging));
         if (!staging)
             return img;
         DeviceLossNote loss;
-        EXPECT_TRUE(ReadBackTexture(ctx_.Get(), atlas.texture.Get(), level, staging.Get(), 1, img.pixels, loss));
+        EXPECT_TRUE(ReadBackTexture(ctx, atlas.texture.Get(), level, staging.Get(), 1, img.pixels, loss));
         return img;
     }
 
@@ -366,6 +368,73 @@ TEST_F(AtlasTest, GlyphsAreMirroredCopiesOfOrdinaryText)
         const double asPlain = ShiftedCorrelation(cell, plain);
         EXPECT_GT(asMirror, 0.98);
         EXPECT_LT(asPlain, 0.9);
+    }
+}
+
+// A glyph set is drawn once per process: a second device (a second monitor's renderer) gets the
+// same coverage uploaded and the same log lines, without drawing; another set, another grid or a
+// caller's own fallback is drawn, and only the set drawn last is kept.
+TEST_F(AtlasTest, EachGlyphSetIsDrawnOnceAndUploadedToEveryDevice)
+{
+    ComPtr<ID3D11Device> second;
+    ComPtr<ID3D11DeviceContext> secondCtx;
+    ASSERT_TRUE(CreateTestDevice(second, secondCtx));
+    Settings hexadecimal, dna;
+    hexadecimal.encoding = 2;
+    dna.encoding = 4;
+    const GlyphList hexGlyphs = GlyphListOf(hexadecimal, nullptr), dnaGlyphs = GlyphListOf(dna, nullptr);
+
+    GlyphAtlas hex;
+    ASSERT_TRUE(hex.Build(device_.Get(), ctx_.Get(), 2, hexGlyphs, kCell, kColumns)); // drawn or kept
+    const int32_t draws = GlyphCoverageDraws();
+
+    const BuiltAtlas drawn = BuildFor(4, dnaGlyphs);
+    ASSERT_TRUE(drawn.ok) << drawn.log;
+    EXPECT_EQ(GlyphCoverageDraws(), draws + 1);
+
+    GlyphAtlas uploaded;
+    long start = LogSize();
+    ASSERT_TRUE(uploaded.Build(second.Get(), secondCtx.Get(), 4, dnaGlyphs, kCell, kColumns));
+    EXPECT_EQ(LogSince(start), drawn.log);
+    EXPECT_EQ(GlyphCoverageDraws(), draws + 1) << "the set was drawn again";
+    for (UINT level : {0u, 3u}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const Image mine = ReadLevel(uploaded, level, second.Get(), secondCtx.Get());
+        ASSERT_FALSE(mine.pixels.empty());
+        EXPECT_TRUE(mine.pixels == ReadLevel(drawn.atlas, level).pixels);
+    }
+
+    const struct {
+        const char* what;
+        int32_t encoding;
+        const GlyphList* glyphs;
+        int32_t cellSize, columns;
+    } others[] = {
+        {"another set", 2, &hexGlyphs, kCell, kColumns},
+        {"the set drawn before it, no longer kept", 4, &dnaGlyphs, kCell, kColumns},
+        {"smaller cells", 4, &dnaGlyphs, kCell / 2, kColumns},
+        {"another number of columns", 4, &dnaGlyphs, kCell / 2, 2},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.what);
+        const int32_t before = GlyphCoverageDraws();
+        GlyphAtlas atlas;
+        ASSERT_TRUE(atlas.Build(second.Get(), secondCtx.Get(), other.encoding, *other.glyphs, other.cellSize,
+                                other.columns));
+        EXPECT_EQ(GlyphCoverageDraws(), before + 1);
+    }
+
+    // A fallback of the caller's own is drawn with each time.
+    ComPtr<IDWriteFactory2> dwrite;
+    ASSERT_HRESULT_SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory2),
+                                                 reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())));
+    ComPtr<IDWriteFontFallback> fallback;
+    ASSERT_HRESULT_SUCCEEDED(dwrite->GetSystemFontFallback(&fallback));
+    for (int round = 0; round < 2; ++round) {
+        const int32_t before = GlyphCoverageDraws();
+        GlyphAtlas atlas;
+        ASSERT_TRUE(atlas.Build(second.Get(), secondCtx.Get(), 2, hexGlyphs, kCell / 2, 2, fallback.Get()));
+        EXPECT_EQ(GlyphCoverageDraws(), before + 1) << "round " << round;
     }
 }
 

@@ -206,8 +206,9 @@ TEST(DeviceLoss, HeadlessLossesSpreadOutKeepRebuildingTheSamePicture)
 }
 
 // Every Map of the renderer that finds the device lost logs its line and leads to the rebuild: the
-// frame's instance buffer, uniforms and post parameters, and the read-back of the picture (noted
-// there, rebuilt by the next frame).
+// frame's instance buffer, uniforms and post parameters (mapped when a pass asks for new ones: here
+// after a new glow intensity), and the read-back of the picture (noted there, rebuilt by the next
+// frame).
 TEST(DeviceLoss, EveryMapThatFindsTheDeviceLostLeadsToTheRebuild)
 {
     const struct {
@@ -230,6 +231,11 @@ TEST(DeviceLoss, EveryMapThatFindsTheDeviceLostLeadsToTheRebuild)
         const int devicesBefore = seams.DevicesMade();
         LogTail log;
         seams.FailNextMap(map.resource, DXGI_ERROR_DEVICE_REMOVED);
+        if (map.resource == MappedResource::PostParameters) {
+            Settings dimmer = EverythingOn();
+            dimmer.bloomIntensity = EverythingOn().bloomIntensity * 0.5;
+            r.ApplySettings(dimmer);
+        }
         if (map.resource == MappedResource::ReadBack) {
             std::vector<uint8_t> pixels;
             EXPECT_FALSE(r.ReadPicture(pixels));

@@ -9,7 +9,7 @@
 // one, rebuilt from the pipeline's bright pass and composite and the former blur, as the reference
 // the current chain is measured against.
 //
-// Used by the renderer tests and by the bloom timing program (tests/wine/bloomtiming).
+// Used by the renderer tests.
 #pragma once
 
 #include <windows.h>

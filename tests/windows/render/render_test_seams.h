@@ -8,8 +8,8 @@
 // window, HDR monitors, a device refused on the window's adapter. It can also give the rebuild
 // budget a clock of the test's own and the renderers another shader text.
 //
-// One at a time; the destructor puts kRealRenderSeams back. Used by the renderer tests, the
-// dialog's preview tests and the bloom timing program.
+// One at a time; the destructor puts kRealRenderSeams back. Used by the renderer tests and the
+// dialog's preview tests.
 #pragma once
 
 #include <d3d11.h>
@@ -101,6 +101,8 @@ public:
     const std::vector<uint8_t>& PresentedPicture() const { return State().picture; }
     // For each device asked for, in order: on an adapter (true) or on the default adapter (false).
     const std::vector<bool>& DevicesOnAdapters() const { return State().devicesOnAdapters; }
+    // For each device asked for on an adapter: the DXGI factory that listed the adapter (its IUnknown).
+    const std::vector<const void*>& FactoriesOfAdapters() const { return State().factoriesOfAdapters; }
     // Devices made since the seams were set.
     int DevicesMade() const { return State().devicesMade; }
 
@@ -123,6 +125,7 @@ private:
         };
         std::map<HWND, Presented> windows;
         std::vector<bool> devicesOnAdapters;
+        std::vector<const void*> factoriesOfAdapters;
         int devicesMade = 0;
     };
     static Recorded& State()
@@ -219,6 +222,9 @@ private:
                                 ID3D11Device** device, D3D_FEATURE_LEVEL* level, ID3D11DeviceContext** context)
     {
         State().devicesOnAdapters.push_back(adapter != nullptr);
+        Microsoft::WRL::ComPtr<IUnknown> factory; // its identity
+        if (adapter && SUCCEEDED(adapter->GetParent(IID_PPV_ARGS(&factory))))
+            State().factoriesOfAdapters.push_back(factory.Get());
         if (adapter && FAILED(State().refuseOnAdapter))
             return State().refuseOnAdapter;
         const HRESULT hr = kRealRenderSeams.createDevice(adapter, driverType, software, flags, levels, levelCount,

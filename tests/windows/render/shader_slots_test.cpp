@@ -56,6 +56,8 @@ std::vector<EntryPoint> EntryPoints()
         {"bloom_threshold", {kPostParams, kPostSource, kSampler}},
         {"bloom_blur", {kPostParams, kPostSource, kSampler}},
         {"bloom_composite", {kPostParams, kOutputParams, kPostSource, kPostBlur, kSampler}},
+        {"bloom_composite_sdr", {kPostParams, kPostSource, kPostBlur, kSampler}},
+        {"scene_copy_sdr", {kPostSource, kSampler}},
     };
 }
 

@@ -20,6 +20,7 @@
 
 #include "com_environment.h"
 #include "log_file.h"
+#include "render/dxgi_outputs.h"
 #include "render/headless_scene.h"
 #include "render/render_output.h"
 #include "render/render_test_seams.h"
@@ -157,6 +158,20 @@ TEST(WindowAdapter, DeviceIsOnTheAdapterShowingTheWindowsMonitor)
     ASSERT_TRUE(headless.InitHeadless(32, 32, HdrSettings(0), 7));
     EXPECT_EQ(seams.DevicesOnAdapters(), std::vector<bool>({true, false}));
     headless.Shutdown();
+}
+
+// The adapter walk of every window uses the process's one DXGI factory, which the second window
+// finds made: making one costs about as much as the window's device.
+TEST(WindowAdapter, EveryWindowFindsItsAdapterWithTheProcesssOneFactory)
+{
+    TestRenderSeams seams;
+    WindowedRenderer first(0), second(0);
+    ASSERT_TRUE(first.ready && second.ready);
+    const Microsoft::WRL::ComPtr<IDXGIFactory2> process = ProcessDxgiFactory();
+    ASSERT_TRUE(process);
+    Microsoft::WRL::ComPtr<IUnknown> asListed;
+    ASSERT_HRESULT_SUCCEEDED(process.As(&asListed));
+    EXPECT_EQ(seams.FactoriesOfAdapters(), std::vector<const void*>({asListed.Get(), asListed.Get()}));
 }
 
 // An adapter that shows the monitor but cannot make the device (as another GPU can on Windows):
