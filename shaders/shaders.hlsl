@@ -6,8 +6,9 @@
 //   glyph group: glyph_vertex, glyph_fragment - one camera-facing quad per glyph instance, drawn
 //                as an instanced 4-vertex triangle strip into the FP16 scene target with
 //                premultiplied alpha.
-//   post group:  fullscreen_vertex, bloom_threshold, bloom_blur, bloom_composite - a quad over the
-//                whole viewport and the three stages of the bloom.
+//   post group:  fullscreen_vertex, bloom_threshold, bloom_blur, bloom_composite, text_block - a
+//                quad over the whole viewport, the three stages of the bloom, and the clock block
+//                (its viewport the block's rectangle of the scene target).
 // Neither group has a vertex buffer: quad corners come from SV_VertexID, glyphs from SV_InstanceID.
 
 // The slot numbers live with the host's (windows/render/shader_slots.h); REGISTER(b, N) is
@@ -241,4 +242,13 @@ float4 bloom_composite(FSQuad i) : SV_Target
     float3 s = postSrc.Sample(samp, i.uv).rgb;
     float3 bl = postBlur.Sample(samp, i.uv).rgb;
     return float4(EncodeForOutput(s + bl * post.x), 1.0);
+}
+
+// The clock block: its coverage (red of postSrc, one texel a pixel) in the block's colour,
+// premultiplied and blended over the glyphs of the scene target, so that the bloom and the output
+// encoding treat it as they treat the rain. post: the colour times the block's opacity, then the
+// opacity.
+float4 text_block(FSQuad i) : SV_Target
+{
+    return post * postSrc.Sample(samp, i.uv).r;
 }

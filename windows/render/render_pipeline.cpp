@@ -1,4 +1,4 @@
-// render_pipeline.cpp - the pipeline's objects: the six shaders of shader_entry_points.h made from
+// render_pipeline.cpp - the pipeline's objects: the shaders of shader_entry_points.h made from
 // the process's bytecode, the glyph instance buffer and its view, the constant buffers, the blend,
 // sampler and rasterizer states, and the FP16 scene and quarter-size bloom targets.
 //

@@ -1,8 +1,9 @@
 // render_pipeline.h - how a renderer draws a frame into a target: the glyph pass (every glyph
-// instance in one instanced draw into an FP16 scene target) and the post passes (the bloom at
-// quarter size and the composite that writes the final picture, or a plain copy without bloom).
+// instance in one instanced draw into an FP16 scene target), the clock block's quad over the
+// glyphs in the same target, and the post passes (the bloom at quarter size and the composite that
+// writes the final picture, or a plain copy without bloom).
 //
-// Owns everything those passes draw with, all bound to one device: the six shaders (made from
+// Owns everything those passes draw with, all bound to one device: the shaders (made from
 // bytecode compiled once per process, shader_bytecode.h), the glyph instance buffer and its view,
 // the constant buffers, the blend, sampler and rasterizer states, and the scene and bloom targets.
 // It draws into whatever final target it is given (a swap chain's back buffer, a headless picture,
@@ -55,6 +56,15 @@ struct PipelineDeviceObjects {
     ComPtr<ID3D11RasterizerState> raster_;
 };
 
+// The clock block as the scene shows it this frame: its rectangle in the scene's pixels (the size
+// of its coverage texture, one texel a pixel) and its colour, premultiplied by its opacity.
+struct TextBlockQuad {
+    int32_t x, y;
+    uint32_t width, height;
+    float colour[3]; // linear, like the glyphs' colours; times the opacity
+    float opacity;
+};
+
 class RenderPipeline : private PipelineDeviceObjects {
 public:
     // One full-viewport pass of the post chain: its target and size, shader, sources and the four
@@ -99,6 +109,11 @@ public:
     // Uploads `uniforms` and draws the filled instances into the scene target, sampling `atlas`
     // (null: the glyphs are solid quads, which the uniforms must say).
     void DrawGlyphPass(ID3D11DeviceContext* context, const Uniforms& uniforms, ID3D11ShaderResourceView* atlas,
+                       DeviceLossNote& loss);
+
+    // Blends `coverage` (a single-channel texture of quad.width x quad.height) in the quad's colour
+    // into the scene target at the quad's place, over the glyphs drawn before.
+    void DrawTextBlock(ID3D11DeviceContext* context, ID3D11ShaderResourceView* coverage, const TextBlockQuad& quad,
                        DeviceLossNote& loss);
 
     // The post chain from the scene target into `target` (the drawing's size): with `bloom` the

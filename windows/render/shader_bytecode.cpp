@@ -1,4 +1,4 @@
-// shader_bytecode.cpp - compiles the shader text's six entry points once and keeps the bytecode.
+// shader_bytecode.cpp - compiles the shader text's entry points once and keeps the bytecode.
 #include "shader_bytecode.h"
 
 #include <windows.h>

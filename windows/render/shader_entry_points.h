@@ -1,4 +1,4 @@
-// shader_entry_points.h - the six entry points of shaders/shaders.hlsl in one table: each one's
+// shader_entry_points.h - the seven entry points of shaders/shaders.hlsl in one table: each one's
 // name, profile and the shader object it becomes in a renderer's PipelineShaders. The bytecode
 // cache compiles them in this order (shader_bytecode.h); the pipeline creates the objects from it.
 #pragma once
@@ -12,6 +12,7 @@ struct PipelineShaders {
     Microsoft::WRL::ComPtr<ID3D11PixelShader> glyphFragment;
     Microsoft::WRL::ComPtr<ID3D11VertexShader> fullscreenVertex;
     Microsoft::WRL::ComPtr<ID3D11PixelShader> bloomThreshold, bloomBlur, bloomComposite;
+    Microsoft::WRL::ComPtr<ID3D11PixelShader> textBlock;
 };
 
 // Exactly one of vertexShader and pixelShader is set.
@@ -22,7 +23,7 @@ struct ShaderEntryPoint {
     Microsoft::WRL::ComPtr<ID3D11PixelShader> PipelineShaders::*pixelShader;
 };
 
-constexpr int kShaderEntryPointCount = 6;
+constexpr int kShaderEntryPointCount = 7;
 
 inline constexpr ShaderEntryPoint kShaderEntryPoints[kShaderEntryPointCount] = {
     {"glyph_vertex", "vs_5_0", &PipelineShaders::glyphVertex, nullptr},
@@ -31,4 +32,5 @@ inline constexpr ShaderEntryPoint kShaderEntryPoints[kShaderEntryPointCount] = {
     {"bloom_threshold", "ps_5_0", nullptr, &PipelineShaders::bloomThreshold},
     {"bloom_blur", "ps_5_0", nullptr, &PipelineShaders::bloomBlur},
     {"bloom_composite", "ps_5_0", nullptr, &PipelineShaders::bloomComposite},
+    {"text_block", "ps_5_0", nullptr, &PipelineShaders::textBlock},
 };

@@ -56,6 +56,7 @@ std::vector<EntryPoint> EntryPoints()
         {"bloom_threshold", {kPostParams, kPostSource, kSampler}},
         {"bloom_blur", {kPostParams, kPostSource, kSampler}},
         {"bloom_composite", {kPostParams, kOutputParams, kPostSource, kPostBlur, kSampler}},
+        {"text_block", {kPostParams, kPostSource, kSampler}},
     };
 }
 
