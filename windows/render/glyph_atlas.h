@@ -13,6 +13,10 @@
 #include "core/settings.h"
 #include "glyph_list.h"
 
+// The cells of a renderer's atlas: 72 pixels square, 16 to a row.
+constexpr int32_t kAtlasCellSize = 72;
+constexpr int32_t kAtlasColumns = 16;
+
 struct GlyphAtlas {
     Microsoft::WRL::ComPtr<ID3D11Texture2D> texture;
     Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> view;
@@ -20,12 +24,15 @@ struct GlyphAtlas {
     int32_t rows = 1;
     int32_t glyphCount = 1; // the cells the rain may use
     int32_t encoding = -1;  // the encoding it was built for; -1 = never built
-    GlyphList glyphs;       // the glyphs it was built for, by cell
+    GlyphList glyphs;       // the glyphs it holds, by cell
+    GlyphList asked;        // the glyphs it was asked for (those no font can draw are left out)
 
-    // Builds the atlas of `glyphs` (the glyphs of `encoding`) with `cellSize`-pixel cells in `columns` columns. A custom set's
-    // characters that the glyph font lacks are drawn with `fallback` (null: the system's font
-    // fallback). On success replaces the whole atlas and returns true; on failure logs the cause
-    // and leaves it unchanged.
+    // Builds the atlas of `glyphs` (the glyphs of `encoding`) with `cellSize`-pixel cells in
+    // `columns` columns. A custom set's characters that the glyph font lacks are drawn with
+    // `fallback` (null: the system's font fallback); those that neither can draw are left out with
+    // one log line (glyph_fonts.h), and when none is left the atlas holds the Matrix set. On
+    // success replaces the whole atlas and returns true; on failure logs the cause and leaves it
+    // unchanged.
     bool Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t encoding, const GlyphList& glyphs,
                int32_t cellSize, int32_t columns, IDWriteFontFallback* fallback = nullptr);
     // Builds the atlas a renderer draws the glyph set of `settings` with (72-pixel cells, 16 to a

@@ -101,7 +101,7 @@ void Renderer::ApplySettings(const Settings& settings)
     }
     // A device lost meanwhile is rebuilt by the next frame.
     const bool sameGlyphs =
-        settings.encoding == atlas_.encoding && SameGlyphs(GlyphListOf(settings, nullptr), atlas_.glyphs);
+        settings.encoding == atlas_.encoding && SameGlyphs(GlyphListOf(settings, nullptr), atlas_.asked);
     if (!sameGlyphs && !BuildAtlas(settings))
         output_.NoteLossAfterFailure("atlas build");
     settings_ = settings;

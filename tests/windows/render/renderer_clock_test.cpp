@@ -113,8 +113,6 @@ Difference Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
 
 class ClockTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    static void TearDownTestSuite() { CoUninitialize(); }
     void SetUp() override
     {
         g_now = At(7, 52, 30);
