@@ -1,9 +1,10 @@
-// renderer_clock_test.cpp - the clock and message block of a headless Renderer, its time from the
+// renderer_clock_test.cpp - the clock and message block of a Renderer, its time from the
 // clock seams of render_seams.h stopped at a time of the test's own: nothing drawn (byte for byte)
 // and nothing laid out while the settings show nothing, the message drawn as cleaned; the block in
 // the rain's head colour, inside the area the shell gives, scaled with the picture; laid out again
 // only at a new minute or a change of the settings, and standing elsewhere then; a time that cannot
-// be formatted left out with one log line. And the black picture of a saver gone dark.
+// be formatted left out with one log line; in a window, the fade at the minute. And the black
+// picture of a saver gone dark, headless and presented.
 //
 // The rain stands still (frames of 0 s), so two pictures differ only where the block is.
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "render/render_test_seams.h"
 #include "render/renderer.h"
 #include "render/renderer_probe.h"
+#include "test_window.h"
 
 namespace {
 
@@ -315,4 +317,43 @@ TEST_F(ClockTest, ShowBlackClearsThePictureWithoutMovingTheRain)
     const std::vector<GFGlyphInstance> after = RainRecords(r_);
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(memcmp(after.data(), before.data(), after.size() * sizeof(GFGlyphInstance)), 0);
+}
+
+// Into a window the block fades: gone at the minute, coming back just after it, whole in the
+// middle of the minute. Dark, the window is shown black by one Present.
+TEST_F(ClockTest, InAWindowFadesAtTheMinuteAndShowsBlackWhenDark)
+{
+    HWND window = MakeTestWindow(200, 120);
+    ASSERT_NE(window, nullptr);
+    seams_.KeepPresentedPictures();
+    Renderer w;
+    ASSERT_TRUE(w.InitForWindow(window, ClockSettings(GF_CLOCK_OFF), 7));
+    StepRain(w, 240, 1.0f / 60.0f);
+    const auto presented = [&](const Settings& s, const SYSTEMTIME& at) {
+        g_now = at;
+        w.ApplySettings(s);
+        EXPECT_TRUE(w.Frame(0.0f));
+        return seams_.PresentedPicture();
+    };
+    const std::vector<uint8_t> rain = presented(ClockSettings(GF_CLOCK_OFF), At(7, 52, 30));
+    ASSERT_EQ(rain.size(), 200u * 120u * 4u);
+    const Difference whole = Compare(rain, presented(ClockSettings(GF_CLOCK_TIME), At(7, 52, 30)), w.Width());
+    ASSERT_GT(whole.count, 50);
+    EXPECT_EQ(Compare(rain, presented(ClockSettings(GF_CLOCK_TIME), At(7, 53, 0)), w.Width()).count, 0);
+    SYSTEMTIME fadingIn = At(7, 53, 0);
+    fadingIn.wMilliseconds = 300;
+    const Difference faint = Compare(rain, presented(ClockSettings(GF_CLOCK_TIME), fadingIn), w.Width());
+    ASSERT_GT(faint.count, 0);
+    EXPECT_LT(faint.brightest[0] + faint.brightest[1] + faint.brightest[2],
+              whole.brightest[0] + whole.brightest[1] + whole.brightest[2]);
+
+    const int presents = seams_.Presents();
+    ASSERT_TRUE(w.ShowBlack());
+    EXPECT_EQ(seams_.Presents(), presents + 1);
+    const std::vector<uint8_t>& black = seams_.PresentedPicture();
+    ASSERT_EQ(black.size(), rain.size());
+    for (size_t i = 0; i < black.size(); i += 4)
+        ASSERT_TRUE(black[i] == 0 && black[i + 1] == 0 && black[i + 2] == 0) << "pixel " << i / 4;
+    w.Shutdown();
+    DestroyWindow(window);
 }
