@@ -100,6 +100,7 @@ public:
     // Where the clock block may stand, in the picture's pixels: `area` clipped to the picture, or
     // all of it when `area` is empty (the default). Followed from the next frame.
     void SetClockArea(const BlockArea& area);
+    const BlockArea& ClockArea() const { return clockArea_; } // as given
     // Shows black instead of the rain (the saver gone dark): clears the picture the frame ends in
     // and presents it, without advancing the rain. A lost device is rebuilt and black shown again;
     // false when the renderer is not ready or the device cannot be rebuilt.
