@@ -1,10 +1,10 @@
-// renderer_clock_test.cpp - the clock and message block of a Renderer, its time from the
-// clock seams of render_seams.h stopped at a time of the test's own: nothing drawn (byte for byte)
-// and nothing laid out while the settings show nothing, the message drawn as cleaned; the block in
-// the rain's head colour, inside the area the shell gives, scaled with the picture; laid out again
-// only at a new minute or a change of the settings, and standing elsewhere then; a time that cannot
-// be formatted left out with one log line; in a window, the fade at the minute. And the black
-// picture of a saver gone dark, headless and presented.
+// renderer_clock_test.cpp - the clock and message block of a Renderer, its time from the clock
+// seams of render_seams.h stopped at a time of the test's own: nothing drawn (byte for byte) and
+// nothing laid out while the settings show nothing, the message drawn as cleaned; the block in the
+// rain's head colour, inside the area the shell gives, scaled with the picture; laid out again only
+// at a new minute or a change of the settings, and standing elsewhere then; a time that cannot be
+// formatted left out with one log line; back after a lost device; in a window, the fade at the
+// minute. And the black picture of a saver gone dark, headless and presented.
 //
 // The rain stands still (frames of 0 s), so two pictures differ only where the block is.
 #include <gtest/gtest.h>
@@ -300,6 +300,20 @@ TEST_F(ClockTest, TimeThatCannotBeFormattedIsLeftOutWithOneLogLine)
     ASSERT_EQ(lines.size(), 1u) << log.Text();
     EXPECT_EQ(lines[0][0], std::to_string(ERROR_INVALID_PARAMETER));
     EXPECT_FALSE(LogLineFields(log.Text(), LOG_CLOCK_UNAVAILABLE).size()) << log.Text();
+}
+
+// A lost device is rebuilt with the block in it, from the picture kept: not laid out again.
+TEST_F(ClockTest, LostDeviceGetsTheBlockBackWithoutALayout)
+{
+    Start(ClockSettings(GF_CLOCK_TIME_AND_DATE, L"Gone fishing"), 320, 180);
+    const std::vector<uint8_t> before = Picture();
+    ASSERT_EQ(Layouts(), 1u);
+    const int devices = seams_.DevicesMade();
+    seams_.FailNextMap(MappedResource::Uniforms, DXGI_ERROR_DEVICE_REMOVED);
+    EXPECT_TRUE(r_.Frame(0.0f));
+    ASSERT_EQ(seams_.DevicesMade(), devices + 1) << "rebuilt";
+    EXPECT_TRUE(Picture() == before);
+    EXPECT_EQ(Layouts(), 1u);
 }
 
 // The saver gone dark: the picture is black, and the rain has not moved on.
