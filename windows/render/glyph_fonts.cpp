@@ -186,6 +186,7 @@ GlyphList DrawableGlyphs(const GlyphList& asked, float cell, IDWriteFontFallback
         LogLine(line);
     if (glyphs.count > 0)
         return glyphs;
+    Log(LOG_CUSTOM_GLYPHS_NONE_USABLE);
     Settings nothingUsable;
     nothingUsable.encoding = GF_ENCODING_CUSTOM;
     return GlyphListOf(nothingUsable, nullptr);

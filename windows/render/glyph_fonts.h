@@ -49,7 +49,7 @@ std::string FontlessGlyphsLine(const GlyphList& fontless);
 
 // A custom set without the characters no font can draw (drawn at kGlyphFontShare of `cell`, with
 // `fallback` as UseFontFallback takes it), those said in one log line; a custom text with nothing
-// usable (GlyphListOf: the Matrix set) when none is left. Any other list, and every list when
+// usable (GlyphListOf: the Matrix set, with its log line) when none is left. Any other list, and every list when
 // DirectWrite cannot be used, comes back as it is.
 GlyphList DrawableGlyphs(const GlyphList& glyphs, float cell, IDWriteFontFallback* fallback);
 
@@ -57,8 +57,8 @@ GlyphList DrawableGlyphs(const GlyphList& glyphs, float cell, IDWriteFontFallbac
 // GF_CUSTOM_GLYPHS_UNITS units): `raining` characters will rain (after the cleaning of
 // gf_custom_glyphs and without those no font can draw; 0 means the Matrix set rains instead), and
 // `noFont` of the cleaned ones no font can draw. With the system's fonts and font fallback, as the
-// saver builds its atlas; writes nothing to the log unless DirectWrite fails. When DirectWrite cannot be used every cleaned
-// character counts as raining.
+// saver builds its atlas; writes nothing to the log unless DirectWrite fails. When DirectWrite
+// cannot be used every cleaned character counts as raining.
 struct CustomGlyphCount {
     int32_t raining = 0;
     int32_t noFont = 0;

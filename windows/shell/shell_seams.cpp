@@ -116,7 +116,7 @@ void UnregisterRealSession(HWND window)
 } // namespace
 
 const ShellSeams kRealShellSeams = {CollectRealMonitors,   InitRealRenderer,       DrawRealFrame,
-                                    ShowRealBlack,         WaitForMessages,       ReadPerformanceClock,   WaitForDeadline,
-                                    ReadSystemPowerStatus, ReadMonitorRefreshRate, RegisterRealSession,
-                                    UnregisterRealSession, DefWindowProcW};
+                                    ShowRealBlack,         WaitForMessages,        ReadPerformanceClock,
+                                    WaitForDeadline,       ReadSystemPowerStatus,  ReadMonitorRefreshRate,
+                                    RegisterRealSession,   UnregisterRealSession,  DefWindowProcW};
 ShellSeams g_shellSeams = kRealShellSeams;

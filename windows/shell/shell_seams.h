@@ -1,8 +1,8 @@
 // shell_seams.h - the calls a test of the shell stands in for: a fixed monitor list (more monitors
 // than the display has), a renderer that fails on one monitor, the frame loop's frames, black
-// pictures, clock and waits, the power status, the monitors' refresh rates, the session notifications' registration and
-// the window procedure's default handling. The program never changes them; the
-// defaults are the real calls.
+// pictures, clock and waits, the power status, the monitors' refresh rates, the session
+// notifications' registration and the window procedure's default handling. The program never
+// changes them; the defaults are the real calls.
 #pragma once
 
 #include <windows.h>

@@ -610,8 +610,8 @@ TEST_F(AtlasTest, CharactersNoFontCanDrawAreLeftOutWithOneLogLine)
     EXPECT_FALSE(none.atlas.glyphs.custom);
     EXPECT_EQ(none.atlas.glyphCount, 66);
     EXPECT_TRUE(SameGlyphs(none.atlas.glyphs, Built(0).atlas.glyphs));
-    EXPECT_EQ(none.log, FormatLogText(LOG_CUSTOM_GLYPHS_NO_FONT, 2, "U+0378 U+0379") + "\r\n" + FontLine() +
-                            BuiltLine(66, 5));
+    EXPECT_EQ(none.log, FormatLogText(LOG_CUSTOM_GLYPHS_NO_FONT, 2, "U+0378 U+0379") + "\r\n" +
+                            LOG_CUSTOM_GLYPHS_NONE_USABLE "\r\n" + FontLine() + BuiltLine(66, 5));
 }
 
 // The per-mille sign of DejaVu Sans is about 97 pixels wide at the atlas's size: shrunk to the
@@ -694,7 +694,9 @@ TEST(CustomRain, NothingUsableGivesExactlyTheDefaultPicture)
     // Characters that no font can draw leave nothing usable either.
     std::string log;
     EXPECT_TRUE(RenderedPicture(CustomSettings(L"\u0378 \u2FE0"), &log) == defaults);
-    EXPECT_NE(log.find(FormatLogText(LOG_CUSTOM_GLYPHS_NO_FONT, 2, "U+0378 U+2FE0") + "\r\n"), std::string::npos)
+    EXPECT_NE(log.find(FormatLogText(LOG_CUSTOM_GLYPHS_NO_FONT, 2, "U+0378 U+2FE0") + "\r\n" +
+                       LOG_CUSTOM_GLYPHS_NONE_USABLE "\r\n"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find(BuiltLine(66, 5)), std::string::npos) << log;
 }
