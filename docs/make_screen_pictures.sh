@@ -1,7 +1,8 @@
 #!/bin/bash
 # make_screen_pictures.sh - renders the README's pictures of screens of other shapes, of the two
-# ends of the glyph size and of a custom glyph set: docs/aspect-21x9.png, aspect-32x9.png,
-# aspect-9x16.png, glyph-size-small.png, glyph-size-large.png and custom-glyphs.png.
+# ends of the glyph size, of a custom glyph set and of the clock with a message: docs/aspect-21x9.png,
+# aspect-32x9.png, aspect-9x16.png, glyph-size-small.png, glyph-size-large.png, custom-glyphs.png
+# and clock.png (the time the picture was made).
 #
 #   docs/make_screen_pictures.sh [BUILD] [NAME...]
 #       BUILD: the build folder, default ./build
@@ -34,7 +35,7 @@ trap '"$WINE_DIR/winebench.sh" stop "$BENCH" || true; rm -rf "$WORK"' EXIT
 in_bench() { (. "$BENCH/env" && "$@"); }
 
 # The values a picture may set; every other shot finds them unset.
-PICTURE_VALUES=(glyphSize encoding customGlyphs)
+PICTURE_VALUES=(glyphSize encoding customGlyphs clock message)
 
 wanted() {
     [ ${#ONLY[@]} -eq 0 ] && return 0
@@ -72,3 +73,4 @@ shot aspect-9x16 304 540
 shot glyph-size-small 960 540 glyphSize:REG_BINARY:0000000000000000   # 0.0
 shot glyph-size-large 960 540 glyphSize:REG_BINARY:000000000000f03f   # 1.0
 shot custom-glyphs 960 540 encoding:REG_DWORD:6 "customGlyphs:REG_SZ:$GREEK"
+shot clock 960 540 clock:REG_DWORD:2 "message:REG_SZ:Gone fishing, back at nine"

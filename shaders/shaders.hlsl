@@ -6,8 +6,9 @@
 //   glyph group: glyph_vertex, glyph_fragment - one camera-facing quad per glyph instance, drawn
 //                as an instanced 4-vertex triangle strip into the FP16 scene target with
 //                premultiplied alpha.
-//   post group:  fullscreen_vertex, bloom_threshold, bloom_blur, bloom_composite - a quad over the
-//                whole viewport and the three stages of the bloom; bloom_composite_sdr and
+//   post group:  fullscreen_vertex, bloom_threshold, bloom_blur, bloom_composite, text_block - a
+//                quad over the whole viewport, the three stages of the bloom, and the clock block
+//                (its viewport the block's rectangle of the scene target); bloom_composite_sdr and
 //                scene_copy_sdr are the final pass for an 8-bit chain, with and without a glow.
 // Neither group has a vertex buffer: quad corners come from SV_VertexID, glyphs from SV_InstanceID.
 
@@ -258,4 +259,13 @@ float4 bloom_composite_sdr(FSQuad i) : SV_Target
 float4 scene_copy_sdr(FSQuad i) : SV_Target
 {
     return float4(postSrc.Sample(samp, i.uv).rgb, 1.0);
+}
+
+// The clock block: its coverage (red of postSrc, one texel a pixel) in the block's colour,
+// premultiplied and blended over the glyphs of the scene target, so that the bloom and the output
+// encoding treat it as they treat the rain. post: the colour times the block's opacity, then the
+// opacity.
+float4 text_block(FSQuad i) : SV_Target
+{
+    return post * postSrc.Sample(samp, i.uv).r;
 }

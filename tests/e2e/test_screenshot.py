@@ -167,6 +167,41 @@ class ScreenshotTest(gfbench.BenchTestCase):
         self.assertLessEqual(min(xs), 16)
         self.assertTrue(60 <= max(xs) <= 86, f"text ends at x = {max(xs)}")
 
+    def test_clock_and_message_stand_in_the_head_colour_away_from_the_edges(self):
+        plain = self.default_shot()
+        shown = self.shot(["clock.png", "30", "320", "180"],
+                          (("clock", "REG_DWORD", 2), ("message", "REG_SZ", "Gone fishing")))
+        self.assertEqual(shown.returncode, 0, shown.log)
+        # Nothing logged beyond what every picture logs.
+        self.assertEqual(shown.log, plain.log)
+        width, height = plain.image.width, plain.image.height
+        changed = [(x, y) for y in range(height) for x in range(width)
+                   if plain.image.pixel(x, y) != shown.image.pixel(x, y)]
+        self.assertGreater(len(changed), 200, "no block drawn")
+        xs = [x for x, _ in changed]
+        ys = [y for _, y in changed]
+        self.assertTrue(min(xs) > 0 and max(xs) < width - 1 and min(ys) > 0 and max(ys) < height - 1,
+                        (min(xs), min(ys), max(xs), max(ys)))
+        # Three lines, the time about an eighth of the height and the two under it smaller.
+        self.assertTrue(height / 8 < max(ys) - min(ys) < height / 2, (min(ys), max(ys)))
+        # The default head colour is pale: its brightest pixels near white, a touch of green.
+        brightest = max((shown.image.pixel(x, y) for x, y in changed), key=luminance)
+        self.assertGreater(brightest[1], 200, brightest)
+        self.assertGreaterEqual(brightest[1], brightest[0], brightest)
+        self.assertGreater(brightest[0], 0.6 * brightest[1], brightest)
+
+    def test_dark_after_its_minutes_of_rain_the_picture_is_black(self):
+        # 3,700 frames of 1/60 s are more than a minute of rain: black, and said once.
+        dark = self.shot(["dark.png", "3700", "160", "90"], (("blankAfterMinutes", "REG_DWORD", 1),))
+        self.assertEqual(dark.returncode, 0, dark.log)
+        self.assertEqual(gfbench.log_line_fields("LOG_SCREENSHOT_DARK", "\n".join(dark.log)), [("1",)])
+        self.assertEqual(dark.log[-1:], [gfbench.log_line("LOG_SCREENSHOT_SAVED")])
+        self.assertEqual({p[:3] for p in dark.image.pixels()}, {(0, 0, 0)})
+        # Before its minute the picture is the rain's, byte for byte.
+        early = self.shot(["default.png", "30", "320", "180"], (("blankAfterMinutes", "REG_DWORD", 1),))
+        self.assertEqual(early.png_bytes, self.default_shot().png_bytes)
+        self.assertEqual(early.log, self.default_shot().log)
+
     def test_every_glyph_set_builds_its_atlas_and_rains_its_glyphs(self):
         pictures = {}
         for encoding, (glyphs, rows) in ATLAS_SIZES.items():

@@ -32,6 +32,8 @@
 
 // shell: running a mode
 #define LOG_SHELL_INIT_FAILED "shell: window/renderer init failed (mode=%d)"
+// The saver's windows turn black and drawing stops (Settings::blankAfterMinutes).
+#define LOG_SHELL_DARK "shell: dark after %d minutes, drawing stops"
 
 // monitors: which windows the saver makes, and over which monitors
 #define LOG_MONITORS_SPAN_TOO_LARGE                                                                  \
@@ -153,6 +155,23 @@
 #define LOG_RENDERER_MAP_POST_PARAMETERS "Map of the post parameters"
 #define LOG_RENDERER_MAP_READ_BACK "Map of the read-back"
 
+// clock: the clock and message block over the rain
+#define LOG_CLOCK_NO_TIME "clock: the time cannot be formatted (error %lu), shown without it"
+#define LOG_CLOCK_NO_DATE "clock: the date cannot be formatted (error %lu), shown without it"
+#define LOG_CLOCK_UNAVAILABLE "clock: the block cannot be drawn, the rain goes on without it"
+// LogHr's labels for the block's steps (LOG_CLOCK_WIC_LOCK_FAILED is also a line of its own).
+#define LOG_CLOCK_DWRITE_FAILED "clock: DWrite failed"
+#define LOG_CLOCK_D2D_FACTORY_FAILED "clock: D2D factory failed"
+#define LOG_CLOCK_WIC_FACTORY_FAILED "clock: WIC factory failed"
+#define LOG_CLOCK_TEXT_FORMAT_FAILED "clock: text format failed"
+#define LOG_CLOCK_TEXT_LAYOUT_FAILED "clock: text layout failed"
+#define LOG_CLOCK_WIC_BITMAP_FAILED "clock: WIC bitmap failed"
+#define LOG_CLOCK_D2D_TARGET_FAILED "clock: D2D RT failed"
+#define LOG_CLOCK_END_DRAW "clock: EndDraw"
+#define LOG_CLOCK_WIC_LOCK_FAILED "clock: WIC lock failed"
+#define LOG_CLOCK_CREATE_TEXTURE "clock: CreateTexture2D"
+#define LOG_CLOCK_CREATE_VIEW "clock: SRV"
+
 // frames: a window's frames when its renderer shuts down
 #define LOG_FRAMES "frames: %llu in %.1f s"
 
@@ -189,6 +208,10 @@
 #define LOG_CUSTOM_GLYPHS_REPEAT "repeat"
 #define LOG_CUSTOM_GLYPHS_REPEATS "repeats"
 #define LOG_CUSTOM_GLYPHS_BEYOND_LIMIT "beyond the first 256"
+// Glyphs that neither the glyph font nor the font fallback can draw, left out of the atlas: how
+// many, then each as "U+XXXX", separated by blanks.
+#define LOG_CUSTOM_GLYPHS_NO_FONT "custom glyphs: %d have no font: %s"
+#define LOG_CUSTOM_GLYPHS_CODE_POINT "U+%04X"
 
 // shader: compiling the shader text
 // The entry point, the code, the compiler's message or LOG_SHADER_NO_MESSAGE.
@@ -199,6 +222,8 @@
 #define LOG_SCREENSHOT_NOT_HEADLESS "screenshot: not headless"
 #define LOG_SCREENSHOT_SAVED "screenshot: OK"
 #define LOG_SCREENSHOT_FAILED "screenshot: FAILED"
+// The rain's own time reached Settings::blankAfterMinutes: the picture is black.
+#define LOG_SCREENSHOT_DARK "screenshot: dark after %d minutes of rain"
 // LogHr's labels for the steps of writing the PNG.
 #define LOG_SCREENSHOT_WIC_FACTORY "WIC factory"
 #define LOG_SCREENSHOT_CREATE_STREAM "CreateStream"

@@ -5,9 +5,9 @@
 // Each glyph is drawn mirrored left to right about the centre line of its cell. A fixed set's glyph
 // is laid out centred in its cell, as it always was. A custom set's glyph is measured by its ink,
 // centred and, when too big, scaled down to fit (glyph_fit.h); characters the glyph font lacks come
-// from the font fallback. The build either replaces the whole atlas or leaves it untouched; every
-// temporary object is released on return. Each failed step writes its one log line; the caller
-// reports what it does without the atlas.
+// from the font fallback, and those no font can draw are left out (glyph_fonts.h). The build either
+// replaces the whole atlas or leaves it untouched; every temporary object is released on return.
+// Each failed step writes its one log line; the caller reports what it does without the atlas.
 //
 // The coverage is the same for every device: the last one drawn is kept for the process, so each
 // further renderer of that glyph set (one per monitor) only uploads it. Renderers are made on one
@@ -23,18 +23,12 @@
 #include "common/system_libraries.h"
 #include "core/gfcore.h"
 #include "glyph_fit.h"
+#include "glyph_fonts.h"
 #include "log/log.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-// The cells of a renderer's atlas: 72 pixels square, 16 to a row.
-constexpr int32_t kRendererCellSize = 72;
-constexpr int32_t kRendererColumns = 16;
-
-// Tried in this order; the first family whose text format can be created wins.
-const wchar_t* const kFontFamilies[] = { L"MS Gothic", L"Yu Gothic", L"Meiryo", L"Segoe UI" };
 
 // The glyphs by cell index and the grid of square cells they fill, row by row from the top-left.
 struct GlyphGrid {
@@ -103,59 +97,6 @@ bool CreateCanvas(UINT width, UINT height, Canvas& canvas)
     canvas.bitmap = bitmap;
     canvas.target = rt;
     return true;
-}
-
-// DirectWrite's factory and the glyphs' text format.
-struct GlyphFonts {
-    ComPtr<IDWriteFactory> dwrite;
-    ComPtr<IDWriteTextFormat> format;
-};
-
-// The glyphs' text format: the first family of kFontFamilies that DirectWrite accepts, each glyph
-// centred in the box it is drawn into. Creating a format succeeds for any family name on most
-// systems, so in practice the first entry is taken; a system without it then draws nothing or
-// empty boxes.
-bool CreateGlyphFormat(float fontSize, GlyphFonts& fonts, const wchar_t*& chosenFamily)
-{
-    ComPtr<IDWriteFactory> dwrite;
-    CHECK_HR_AS(LOG_ATLAS_DWRITE_FAILED,
-                system32::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                              reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())));
-    ComPtr<IDWriteTextFormat> format;
-    for (const wchar_t* family : kFontFamilies) {
-        if (SUCCEEDED(dwrite->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL,
-                                               DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                                               fontSize, L"", &format))) {
-            Log(LOG_ATLAS_FONT, family);
-            chosenFamily = family;
-            break;
-        }
-    }
-    if (!format) {
-        Log(LOG_ATLAS_NO_FONT);
-        return false;
-    }
-    // These setters fail only for values outside their enums.
-    format->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
-    format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
-    fonts.dwrite = dwrite;
-    fonts.format = format;
-    return true;
-}
-
-// A custom set may hold any character: those the glyph font lacks are drawn with `fallback`, or
-// with the system's font fallback when it is null. Windows 8.1 and later fall back by default;
-// saying so here keeps it so whatever the default. Without DirectWrite 2 the font alone draws
-// (missing characters as boxes), which is logged.
-void UseFontFallback(const GlyphFonts& fonts, IDWriteFontFallback* fallback)
-{
-    ComPtr<IDWriteFontFallback> chosen = fallback;
-    ComPtr<IDWriteFactory2> dwrite2;
-    if (!chosen && SUCCEEDED(fonts.dwrite.As(&dwrite2)))
-        SUCCEEDED_OR_LOG(dwrite2->GetSystemFontFallback(&chosen));
-    ComPtr<IDWriteTextFormat1> format1;
-    if (!chosen || FAILED(fonts.format.As(&format1)) || !SUCCEEDED_OR_LOG(format1->SetFontFallback(chosen.Get())))
-        Log(LOG_ATLAS_NO_FALLBACK);
 }
 
 // One custom glyph ready to draw: its layout, placed by its ink in cell-local pixels.
@@ -267,11 +208,14 @@ bool DrawCoverage(const GlyphGrid& grid, IDWriteFontFallback* fallback, std::vec
     if (!CreateCanvas(grid.width, grid.height, canvas))
         return false;
     GlyphFonts fonts;
-    if (!CreateGlyphFormat(static_cast<float>(grid.cellSize) * 0.82f, fonts, family))
+    if (!CreateGlyphFormat(static_cast<float>(grid.cellSize) * kGlyphFontShare, fonts))
         return false;
+    Log(LOG_ATLAS_FONT, fonts.family);
+    family = fonts.family;
     std::vector<PlacedGlyph> placed;
     if (grid.glyphs.custom) {
-        UseFontFallback(fonts, fallback);
+        if (!UseFontFallback(fonts, fallback))
+            Log(LOG_ATLAS_NO_FALLBACK);
         if (!PlaceCustomGlyphs(fonts, grid, placed))
             return false;
     }
@@ -310,7 +254,7 @@ struct DrawnCoverage {
     GlyphList glyphs;
     int32_t cellSize = 0;
     int32_t columns = 0;
-    const wchar_t* family = nullptr; // an entry of kFontFamilies
+    const wchar_t* family = nullptr; // an entry of the glyph fonts' list
     std::vector<uint8_t> coverage;
 };
 DrawnCoverage g_drawn;
@@ -363,7 +307,10 @@ void ForgetGlyphCoverageForTests()
 bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t newEncoding,
                        const GlyphList& newGlyphs, int32_t cellSize, int32_t columns, IDWriteFontFallback* fallback)
 {
-    const GlyphGrid grid = LayOutGrid(newGlyphs, cellSize, columns);
+    // The glyphs as given, then only those some font can draw, in the grid they need.
+    const GlyphGrid given = LayOutGrid(newGlyphs, cellSize, columns);
+    const GlyphGrid grid =
+        LayOutGrid(DrawableGlyphs(given.glyphs, static_cast<float>(given.cellSize), fallback), cellSize, columns);
     std::vector<uint8_t> drawn;
     const std::vector<uint8_t>* coverage = CoverageOf(grid, fallback, drawn);
     if (!coverage)
@@ -380,6 +327,7 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
     glyphCount = grid.glyphs.count;
     encoding = newEncoding;
     glyphs = grid.glyphs;
+    asked = newGlyphs;
     Log(LOG_ATLAS_BUILT, grid.width, grid.height, glyphCount, cols, rows);
     return true;
 }
@@ -391,7 +339,7 @@ bool GlyphAtlas::BuildFor(ID3D11Device* device, ID3D11DeviceContext* ctx, const 
     const std::string customLine = CustomGlyphsLine(settings.encoding, list, dropped);
     if (!customLine.empty())
         LogLine(customLine);
-    return Build(device, ctx, settings.encoding, list, kRendererCellSize, kRendererColumns);
+    return Build(device, ctx, settings.encoding, list, kAtlasCellSize, kAtlasColumns);
 }
 
 void GlyphAtlas::ReleaseTexture()

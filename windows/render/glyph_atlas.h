@@ -14,6 +14,10 @@
 #include "core/settings.h"
 #include "glyph_list.h"
 
+// The cells of a renderer's atlas: 72 pixels square, 16 to a row.
+constexpr int32_t kAtlasCellSize = 72;
+constexpr int32_t kAtlasColumns = 16;
+
 struct GlyphAtlas {
     Microsoft::WRL::ComPtr<ID3D11Texture2D> texture;
     Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> view;
@@ -21,12 +25,15 @@ struct GlyphAtlas {
     int32_t rows = 1;
     int32_t glyphCount = 1; // the cells the rain may use
     int32_t encoding = -1;  // the encoding it was built for; -1 = never built
-    GlyphList glyphs;       // the glyphs it was built for, by cell
+    GlyphList glyphs;       // the glyphs it holds, by cell
+    GlyphList asked;        // the glyphs it was asked for (those no font can draw are left out)
 
-    // Builds the atlas of `glyphs` (the glyphs of `encoding`) with `cellSize`-pixel cells in `columns` columns. A custom set's
-    // characters that the glyph font lacks are drawn with `fallback` (null: the system's font
-    // fallback). With the system's fallback, the coverage of the glyphs and grid drawn last in the
-    // process is uploaded as it is, not drawn again (the font line is logged either way). On
+    // Builds the atlas of `glyphs` (the glyphs of `encoding`) with `cellSize`-pixel cells in
+    // `columns` columns. A custom set's characters that the glyph font lacks are drawn with
+    // `fallback` (null: the system's font fallback); those that neither can draw are left out with
+    // one log line (glyph_fonts.h), and when none is left the atlas holds the Matrix set. With the
+    // system's fallback, the coverage of the glyphs and grid drawn last in the process is uploaded
+    // as it is, not drawn again (the font line is logged either way). On
     // success replaces the whole atlas and returns true; on failure logs the cause and leaves it
     // unchanged.
     bool Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t encoding, const GlyphList& glyphs,

@@ -91,7 +91,7 @@ bool RenderPipeline::CreateConstantBuffers()
     if (!CreateConstantBuffer(sizeof(Uniforms), D3D11_USAGE_DYNAMIC, uniformCB_) ||
         !CreateConstantBuffer(sizeof(OutputParams), D3D11_USAGE_DEFAULT, outputCB_))
         return false;
-    for (int n = 0; n < kPostParamBuffers; ++n) {
+    for (int n = 0; n <= kTextBlockParamBuffer; ++n) {
         if (!CreateConstantBuffer(sizeof(PostParams), D3D11_USAGE_DYNAMIC, postCB_[n]))
             return false;
         postHeldKnown_[n] = false;

@@ -1,6 +1,7 @@
 // render_pipeline.h - how a renderer draws a frame into a target: the glyph pass (every glyph
-// instance in one instanced draw into an FP16 scene target) and the post passes (the bloom at
-// quarter size and the composite that writes the final picture, or a plain copy without bloom).
+// instance in one instanced draw into an FP16 scene target), the clock block's quad over the
+// glyphs in the same target, and the post passes (the bloom at quarter size and the composite that
+// writes the final picture, or a plain copy without bloom).
 //
 // Owns everything those passes draw with, all bound to one device: the shaders (made from
 // bytecode compiled once per process, shader_bytecode.h), the glyph instance buffer and its view,
@@ -51,16 +52,27 @@ struct PipelineDeviceObjects {
     ComPtr<ID3D11Buffer> uniformCB_;
     // One PostParams buffer per pass of a chain, pass n using buffer n (a longer chain goes round
     // them): a frame's passes ask for the same values frame after frame, so each buffer is
-    // written only when its pass asks for other values than it holds.
+    // written only when its pass asks for other values than it holds. The clock block's quad has
+    // the one after them.
     static constexpr int kPostParamBuffers = 4;
-    ComPtr<ID3D11Buffer> postCB_[kPostParamBuffers];
-    PostParams postHeld_[kPostParamBuffers] = {};
-    bool postHeldKnown_[kPostParamBuffers] = {};
+    static constexpr int kTextBlockParamBuffer = kPostParamBuffers;
+    ComPtr<ID3D11Buffer> postCB_[kPostParamBuffers + 1];
+    PostParams postHeld_[kPostParamBuffers + 1] = {};
+    bool postHeldKnown_[kPostParamBuffers + 1] = {};
     ComPtr<ID3D11Buffer> outputCB_; // final pass, pixel stage slot 1: the output encoding
     bool encodesOutput_ = false;    // the output encoding changes values (an scRGB chain)
     ComPtr<ID3D11BlendState> blendPremul_, blendOpaque_;
     ComPtr<ID3D11SamplerState> sampLinear_;
     ComPtr<ID3D11RasterizerState> raster_;
+};
+
+// The clock block as the scene shows it this frame: its rectangle in the scene's pixels (the size
+// of its coverage texture, one texel a pixel) and its colour, premultiplied by its opacity.
+struct TextBlockQuad {
+    int32_t x, y;
+    uint32_t width, height;
+    float colour[3]; // linear, like the glyphs' colours; times the opacity
+    float opacity;
 };
 
 class RenderPipeline : private PipelineDeviceObjects {
@@ -107,6 +119,11 @@ public:
     // Uploads `uniforms` and draws the filled instances into the scene target, sampling `atlas`
     // (null: the glyphs are solid quads, which the uniforms must say).
     void DrawGlyphPass(ID3D11DeviceContext* context, const Uniforms& uniforms, ID3D11ShaderResourceView* atlas,
+                       DeviceLossNote& loss);
+
+    // Blends `coverage` (a single-channel texture of quad.width x quad.height) in the quad's colour
+    // into the scene target at the quad's place, over the glyphs drawn before.
+    void DrawTextBlock(ID3D11DeviceContext* context, ID3D11ShaderResourceView* coverage, const TextBlockQuad& quad,
                        DeviceLossNote& loss);
 
     // The post chain from the scene target into `target` (the drawing's size): with `bloom` the

@@ -42,10 +42,24 @@ CoveredMonitor DescribeMonitor(IDXGIOutput* output)
     return {desc1.ColorSpace == DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020, desc1.MaxLuminance};
 }
 
+void ReadLocalTime(SYSTEMTIME* now) { GetLocalTime(now); }
+
+int FormatUserTime(const SYSTEMTIME& time, wchar_t* text, int units)
+{
+    return GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, TIME_NOSECONDS, &time, nullptr, text, units);
+}
+
+int FormatUserDate(const SYSTEMTIME& time, wchar_t* text, int units)
+{
+    return GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_LONGDATE, &time, nullptr, text, units, nullptr);
+}
+
 } // namespace
 
 const RenderSeams kRealRenderSeams = {PerformanceCounterSeconds, system32::D3D11CreateDevice,
                                       PresentSwapChain,          ResizeSwapChainBuffers,
                                       MapResource,               DescribeMonitor,
-                                      g_shaderText,              g_shaderTextLength};
+                                      g_shaderText,              g_shaderTextLength,
+                                      ReadLocalTime,             FormatUserTime,
+                                      FormatUserDate};
 RenderSeams g_renderSeams = kRealRenderSeams;

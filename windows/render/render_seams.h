@@ -1,7 +1,8 @@
 // render_seams.h - the calls a test of the renderer stands in for: the paths that only real Windows
 // takes (a lost device answering Present, ResizeBuffers or Map; an HDR monitor; another adapter
-// refusing a device) and the clock of the rebuild budget and the shader text, so that a test can
-// lose a device on purpose, move a minute on, or compile another text. The program never changes
+// refusing a device), the clock of the rebuild budget, the shader text, and the local time and the
+// user's formats the clock shows, so that a test can lose a device on purpose, move a minute on,
+// compile another text, or stop the clock at a time of its choosing. The program never changes
 // them; kRealRenderSeams holds the real calls and the embedded shader text.
 //
 // GUI thread only. A test that changes g_renderSeams puts kRealRenderSeams back when it is done.
@@ -38,6 +39,13 @@ struct RenderSeams {
     // (shader_text.h), `shaderTextLength` characters without the NUL.
     const char* shaderText;
     size_t shaderTextLength;
+    // GetLocalTime: the local date and time the clock shows, read every frame that shows it.
+    void (*readLocalTime)(SYSTEMTIME* now);
+    // In the user's own formats (LOCALE_NAME_USER_DEFAULT), into `text` of `units` units: the time
+    // without seconds (GetTimeFormatEx, TIME_NOSECONDS) and the long date (GetDateFormatEx,
+    // DATE_LONGDATE). The units written, the zero included; 0 when it cannot be formatted.
+    int (*formatTime)(const SYSTEMTIME& time, wchar_t* text, int units);
+    int (*formatDate)(const SYSTEMTIME& time, wchar_t* text, int units);
 };
 extern RenderSeams g_renderSeams;
 extern const RenderSeams kRealRenderSeams;

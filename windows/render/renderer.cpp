@@ -40,6 +40,7 @@ bool Renderer::InitCommon()
     if (!code)
         return false;
     bytecode_ = *code;
+    clockMessage_ = CleanMessage(settings_.message);
     if (!CreateDeviceObjects(true))
         return false;
 
@@ -89,6 +90,8 @@ bool Renderer::BuildAtlas(const Settings& settings)
 // work here; hdr waits for the next initialisation or change of the displays.
 void Renderer::ApplySettings(const Settings& settings)
 {
+    clockMessage_ = CleanMessage(settings.message);
+    clockStale_ = true;
     if (!ready_) {
         settings_ = settings;
         // A failed resize leaves the simulation in place: it must keep the palette settings_ shows.
@@ -98,7 +101,7 @@ void Renderer::ApplySettings(const Settings& settings)
     }
     // A device lost meanwhile is rebuilt by the next frame.
     const bool sameGlyphs =
-        settings.encoding == atlas_.encoding && SameGlyphs(GlyphListOf(settings, nullptr), atlas_.glyphs);
+        settings.encoding == atlas_.encoding && SameGlyphs(GlyphListOf(settings, nullptr), atlas_.asked);
     if (!sameGlyphs && !BuildAtlas(settings))
         output_.NoteLossAfterFailure("atlas build");
     settings_ = settings;
@@ -163,6 +166,7 @@ FrameStatistics Renderer::Statistics() const
     statistics.glyphs = pipeline_.InstanceCount();
     statistics.glyphCapacity = pipeline_.InstanceCapacity();
     statistics.glyphBound = sim_ ? gf_sim_instance_bound(sim_) : 0;
+    statistics.clockLayouts = clock_.Layouts();
     return statistics;
 }
 

@@ -7,8 +7,17 @@
 //                                       output format and encoding, Present and loss detection;
 //   RenderPipeline  (render_pipeline.h) the glyph pass and the post passes with their objects;
 //   Overlay         (overlay.h)         the frame-rate text;
+//   ClockBlock      (clock_block.h)     the clock and message block's picture, made only while the
+//                                       settings show a clock or a message;
 // and keeps what outlives a device: the glyph atlas's description, the rain simulation and its
 // seed, the Settings copy, the clocks and the frame count.
+//
+// The clock block stands over the rain in the scene, in the palette's head colour, in the part of
+// the picture SetClockArea gives (all of it unless told), at a new place every minute
+// (clock_placement.h, from the rain seed: each window its own places). Its time comes from the
+// clock seams of render_seams.h, read each frame; its text is formatted and laid out again only
+// when the minute, the settings or the room change. Into a window it fades out and in at the
+// minute; off screen (a still picture) it is drawn whole.
 //
 // Lifecycle: construct -> InitForWindow / InitHeadless -> Frame ... -> Shutdown -> destroy.
 // Destroying without Shutdown is allowed only after a failed initialisation (no simulation exists).
@@ -27,10 +36,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "clock_block.h"
+#include "clock_placement.h"
 #include "core/gfclock.h"
 #include "core/gfcore.h"
 #include "device_loss.h"
 #include "glyph_atlas.h"
+#include "message_text.h"
 #include "overlay.h"
 #include "render_output.h"
 #include "render_pipeline.h"
@@ -46,6 +58,7 @@ struct FrameStatistics {
     int32_t glyphs;           // instances the last frame drew
     int32_t glyphCapacity;    // the most one frame can draw: the instance buffer's records
     int32_t glyphBound;       // the most the rain can ask for now (gf_sim_instance_bound)
+    uint64_t clockLayouts;    // times the clock block was laid out
 };
 
 class Renderer {
@@ -84,6 +97,14 @@ public:
     uint32_t SyncInterval() const { return output_.SyncInterval(); }
     // Headless only: reads the finished picture back and writes it as PNG.
     bool SaveScreenshot(const wchar_t* path);
+    // Where the clock block may stand, in the picture's pixels: `area` clipped to the picture, or
+    // all of it when `area` is empty (the default). Followed from the next frame.
+    void SetClockArea(const BlockArea& area);
+    const BlockArea& ClockArea() const { return clockArea_; } // as given
+    // Shows black instead of the rain (the saver gone dark): clears the picture the frame ends in
+    // and presents it, without advancing the rain. A lost device is rebuilt and black shown again;
+    // false when the renderer is not ready or the device cannot be rebuilt.
+    bool ShowBlack();
 
     // The rain's side of a frame, also usable without drawing: AdvanceRain moves the rain on by
     // dt seconds, FillRainRecords writes its visible glyphs as the next frame draws them (at most
@@ -131,12 +152,18 @@ private:
     void EndAfterDeviceLoss(HRESULT code, const char* call);
     void DrawFrame();
     Uniforms FrameUniforms() const;
+    // The clock block over the glyphs of this frame, when the settings show one (renderer_clock.cpp).
+    void DrawClock(ID3D11DeviceContext* context, DeviceLossNote& loss);
+    // The block's lines at `now`: the time and date as the clock setting asks, then the message.
+    ClockBlockText ClockText(const SYSTEMTIME& now);
+    bool ShowsClock() const;
 
     // Declared in the order they are made; destroyed the other way: the atlas first, the output's
     // device last.
     RenderOutput output_;
     RenderPipeline pipeline_;
     Overlay overlay_;
+    ClockBlock clock_;
     GlyphAtlas atlas_;
     ShaderBytecode bytecode_; // the process's compiled shaders, kept for rebuilding
     RainSim* sim_ = nullptr;
@@ -151,4 +178,11 @@ private:
     DeviceRebuildHistory rebuilds_;
     uint64_t framesDrawn_ = 0;
     int64_t firstPresentTicks_ = 0; // performance counter at the first Present into the window
+    // The clock block: the settings' message as shown, the area given, the minute its text was
+    // made for, and whether something (settings, size, area, device) asks for it to be made again.
+    MessageText clockMessage_;
+    BlockArea clockArea_;
+    int64_t clockMinute_ = 0;
+    bool clockStale_ = true;
+    bool clockTimeLogged_ = false, clockDateLogged_ = false; // a failed format is logged once
 };

@@ -13,12 +13,15 @@
 #include "log/log.h"
 #include "render_seams.h"
 
-// The parts go in reverse order of creation: the atlas's texture, the overlay, the pipeline, and the
-// output with the device last.
+// The parts go in reverse order of creation: the atlas's texture, the clock block's, the overlay,
+// the pipeline, and the output with the device last. The clock block's picture is uploaded again
+// at the next frame.
 void Renderer::ReleaseDeviceObjects()
 {
     output_.ClearState();
     atlas_.ReleaseTexture();
+    clock_.ReleaseTexture();
+    clockStale_ = true;
     overlay_.Release();
     pipeline_.Release();
     output_.Release();

@@ -1,7 +1,8 @@
 // renderer_frame.cpp - one frame: follow the displays when they changed, advance the camera's clock
 // and the rain, let the rain write its glyph instances straight into the mapped instance buffer,
-// draw them with the glyph pass, run the post passes into the output's final picture, draw the
-// frame-rate overlay, and present (or flush when headless).
+// draw them with the glyph pass and the clock block over them, run the post passes into the
+// output's final picture, draw the frame-rate overlay, and present (or flush when headless). And
+// the black picture of a saver gone dark.
 #include "renderer.h"
 
 #include "camera.h"
@@ -59,9 +60,27 @@ void Renderer::DrawFrame()
         return FillRainRecords(records, capacity);
     });
     pipeline_.DrawGlyphPass(context, FrameUniforms(), atlas_.view.Get(), loss);
+    DrawClock(context, loss);
     pipeline_.DrawPostPasses(context, settings_.bloom != 0, settings_.bloomIntensity, output_.FinalView(), loss);
     if (settings_.showFPS)
         overlay_.Draw(output_, fps_);
+}
+
+// At most one rebuild: a device that is lost again at once ends the renderer at the next frame.
+bool Renderer::ShowBlack()
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!ready_)
+            return false;
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        output_.Context()->ClearRenderTargetView(output_.FinalView(), black);
+        output_.Present();
+        if (!output_.LossPending())
+            return true;
+        if (!RecoverFromDeviceLoss())
+            return false;
+    }
+    return ready_;
 }
 
 Uniforms Renderer::FrameUniforms() const

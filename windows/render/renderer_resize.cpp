@@ -20,6 +20,7 @@ void Renderer::Resize(uint32_t width, uint32_t height)
     }
     // Ready again only with a simulation and a device: not after Shutdown or a device given up.
     ready_ = sim_ != nullptr && !deviceLost_;
+    clockStale_ = true; // the block follows the picture's height
     if (sim_)
         FollowAspect();
 }

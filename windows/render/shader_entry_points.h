@@ -14,6 +14,7 @@ struct PipelineShaders {
     Microsoft::WRL::ComPtr<ID3D11PixelShader> bloomThreshold, bloomBlur, bloomComposite;
     // The final pass for an 8-bit chain, which needs no output encoding: with the glow, without it.
     Microsoft::WRL::ComPtr<ID3D11PixelShader> bloomCompositeSdr, sceneCopySdr;
+    Microsoft::WRL::ComPtr<ID3D11PixelShader> textBlock;
 };
 
 // Exactly one of vertexShader and pixelShader is set.
@@ -24,7 +25,7 @@ struct ShaderEntryPoint {
     Microsoft::WRL::ComPtr<ID3D11PixelShader> PipelineShaders::*pixelShader;
 };
 
-constexpr int kShaderEntryPointCount = 8;
+constexpr int kShaderEntryPointCount = 9;
 
 inline constexpr ShaderEntryPoint kShaderEntryPoints[kShaderEntryPointCount] = {
     {"glyph_vertex", "vs_5_0", &PipelineShaders::glyphVertex, nullptr},
@@ -35,4 +36,5 @@ inline constexpr ShaderEntryPoint kShaderEntryPoints[kShaderEntryPointCount] = {
     {"bloom_composite", "ps_5_0", nullptr, &PipelineShaders::bloomComposite},
     {"bloom_composite_sdr", "ps_5_0", nullptr, &PipelineShaders::bloomCompositeSdr},
     {"scene_copy_sdr", "ps_5_0", nullptr, &PipelineShaders::sceneCopySdr},
+    {"text_block", "ps_5_0", nullptr, &PipelineShaders::textBlock},
 };

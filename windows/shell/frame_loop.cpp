@@ -1,9 +1,10 @@
 // frame_loop.cpp - drive every renderer of the run that can be seen at the run's frame rate, wait
-// while none can, and tear down on the quit message.
+// while none can, go dark when the saver has run long enough, and tear down on the quit message.
 #include "frame_loop.h"
 
 #include <algorithm>
 
+#include "common/dark_after.h"
 #include "frame_pacer.h"
 #include "frame_pacing.h"
 #include "log/log.h"
@@ -72,6 +73,32 @@ bool DrawVisibleWindows(LoopingRun& run, float step)
     return drew;
 }
 
+// Whether the saver is dark now: it has been since an earlier pass, or it has run long enough from
+// `start` to `now` (the loop's clock) and goes dark with this pass.
+bool IsDark(LoopingRun& run, int64_t start, int64_t now)
+{
+    if (run.dark)
+        return true;
+    const double seconds = static_cast<double>(now - start) / static_cast<double>(kPacingTicksPerSecond);
+    if (run.mode != RunMode::Saver || !IsTimeToGoDark(run.settings.blankAfterMinutes, seconds))
+        return false;
+    run.dark = true;
+    Log(LOG_SHELL_DARK, static_cast<int>(run.settings.blankAfterMinutes));
+    return true;
+}
+
+// Every window that does not show black yet shows it; a renderer that cannot ends the run.
+void ShowBlackEverywhere(LoopingRun& run)
+{
+    for (RainWindow& entry : run.rainWindows) {
+        if (entry.showsBlack)
+            continue;
+        entry.showsBlack = true;
+        if (!g_shellSeams.showBlack(*entry.renderer))
+            RequestQuit(run);
+    }
+}
+
 // The first window hears of power and session changes; after a monitor change it may be a new one.
 void WatchFromFirstWindow(LoopingRun& run)
 {
@@ -95,6 +122,7 @@ int RunFrameLoop(LoopingRun& run)
     WatchFromFirstWindow(run);
     int64_t previous = g_shellSeams.readClock();
     int64_t deadline = previous;
+    const int64_t start = previous;
     for (;;) {
         int code = 0;
         if (DrainMessages(run, code))
@@ -104,12 +132,20 @@ int RunFrameLoop(LoopingRun& run)
             if (!FollowMonitors(run))
                 return EndForLostMonitors(run);
             WatchFromFirstWindow(run);
+            // Resized and new windows show black only once told again.
+            for (RainWindow& entry : run.rainWindows)
+                entry.showsBlack = false;
         }
         if (run.pacingChanged)
             RetargetPacing(run);
 
-        // Not yet time for the next frame: wait for it, or for input, which the next pass serves.
         const int64_t now = g_shellSeams.readClock();
+        if (IsDark(run, start, now)) {
+            ShowBlackEverywhere(run);
+            g_shellSeams.waitForMessages(kHiddenWaitMs);
+            continue;
+        }
+        // Not yet time for the next frame: wait for it, or for input, which the next pass serves.
         if (deadline - now > kDeadlineSlackTicks) {
             g_shellSeams.waitForDeadline(deadline - now);
             continue;

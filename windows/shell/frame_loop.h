@@ -17,7 +17,11 @@ struct LoopingRun;
 // kHiddenWaitMs. Otherwise, after each frame it waits for the next frame's deadline (1 / the run's
 // target rate after the last one, frame_pacer.h), serving any input at once; Present's sync interval
 // paces it too. In the saver it follows WM_DISPLAYCHANGE (FollowMonitors); when that leaves no
-// renderer the run ends with 1, as a failed start does.
+// renderer the run ends with 1, as a failed start does. Once the saver has run for
+// settings.blankAfterMinutes (by the loop's clock, dark_after.h) it goes dark for good: one log
+// line, every window shows black once (again after a monitor change), and no frame is drawn any
+// more; the loop waits for messages as while nothing can be seen, and input ends it as always.
+// The hosted preview and the development window never go dark.
 int RunFrameLoop(LoopingRun& run);
 
 constexpr DWORD kHiddenWaitMs = 100;

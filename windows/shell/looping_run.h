@@ -24,6 +24,7 @@ struct RainWindow {
     HWND window = nullptr;
     std::unique_ptr<Renderer> renderer; // null only while the run tears down
     HMONITOR monitor = nullptr;         // where the window was when its pacing was last set
+    bool showsBlack = false;            // the saver has gone dark and this window shows black
 };
 
 struct LoopingRun {
@@ -47,6 +48,8 @@ struct LoopingRun {
     bool mouseOriginSet = false; // mouseOrigin holds the first pointer position seen, in screen pixels
     POINT mouseOrigin = {0, 0};
     bool monitorsChanged = false; // set by WM_DISPLAYCHANGE in the saver; the frame loop follows
+    // The saver has run for settings.blankAfterMinutes: its windows show black, no frame is drawn.
+    bool dark = false;
     ConsoleDisplayWatch display;  // the saver's registration for the console display's state
     SessionWatch session;         // the run's registration for the session's lock and connection
 

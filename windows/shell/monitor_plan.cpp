@@ -61,7 +61,10 @@ MonitorPlan PlanMonitorWindows(const std::vector<PlanMonitor>& monitors, int32_t
             PlanEachOwnRain(monitors, plan);
             break;
         }
-        plan.windows.push_back({box, true});
+        const PlanRect& main = monitors[MainMonitorIndex(monitors)].rect;
+        const PlanRect clockArea = {main.left - box.left, main.top - box.top, main.right - box.left,
+                                    main.bottom - box.top};
+        plan.windows.push_back({box, true, clockArea});
         break;
     }
     default:

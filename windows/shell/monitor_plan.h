@@ -11,7 +11,8 @@
 //                      one camera (aspect of the whole rectangle) looks at one rain and the streams
 //                      run on from one screen to the next. Parts of the rectangle that no monitor
 //                      shows are drawn but never seen. A rectangle wider or taller than a Direct3D
-//                      11 texture may be falls back to one rain per monitor.
+//                      11 texture may be falls back to one rain per monitor. The clock stays on the
+//                      main monitor's part of the picture.
 //
 // With one monitor every choice gives the same single window. An empty monitor list gives no windows.
 #pragma once
@@ -36,8 +37,17 @@ struct PlanMonitor {
 };
 
 struct PlannedWindow {
+    PlannedWindow() = default;
+    PlannedWindow(const PlanRect& windowRect, bool renderer, const PlanRect& clock = PlanRect())
+        : rect(windowRect), withRenderer(renderer), clockArea(clock)
+    {
+    }
+
     PlanRect rect;
     bool withRenderer = false; // false: a plain black window, no renderer and no device
+    // Where the clock may stand, in the window's own pixels (its top-left is 0, 0); all zero for
+    // the whole window.
+    PlanRect clockArea;
 };
 
 struct MonitorPlan {

@@ -25,6 +25,14 @@ bool SameSize(const PlanRect& a, const PlanRect& b)
     return a.Width() == b.Width() && a.Height() == b.Height();
 }
 
+// The renderer of a planned window learns where its clock may stand (kept windows too: the main
+// monitor may have moved within the span).
+void GiveClockArea(const LoopingRun& run, HWND window, const PlanRect& area)
+{
+    if (Renderer* renderer = RendererOf(run, window))
+        renderer->SetClockArea({area.left, area.top, area.right, area.bottom});
+}
+
 struct ExistingWindow {
     HWND window;
     PlanRect rect;
@@ -110,6 +118,7 @@ bool SyncSaverWindows(LoopingRun& run, const std::vector<PlannedWindow>& plan)
         if (kept[p]) {
             if (!SameRect(kept[p]->rect, r))
                 SetWindowPos(kept[p]->window, HWND_TOPMOST, r.left, r.top, r.Width(), r.Height(), SWP_NOACTIVATE);
+            GiveClockArea(run, kept[p]->window, plan[p].clockArea);
             continue;
         }
         // Not visible yet: a window is shown only once its renderer is ready.
@@ -120,6 +129,7 @@ bool SyncSaverWindows(LoopingRun& run, const std::vector<PlannedWindow>& plan)
             run.blankWindows.push_back(window);
             newBlank.push_back(window);
         } else if (AttachRenderer(run, window)) {
+            GiveClockArea(run, window, plan[p].clockArea);
             ShowWindow(window, SW_SHOW);
         } else {
             DestroyWindow(window);

@@ -15,7 +15,8 @@ struct LoopingRun;
 //     size (a monitor that moved), is moved and resized; its renderer follows through WM_SIZE;
 //   - windows no planned window claims are destroyed with their renderers;
 //   - planned windows left over get a new window, shown once its renderer is ready (a window whose
-//     renderer fails is destroyed and the entry stays empty).
+//     renderer fails is destroyed and the entry stays empty);
+//   - every renderer is told its planned window's clock area.
 // Windows with and without a renderer are matched only among their own kind. New plain windows are
 // shown only when some window has a renderer. True when at least one window has a renderer.
 bool SyncSaverWindows(LoopingRun& run, const std::vector<PlannedWindow>& plan);

@@ -37,6 +37,8 @@ bool InitRealRenderer(Renderer& renderer, HWND window, const Settings& settings,
 
 bool DrawRealFrame(Renderer& renderer, float step) { return renderer.Frame(step); }
 
+bool ShowRealBlack(Renderer& renderer) { return renderer.ShowBlack(); }
+
 void WaitForMessages(DWORD timeoutMs)
 {
     MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
@@ -114,7 +116,7 @@ void UnregisterRealSession(HWND window)
 } // namespace
 
 const ShellSeams kRealShellSeams = {CollectRealMonitors,   InitRealRenderer,       DrawRealFrame,
-                                    WaitForMessages,       ReadPerformanceClock,   WaitForDeadline,
-                                    ReadSystemPowerStatus, ReadMonitorRefreshRate, RegisterRealSession,
-                                    UnregisterRealSession, DefWindowProcW};
+                                    ShowRealBlack,         WaitForMessages,        ReadPerformanceClock,
+                                    WaitForDeadline,       ReadSystemPowerStatus,  ReadMonitorRefreshRate,
+                                    RegisterRealSession,   UnregisterRealSession,  DefWindowProcW};
 ShellSeams g_shellSeams = kRealShellSeams;

@@ -1,8 +1,8 @@
 // shell_seams.h - the calls a test of the shell stands in for: a fixed monitor list (more monitors
-// than the display has), a renderer that fails on one monitor, the frame loop's frames, clock and
-// waits, the power status, the monitors' refresh rates, the session notifications' registration and
-// the window procedure's default handling. The program never changes them; the
-// defaults are the real calls.
+// than the display has), a renderer that fails on one monitor, the frame loop's frames, black
+// pictures, clock and waits, the power status, the monitors' refresh rates, the session
+// notifications' registration and the window procedure's default handling. The program never
+// changes them; the defaults are the real calls.
 #pragma once
 
 #include <windows.h>
@@ -24,6 +24,8 @@ struct ShellSeams {
     bool (*initRenderer)(Renderer& renderer, HWND window, const Settings& settings, uint64_t seed);
     // Draws one frame of `renderer`, advancing its rain by `step` seconds.
     bool (*drawFrame)(Renderer& renderer, float step);
+    // Shows black in the window of `renderer` instead of its rain (Renderer::ShowBlack).
+    bool (*showBlack)(Renderer& renderer);
     // Waits up to `timeoutMs` for a message to arrive.
     void (*waitForMessages)(DWORD timeoutMs);
     // A steady clock in 100-ns units (kPacingTicksPerSecond).

@@ -106,6 +106,26 @@ TEST(MonitorPlan, UnknownChoicesAndOversizedSpansFallBackToEachMonitor)
     EXPECT_FALSE(PlanMonitorWindows(fits, kMonitorsOneRainAcross).spanTooLarge);
 }
 
+// Across all monitors the clock keeps to the main monitor's part of the one picture, in the
+// spanning window's own pixels; every window of the other choices gives it all of its picture.
+TEST(MonitorPlan, ClockStaysOnTheMainMonitorsPartOfOneRainAcross)
+{
+    const MonitorPlan across = PlanMonitorWindows(kThree, kMonitorsOneRainAcross);
+    ASSERT_EQ(across.windows.size(), 1u);
+    const PlanRect mainPart = {1080, 300, 3640, 1740}; // (0, 0, 2560, 1440) from (-1080, -300)
+    EXPECT_TRUE(across.windows[0].clockArea == mainPart);
+
+    std::vector<PlanMonitor> mainFirst = kThree;
+    mainFirst[1].primary = false;
+    mainFirst[0].primary = true;
+    const PlanRect portraitPart = {0, 0, 1080, 1920};
+    EXPECT_TRUE(PlanMonitorWindows(mainFirst, kMonitorsOneRainAcross).windows[0].clockArea == portraitPart);
+
+    for (int32_t choice : {kMonitorsEachOwnRain, kMonitorsMainOnly})
+        for (const PlannedWindow& window : PlanMonitorWindows(kThree, choice).windows)
+            EXPECT_TRUE(window.clockArea == PlanRect{}) << choice;
+}
+
 TEST(MonitorPlan, NoMonitorsGiveNoWindows)
 {
     for (int32_t choice = 0; choice < kMonitorChoiceCount; ++choice)

@@ -1,8 +1,9 @@
 // atlas_test.cpp - GlyphAtlas::Build on a real Direct3D 11 device: the grid of every glyph set,
 // which cells hold ink, the mip chain, mirrored glyphs, and failed builds that leave the atlas alone;
 // custom sets: sized by their glyphs, characters outside the BMP, characters from a fallback font,
-// wide glyphs fitted inside their cells; and the renderer with a custom set: its log lines, its
-// rebuilds, the same picture for the same seed and the default picture when nothing is usable.
+// characters no font can draw left out, wide glyphs fitted inside their cells; and the renderer
+// with a custom set: its log lines, its rebuilds, the same picture for the same seed and the
+// default picture when nothing is usable.
 //
 // Rasterising glyphs is slow under Wine, so each glyph set is built once for the whole suite.
 #include <d2d1.h>
@@ -560,9 +561,13 @@ const int kMargin = kCell / 16; // glyph_fit.h: kGlyphMarginFraction
 
 TEST_F(AtlasTest, CustomSetIsSizedByItsGlyphsEachCentredInItsCell)
 {
-    std::wstring cjk;
-    for (wchar_t c = 0x4E00; c < 0x4E00 + 256; ++c)
-        cjk += c;
+    // 257 characters the bench's glyph font draws (hiragana, katakana, half-width katakana, full-width
+    // Latin): one beyond the most.
+    std::wstring kana;
+    for (const wchar_t* range : {L"\u3041\u3093", L"\u30A1\u30F6", L"\uFF66\uFF9D", L"\uFF21\uFF3A", L"\uFF41\uFF5A"})
+        for (wchar_t c = range[0]; c <= range[1]; ++c)
+            kana += c;
+    kana.resize(257);
     struct SizeCase {
         const char* what;
         std::wstring typed;
@@ -572,7 +577,7 @@ TEST_F(AtlasTest, CustomSetIsSizedByItsGlyphsEachCentredInItsCell)
     const SizeCase cases[] = {
         {"Greek", L"\u0391\u0392\u0393\u0394\u03B1\u03B2\u03B3\u03B4", 8, 1},
         {"one row and one", L"ABCDEFGHIJKLMNOPQ", 17, 2},
-        {"the most: 16 full rows", cjk + L"\u4F00", 256, 16},
+        {"the most: 16 full rows", kana, 256, 16},
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -582,7 +587,7 @@ TEST_F(AtlasTest, CustomSetIsSizedByItsGlyphsEachCentredInItsCell)
         EXPECT_TRUE(atlas.glyphs.custom);
         EXPECT_EQ(atlas.encoding, GF_ENCODING_CUSTOM);
         EXPECT_EQ(atlas.glyphCount, c.glyphs);
-        EXPECT_EQ(atlas.rows, c.rows);
+        ASSERT_EQ(atlas.rows, c.rows);
         D3D11_TEXTURE2D_DESC desc;
         atlas.texture->GetDesc(&desc);
         EXPECT_EQ(desc.Width, 1152u);
@@ -627,6 +632,55 @@ TEST_F(AtlasTest, CharactersOutsideTheBmpAndFromTheFallbackFontAreTheReadersGlyp
         const Image cell = Centred(CellOf(level0, k));
         EXPECT_GT(ShiftedCorrelation(cell, Centred(MirroredLeftRight(plain[k]))), 0.95);
     }
+}
+
+// Characters that neither the glyph font nor the fallback can draw are left out with one line
+// naming them, the others keep their order; with none left the atlas is the Matrix set's. What was
+// asked for is kept, so that the same text typed again rebuilds nothing.
+TEST_F(AtlasTest, CharactersNoFontCanDrawAreLeftOutWithOneLogLine)
+{
+    const ComPtr<IDWriteFontFallback> dejaVu = DejaVuFallback();
+    ASSERT_TRUE(dejaVu);
+    struct Case {
+        const char* what;
+        std::wstring typed;
+        bool withDejaVu;
+        std::vector<int32_t> kept;
+        std::string fontless; // the code points of the log line
+    };
+    const Case cases[] = {
+        {"unassigned code points", L"A\u0378B\u2FE0", false, {'A', 'B'}, "U+0378 U+2FE0"},
+        {"alef without a fallback", L"\u05D0A", false, {'A'}, "U+05D0"},
+        {"alef from the fallback", L"\u05D0A\u0378", true, {0x05D0, 'A'}, "U+0378"},
+        {"all drawable", L"AB", false, {'A', 'B'}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GlyphList asked = GlyphListOf(CustomSettings(c.typed), nullptr);
+        const BuiltAtlas b = BuildFor(GF_ENCODING_CUSTOM, asked, c.withDejaVu ? dejaVu.Get() : nullptr);
+        ASSERT_TRUE(b.ok) << b.log;
+        const int32_t n = static_cast<int32_t>(c.kept.size());
+        EXPECT_EQ(std::vector<int32_t>(b.atlas.glyphs.codepoints, b.atlas.glyphs.codepoints + b.atlas.glyphs.count),
+                  c.kept);
+        EXPECT_EQ(b.atlas.glyphCount, n);
+        EXPECT_TRUE(b.atlas.glyphs.custom);
+        EXPECT_TRUE(SameGlyphs(b.atlas.asked, asked));
+        const int32_t dropped = asked.count - n;
+        const std::string noFont =
+            dropped ? FormatLogText(LOG_CUSTOM_GLYPHS_NO_FONT, dropped, c.fontless.c_str()) + "\r\n" : "";
+        EXPECT_EQ(b.log, noFont + FontLine() + BuiltLine(n, 1));
+        const Image level0 = ReadLevel(b.atlas, 0);
+        for (int k = 0; k < n; ++k)
+            EXPECT_GT(InkOf(CellOf(level0, k)), 20) << "cell " << k;
+    }
+
+    const BuiltAtlas none = BuildFor(GF_ENCODING_CUSTOM, GlyphListOf(CustomSettings(L"\u0378\u0379"), nullptr));
+    ASSERT_TRUE(none.ok) << none.log;
+    EXPECT_FALSE(none.atlas.glyphs.custom);
+    EXPECT_EQ(none.atlas.glyphCount, 66);
+    EXPECT_TRUE(SameGlyphs(none.atlas.glyphs, Built(0).atlas.glyphs));
+    EXPECT_EQ(none.log, FormatLogText(LOG_CUSTOM_GLYPHS_NO_FONT, 2, "U+0378 U+0379") + "\r\n" +
+                            LOG_CUSTOM_GLYPHS_NONE_USABLE "\r\n" + FontLine() + BuiltLine(66, 5));
 }
 
 // The per-mille sign of DejaVu Sans is about 97 pixels wide at the atlas's size: shrunk to the
@@ -706,6 +760,14 @@ TEST(CustomRain, NothingUsableGivesExactlyTheDefaultPicture)
         EXPECT_NE(log.find(LOG_CUSTOM_GLYPHS_NONE_USABLE "\r\n"), std::string::npos) << log;
         EXPECT_NE(log.find(BuiltLine(66, 5)), std::string::npos) << log;
     }
+    // Characters that no font can draw leave nothing usable either.
+    std::string log;
+    EXPECT_TRUE(RenderedPicture(CustomSettings(L"\u0378 \u2FE0"), &log) == defaults);
+    EXPECT_NE(log.find(FormatLogText(LOG_CUSTOM_GLYPHS_NO_FONT, 2, "U+0378 U+2FE0") + "\r\n" +
+                       LOG_CUSTOM_GLYPHS_NONE_USABLE "\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(BuiltLine(66, 5)), std::string::npos) << log;
 }
 
 // Another cleaned set rebuilds the atlas and the rain takes its count; the same set typed another
@@ -718,6 +780,13 @@ TEST(CustomRain, AnotherCleanedSetRebuildsTheAtlasAndTheRainFollows)
 
     long start = LogSize();
     r.ApplySettings(CustomSettings(L"a b b"));
+    EXPECT_EQ(LogSince(start), "");
+
+    // A character no font draws is left out once; the same text again rebuilds nothing.
+    r.ApplySettings(CustomSettings(L"a\u0378b"));
+    EXPECT_EQ(r.Atlas().glyphCount, 2);
+    start = LogSize();
+    r.ApplySettings(CustomSettings(L"a \u0378 b"));
     EXPECT_EQ(LogSince(start), "");
 
     start = LogSize();

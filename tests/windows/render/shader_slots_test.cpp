@@ -58,6 +58,7 @@ std::vector<EntryPoint> EntryPoints()
         {"bloom_composite", {kPostParams, kOutputParams, kPostSource, kPostBlur, kSampler}},
         {"bloom_composite_sdr", {kPostParams, kPostSource, kPostBlur, kSampler}},
         {"scene_copy_sdr", {kPostSource, kSampler}},
+        {"text_block", {kPostParams, kPostSource, kSampler}},
     };
 }
 

@@ -2,7 +2,8 @@
 // draw, with the teardown and the pointer shown again; no frame while the window is minimised, and
 // the rain going on with one capped step; the run ending as a failed start when a monitor change
 // leaves no renderer; the waits for each frame's deadline on a fake clock, input served during a
-// wait; each window renderer's frame count at the end; the capped time step.
+// wait; each window renderer's frame count at the end; the saver going dark after its minutes,
+// and only the saver; the capped time step.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -209,6 +210,128 @@ TEST_F(PacingTest, WindowRendererLogsItsFramesAtTheEnd)
     const LogTail headlessLog;
     headless.Shutdown();
     EXPECT_TRUE(LogLineFields(headlessLog.Text(), LOG_FRAMES).empty()) << headlessLog.Text();
+}
+
+// ---- dark after a while ----
+
+// What the loop did once the saver could go dark: the black pictures shown (by which renderer, at
+// which time of the fake clock) and the message waits; the user's key comes at the third wait.
+struct BlackShown {
+    Renderer* renderer;
+    int64_t at;
+};
+std::vector<BlackShown> g_blackShown;
+std::vector<DWORD> g_darkWaits;
+void (*g_atFirstDarkWait)() = nullptr;
+
+bool RecordBlack(Renderer& renderer)
+{
+    g_blackShown.push_back({&renderer, g_fakeClock});
+    return true;
+}
+
+void WaitInTheDark(DWORD timeoutMs)
+{
+    g_darkWaits.push_back(timeoutMs);
+    if (g_darkWaits.size() == 1 && g_atFirstDarkWait)
+        g_atFirstDarkWait();
+    if (g_darkWaits.size() == 3)
+        PostMessageW(g_run->rainWindows.front().window, WM_KEYDOWN, 'Q', 0);
+    if (g_darkWaits.size() > 50)
+        PostQuitMessage(99); // a loop that never ends
+}
+
+// Each frame takes ten seconds of the fake clock: two windows reach a minute in three passes.
+constexpr int64_t kTenSeconds = 10 * kPacingTicksPerSecond;
+bool TenSecondFrame(Renderer& renderer, float step)
+{
+    const bool ok = FakeFrame(renderer, step);
+    g_fakeClock += kTenSeconds - kFakeDrawTicks;
+    return ok;
+}
+
+class DarkTest : public PacingTest {
+protected:
+    void SetUp() override
+    {
+        PacingTest::SetUp();
+        g_blackShown.clear();
+        g_darkWaits.clear();
+        g_atFirstDarkWait = nullptr;
+        g_shellSeams.showBlack = RecordBlack;
+        g_shellSeams.waitForMessages = WaitInTheDark;
+    }
+};
+
+Settings DarkAfter(int32_t minutes)
+{
+    Settings settings;
+    settings.blankAfterMinutes = minutes;
+    return settings;
+}
+
+// Only the saver goes dark, at its minute: every window black once, then no frame and no frame
+// deadline, only the waits for messages of a hidden loop, until a key ends the run as always.
+TEST_F(DarkTest, OnlyTheSaverGoesDarkAtItsMinuteAndWaitsForInput)
+{
+    struct Case {
+        const char* what;
+        RunMode mode;
+        int32_t minutes;
+        bool dark;
+    };
+    const Case cases[] = {
+        {"the saver after a minute", RunMode::Saver, 1, true},
+        {"the saver by default", RunMode::Saver, 0, false},
+        {"the hosted preview", RunMode::Preview, 1, false},
+        {"the development window", RunMode::Windowed, 1, false},
+    };
+    const int64_t aMinute = 60 * kPacingTicksPerSecond;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopingRun& run = NewRun(c.mode, DarkAfter(c.minutes));
+        g_blackShown.clear();
+        g_darkWaits.clear();
+        AttachWindows(2);
+        const LogTail log;
+        // Twelve frames take two minutes; a run that goes dark never gets there and ends by the key.
+        EXPECT_EQ(RunPacedLoop(run, c.dark ? 1000 : 12, TenSecondFrame), 0);
+        const std::vector<std::vector<std::string>> darkLines = LogLineFields(log.Text(), LOG_SHELL_DARK);
+        if (!c.dark) {
+            EXPECT_EQ(CountPaced(true), 12u);
+            EXPECT_TRUE(g_blackShown.empty());
+            EXPECT_TRUE(darkLines.empty()) << log.Text();
+            continue;
+        }
+        ASSERT_EQ(CountPaced(true), 6u) << "three passes of two windows before the minute";
+        for (const PacedPass& p : g_paced) {
+            EXPECT_TRUE(p.frame) << "no frame deadline is waited for: the frames are late, then it is dark";
+            EXPECT_LT(p.at, kFakeStart + aMinute);
+        }
+        ASSERT_EQ(g_blackShown.size(), 2u) << "each window once";
+        EXPECT_NE(g_blackShown[0].renderer, g_blackShown[1].renderer);
+        for (const BlackShown& b : g_blackShown)
+            EXPECT_EQ(b.at, kFakeStart + aMinute);
+        EXPECT_EQ(g_darkWaits, (std::vector<DWORD>{kHiddenWaitMs, kHiddenWaitMs, kHiddenWaitMs}))
+            << "the loop waits for messages, and the key that came during the third ends the run";
+        ASSERT_EQ(darkLines.size(), 1u) << log.Text();
+        EXPECT_EQ(darkLines[0][0], "1");
+    }
+}
+
+// Windows that a monitor change resized or made show black once told again.
+TEST_F(DarkTest, AfterAMonitorChangeEveryWindowShowsBlackAgain)
+{
+    NewRun(RunMode::Saver, DarkAfter(1));
+    g_fakeMonitors = {{0, 0, 160, 120}, {200, 40, 328, 136}};
+    UseMonitorSeams(FakeMonitors, RecordOnlyInit);
+    ASSERT_TRUE(CreateSaverWindows(Run()));
+    g_atFirstDarkWait = [] {
+        PostMessageW(g_run->rainWindows.front().window, WM_DISPLAYCHANGE, 32, MAKELPARAM(400, 200));
+    };
+    EXPECT_EQ(RunPacedLoop(Run(), 1000, TenSecondFrame), 0);
+    ASSERT_EQ(g_blackShown.size(), 4u) << "two windows at the minute, and both again after the change";
+    EXPECT_EQ(g_darkWaits.size(), 3u);
 }
 
 TEST(FrameStep, IsTheCounterTimeCappedAtATenthOfASecond)

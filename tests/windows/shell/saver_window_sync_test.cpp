@@ -1,7 +1,8 @@
 // saver_window_sync_test.cpp - the saver's windows following the monitors while it runs
 // (saver_window_sync.cpp, reached through FollowMonitors): every window and rain that can stay
 // stays, moved or resized as its monitor was; gone monitors lose theirs and new ones get one; a
-// new main monitor takes the rain in "main monitor only"; plain windows come and go.
+// new main monitor takes the rain in "main monitor only"; plain windows come and go; each renderer
+// is told where its clock may stand.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -157,6 +158,40 @@ TEST_F(ShellTest, PlainWindowsOfAPlanComeAndGoWithoutEndingTheRun)
     EXPECT_FALSE(IsWindow(blank));
     EXPECT_TRUE(run.blankWindows.empty());
     EXPECT_EQ(RainWindowsOf(run), std::vector<HWND>{rain});
+    EXPECT_EQ(TakeQuitMessages(), 0);
+}
+
+// Across all monitors the one renderer keeps its clock on the main monitor's part of the picture,
+// and follows when another monitor becomes the main one; a window of its own monitor gives it all.
+TEST_F(ShellTest, EveryRendererLearnsWhereItsClockMayStand)
+{
+    const RECT left = {-160, 0, 0, 120}, right = {0, 20, 128, 116};
+    g_fakeMonitors = {left, right};
+    g_fakePrimary = 1;
+    UseMonitorSeams(FakeMonitors, RecordOnlyInit);
+    Settings settings;
+    settings.monitors = kMonitorsOneRainAcross;
+    LoopingRun& run = NewRun(RunMode::Saver, settings);
+    ASSERT_TRUE(CreateSaverWindows(run));
+    ASSERT_EQ(run.rainWindows.size(), 1u);
+    const auto areaOf = [&run] {
+        const BlockArea& a = run.rainWindows[0].renderer->ClockArea();
+        return std::vector<int32_t>{a.left, a.top, a.right, a.bottom};
+    };
+    EXPECT_EQ(areaOf(), (std::vector<int32_t>{160, 20, 288, 116})) << "the main monitor, from the span's corner";
+
+    g_fakePrimary = 0;
+    SendMessageW(run.rainWindows[0].window, WM_DISPLAYCHANGE, 32, MAKELPARAM(288, 120));
+    ASSERT_TRUE(FollowMonitors(run));
+    ASSERT_EQ(run.rainWindows.size(), 1u);
+    EXPECT_EQ(areaOf(), (std::vector<int32_t>{0, 0, 160, 120}));
+
+    settings.monitors = kMonitorsEachOwnRain;
+    LoopingRun& each = NewRun(RunMode::Saver, settings);
+    ASSERT_TRUE(CreateSaverWindows(each));
+    ASSERT_EQ(each.rainWindows.size(), 2u);
+    for (const RainWindow& entry : each.rainWindows)
+        EXPECT_TRUE(entry.renderer->ClockArea().Empty());
     EXPECT_EQ(TakeQuitMessages(), 0);
 }
 
