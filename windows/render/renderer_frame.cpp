@@ -8,7 +8,7 @@
 #include "frame_rate.h"
 #include "scene_constants.h"
 
-bool Renderer::Frame(float dt)
+bool Renderer::Draw(float dt)
 {
     if (!ready_)
         return false;
@@ -28,7 +28,17 @@ bool Renderer::Frame(float dt)
 
     DrawFrame();
     ++framesDrawn_;
+    drawnPending_ = true;
+    return true;
+}
 
+bool Renderer::PresentDrawn()
+{
+    if (!ready_)
+        return false;
+    if (!drawnPending_)
+        return true;
+    drawnPending_ = false;
     output_.Present();
     if (framesDrawn_ == 1 && !output_.Headless()) {
         LARGE_INTEGER now;
