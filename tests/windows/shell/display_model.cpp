@@ -168,7 +168,9 @@ void StartDisplayModel(LoopingRun& run, const std::vector<ModelMonitor>& monitor
         const RefreshRate rate = UsableRefreshRate(m.spec.rate);
         m.refresh = 1e7 * rate.denominator / rate.numerator * (1.0 + m.spec.driftPpm * 1e-6);
         // Blank 0 long before the start, at a random phase.
-        m.firstBlank = static_cast<double>(g_model.clock) - (1e6 + phase(g_model.random)) * m.refresh;
+        const double drawn = phase(g_model.random);
+        const double startPhase = m.spec.startPhase >= 0 ? m.spec.startPhase : drawn;
+        m.firstBlank = static_cast<double>(g_model.clock) - (1e6 + startPhase) * m.refresh;
         m.renderer = run.rainWindows[i].renderer.get();
         m.window = run.rainWindows[i].window;
         g_model.monitors.push_back(m);

@@ -21,7 +21,8 @@ struct LoopingRun;
 
 struct ModelMonitor {
     RefreshRate rate;
-    double driftPpm = 0; // the display's clock against the CPU's: + runs slow
+    double driftPpm = 0;     // the display's clock against the CPU's: + runs slow
+    double startPhase = -1;  // how far through a refresh the run starts (0 to 1); below 0 at random
 };
 
 struct ModelOptions {

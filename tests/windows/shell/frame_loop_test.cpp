@@ -156,6 +156,7 @@ TEST_F(PacingTest, EachMonitorShowsEveryFrameForItsCadenceUnderTimerJitter)
         double driftPpm;
         uint32_t refreshesPerFrame;
         uint32_t interval;
+        double startPhase = -1; // at random
     };
     struct {
         const char* name;
@@ -164,6 +165,8 @@ TEST_F(PacingTest, EachMonitorShowsEveryFrameForItsCadenceUnderTimerJitter)
     } const cases[] = {
         {"144 Hz about 60: interval 2, no trimming", GF_FRAME_RATE_UP_TO_60, {{{144, 1}, 50, 2, 2}}},
         {"144 Hz, its clock fast", GF_FRAME_RATE_UP_TO_60, {{{144, 1}, -50, 2, 2}}},
+        {"144 Hz, the first Present just before a blank", GF_FRAME_RATE_UP_TO_60, {{{144, 1}, 0, 2, 2, 0.84}}},
+        {"360 Hz at its rate, its clock 100 ppm fast", GF_FRAME_RATE_DISPLAY, {{{360, 1}, -100, 1, 1, 0.6}}},
         {"360 Hz about 60: 6, phase-locked", GF_FRAME_RATE_UP_TO_60, {{{360, 1}, 30, 6, 1}}},
         {"360 Hz at 30: 12", GF_FRAME_RATE_30, {{{360, 1}, -40, 12, 1}}},
         {"59.94 Hz at its exact rate", GF_FRAME_RATE_DISPLAY, {{{60000, 1001}, 10, 1, 1}}},
@@ -176,9 +179,8 @@ TEST_F(PacingTest, EachMonitorShowsEveryFrameForItsCadenceUnderTimerJitter)
         AttachWindows(c.monitors.size());
         std::vector<ModelMonitor> monitors;
         for (const Monitor& m : c.monitors)
-            monitors.push_back({m.rate, m.driftPpm});
-        ModelOptions options;
-        options.seconds = 20;
+            monitors.push_back({m.rate, m.driftPpm, m.startPhase});
+        ModelOptions options; // a minute, timer up to 1 ms late, drawing 1 ms
         StartDisplayModel(Run(), monitors, options);
         ASSERT_EQ(RunDisplayModel(Run()), 0);
         const std::vector<ModelShown>& shown = ModelResults();
