@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -189,7 +190,9 @@ TEST_F(PacingTest, EachMonitorShowsEveryFrameForItsCadenceUnderTimerJitter)
             const Monitor& m = c.monitors[i];
             SCOPED_TRACE(testing::Message() << "monitor " << i);
             const double framesPerSecond = m.rate.numerator / double(m.rate.denominator) / m.refreshesPerFrame;
-            EXPECT_NEAR(static_cast<double>(shown[i].frames), framesPerSecond * options.seconds, 5.0);
+            // R / k by the display's clock: a few frames still queued at the end, and its drift.
+            const double expected = framesPerSecond * static_cast<double>(options.seconds);
+            EXPECT_NEAR(static_cast<double>(shown[i].frames), expected, 4.0 + expected * std::fabs(m.driftPpm) * 1e-6);
             EXPECT_EQ(shown[i].refreshesPerFrame, m.refreshesPerFrame);
             const std::map<int64_t, uint64_t> every = {{m.refreshesPerFrame, shown[i].frames - 1}};
             EXPECT_EQ(shown[i].held, every) << "each frame stays exactly k refreshes";
