@@ -83,7 +83,7 @@ int main()
             g_shellSeams = kRealShellSeams;
             const ModelShown& shown = ModelResults()[0];
             std::printf("| %s | %s | %.2f | %s | %llu |\n", panel.name, setting.name,
-                        static_cast<double>(shown.frames) / static_cast<double>(options.seconds), Held(shown).c_str(),
+                        static_cast<double>(shown.shownInTime) / static_cast<double>(options.seconds), Held(shown).c_str(),
                         static_cast<unsigned long long>(shown.late));
             lateRows += shown.late > 0 ? 1 : 0;
             MSG msg;

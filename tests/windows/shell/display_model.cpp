@@ -77,6 +77,8 @@ void Present(size_t index)
             ++shown.late;
     }
     ++shown.frames;
+    if (BlankTime(m, appear) <= static_cast<double>(g_model.end))
+        ++shown.shownInTime;
     shown.loopLate = entry.pacing.lateFrames;
     m.shownAny = true;
     m.lastShown = appear;

@@ -36,7 +36,8 @@ struct ModelOptions {
 
 // What one monitor showed.
 struct ModelShown {
-    uint64_t frames = 0;                       // shown
+    uint64_t frames = 0;                       // presented
+    uint64_t shownInTime = 0;                  // of them, shown before the run's time was up
     uint32_t refreshesPerFrame = 0;            // the window's cadence at the end
     uint64_t late = 0;                         // shown longer than that
     std::map<int64_t, uint64_t> held;          // refreshes each frame stayed: how many frames
