@@ -46,7 +46,7 @@
 #define LOG_FRAME_TIMER_FAILED "frame timer: CreateWaitableTimerExW failed, GetLastError=%lu; waiting on messages"
 
 // pacing: each window's cadence on its monitor
-#define LOG_PACING_WINDOW "pacing: window %zu on a %.3f Hz monitor, %u refreshes a frame (%.2f frames a second), sync interval %u"
+#define LOG_PACING_WINDOW "pacing: window %zu on a %.3f Hz monitor, %u refresh%s a frame (%.2f frames a second), sync interval %u"
 
 // power: the power source and the power saver
 #define LOG_POWER_NOTIFICATION_FAILED "power: RegisterPowerSettingNotification(%s) failed, GetLastError=%lu"

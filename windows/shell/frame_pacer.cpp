@@ -55,7 +55,7 @@ void RetargetPacing(LoopingRun& run, int64_t now)
             SetCadence(entry.pacing, cadence);
         entry.renderer->SetSyncInterval(cadence.syncInterval);
         Log(LOG_PACING_WINDOW, i + 1, static_cast<double>(refresh.numerator) / refresh.denominator, k,
-            cadence.framesPerSecond, cadence.syncInterval);
+            k == 1 ? "" : "es", cadence.framesPerSecond, cadence.syncInterval);
     }
 }
 
