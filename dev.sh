@@ -7,6 +7,9 @@
 #                         a user sees it after a few seconds) at the program's 1280x720 unless told
 #   ./dev.sh test         build everything and run every test: native, and the Windows ones
 #                         under Wine (ctest --output-on-failure -j2); exits with ctest's status
+#   ./dev.sh cadence      build, then run the frame loop against a modelled display for a minute
+#                         per panel and setting (timer up to 1 ms late, clocks 50 ppm apart) and
+#                         print the cadence table; exits 1 when a row has a late frame
 #   ./dev.sh bench        build, then run the benchmarks (extra arguments go to each one, e.g.
 #                         --benchmark_filter=Step)
 #   ./dev.sh release      build the Windows program alone, reproducibly, and pack it into
@@ -115,6 +118,18 @@ cmd_screenshot() {
     note "screenshot: $png"
 }
 
+cmd_cadence() {
+    install_missing_packages
+    build
+    local table=$BUILD/windows/bin/cadence_table.exe
+    [ -f "$table" ] || die "$table was not built"
+    "$REPO/tests/wine/winebench.sh" start "$DEV_BENCH" \
+        --hlsl "$BUILD/windows/wine-hlsl/d3dcompiler_47.dll" \
+        --keeper "$BUILD/windows/wine-bench/bench_keeper.exe"
+    trap '"$REPO/tests/wine/winebench.sh" stop "$DEV_BENCH" || true' EXIT
+    "$REPO/tests/wine/wine-run.sh" "$DEV_BENCH" "$table"
+}
+
 cmd_bench() {
     install_missing_packages
     build
@@ -185,6 +200,7 @@ shift
 case $command in
     screenshot) [ $# -le 3 ] || usage; cmd_screenshot "$@" ;;
     test) [ $# -eq 0 ] || usage; cmd_test ;;
+    cadence) [ $# -eq 0 ] || usage; cmd_cadence ;;
     bench) cmd_bench "$@" ;;
     release) [ $# -eq 0 ] || usage; cmd_release ;;
     fuzz) [ $# -le 2 ] || usage; cmd_fuzz "$@" ;;

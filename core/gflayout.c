@@ -70,6 +70,12 @@ RainVolume gf_sim_volume(float breadth, const Settings* settings)
     volume.zNear = 10.0f;
     volume.zFar = -42.0f;
     volume.rowCount = gf_sim_row_count(scale);
+    /* The camera's rest pose looks from z = 48 with a 46-degree field, its width that of a 16:9
+     * picture of this breadth (the renderer's camera and projection): the view's half-width at
+     * distance d is tan(23 degrees) * 16/9 * breadth * d, against the box's 38 * breadth. The
+     * default size and below keep today's layout byte for byte. */
+    volume.spreadEyeZ = 48.0f;
+    volume.spreadPerDepth = scale > 1.0f ? 0.42447481f * (16.0f / 9.0f) / 38.0f : 0.0f;
     return volume;
 }
 

@@ -17,8 +17,16 @@ void gf_sim_spawn_stream(RainSim* sim, int32_t index, int full)
     const RainVolume* volume = &sim->volume;
     uint64_t* rng = &sim->rngState;
 
-    stream->x = gf_rng_range(rng, -volume->halfWidth, volume->halfWidth);
-    stream->z = gf_rng_range(rng, volume->zFar, volume->zNear);
+    if (volume->spreadPerDepth > 0.0f) {
+        /* The same draws in the same order, the x one across a box that widens with depth. */
+        const float across = gf_rng_range(rng, -1.0f, 1.0f);
+        stream->z = gf_rng_range(rng, volume->zFar, volume->zNear);
+        const float widen = (volume->spreadEyeZ - stream->z) * volume->spreadPerDepth;
+        stream->x = across * volume->halfWidth * (widen > 1.0f ? widen : 1.0f);
+    } else {
+        stream->x = gf_rng_range(rng, -volume->halfWidth, volume->halfWidth);
+        stream->z = gf_rng_range(rng, volume->zFar, volume->zNear);
+    }
     stream->speedFactor = gf_rng_range(rng, 0.7f, 1.35f);
     stream->trailLength = gf_rng_below(rng, GF_TRAIL_LONGEST - 8) + 9;
     int32_t* cells = sim->cells + (int64_t)index * volume->rowCount;
@@ -96,7 +104,8 @@ static void redraw_cells(RainSim* sim)
 
 static int same_volume(const RainVolume* a, const RainVolume* b)
 {
-    return a->halfWidth == b->halfWidth && a->rowSpacing == b->rowSpacing && a->rowCount == b->rowCount;
+    return a->halfWidth == b->halfWidth && a->rowSpacing == b->rowSpacing && a->rowCount == b->rowCount &&
+           a->spreadPerDepth == b->spreadPerDepth;
 }
 
 /* The layout of sim->settings at `breadth`, respawning every stream when it differs from the

@@ -33,6 +33,11 @@ typedef struct RainVolume {
     float zNear;      /* depth range [zFar, zNear) */
     float zFar;
     int32_t rowCount; /* rows per stream: the stride of its cells */
+    /* Above the default glyph size the box widens with depth to the view's extent there: a stream
+     * at depth z is placed at x in [-w, w) * halfWidth with w = max(1, (spreadEyeZ - z) *
+     * spreadPerDepth). spreadPerDepth 0 keeps the box as wide at every depth (today's layout). */
+    float spreadEyeZ;
+    float spreadPerDepth;
 } RainVolume;
 
 /* One column of glyphs. */

@@ -53,7 +53,7 @@ enum {
 
 /* Frame rates, by the value of Settings.frameRate. */
 enum {
-    GF_FRAME_RATE_UP_TO_60 = 0,     /* "Up to 60 frames a second" */
+    GF_FRAME_RATE_UP_TO_60 = 0,     /* "About 60 frames a second" */
     GF_FRAME_RATE_DISPLAY = 1,      /* "The display's refresh rate" */
     GF_FRAME_RATE_30 = 2,           /* "30 frames a second (saves power)" */
     GF_FRAME_RATE_COUNT = 3

@@ -47,9 +47,8 @@
 #define LOG_FRAME_TIMER_PLAIN "frame timer: no high-resolution timer (GetLastError=%lu), using a plain one"
 #define LOG_FRAME_TIMER_FAILED "frame timer: CreateWaitableTimerExW failed, GetLastError=%lu; waiting on messages"
 
-// pacing: frames a second, per window and for the run
-#define LOG_PACING_WINDOW "pacing: window %zu on a %u Hz monitor, sync interval %u"
-#define LOG_PACING_TARGET "pacing: %u frames a second"
+// pacing: each window's cadence on its monitor
+#define LOG_PACING_WINDOW "pacing: window %zu on a %.3f Hz monitor, %u refresh%s a frame (%.2f frames a second), sync interval %u"
 
 // power: the power source and the power saver
 #define LOG_POWER_NOTIFICATION_FAILED "power: RegisterPowerSettingNotification(%s) failed, GetLastError=%lu"
@@ -173,7 +172,7 @@
 #define LOG_CLOCK_CREATE_VIEW "clock: SRV"
 
 // frames: a window's frames when its renderer shuts down
-#define LOG_FRAMES "frames: %llu in %.1f s"
+#define LOG_FRAMES "frames: %llu in %.1f s, %u refresh%s each, %llu late"
 
 // atlas: the glyph atlas, its font and its texture
 #define LOG_ATLAS_FONT "atlas: using font '%ls'"

@@ -113,6 +113,20 @@ bool RenderOutput::IsOccluded()
     return occluded_;
 }
 
+// Windowed flip-model swap chains keep statistics on Windows 8 and later; before the first frame
+// was shown, or on a system without them, the call fails and the shell paces by the CPU alone.
+bool RenderOutput::LastVBlank(uint64_t& refreshCount, int64_t& counterTime)
+{
+    if (!swap_)
+        return false;
+    DXGI_FRAME_STATISTICS statistics = {};
+    if (FAILED(swap_->GetFrameStatistics(&statistics)) || statistics.SyncQPCTime.QuadPart == 0)
+        return false;
+    refreshCount = statistics.SyncRefreshCount;
+    counterTime = statistics.SyncQPCTime.QuadPart;
+    return true;
+}
+
 void RenderOutput::SetSyncInterval(uint32_t interval)
 {
     syncInterval_ = std::clamp(interval, 1u, 4u);

@@ -80,6 +80,9 @@ public:
     // True while the window cannot be seen: the last Present reported it occluded and a test Present
     // (which shows nothing) still does. Never true headless or before the first Present.
     bool IsOccluded();
+    // The latest vertical blank in the swap chain's frame statistics (SyncRefreshCount and
+    // SyncQPCTime); false without a swap chain or statistics.
+    bool LastVBlank(uint64_t& refreshCount, int64_t& counterTime);
     // Present waits for this many vertical blanks (clamped to 1 to 4).
     void SetSyncInterval(uint32_t interval);
     uint32_t SyncInterval() const { return syncInterval_; }

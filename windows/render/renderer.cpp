@@ -174,7 +174,8 @@ void Renderer::Shutdown()
 {
     if (sim_ && !output_.Headless()) {
         const FrameStatistics statistics = Statistics();
-        Log(LOG_FRAMES, static_cast<unsigned long long>(statistics.frames), statistics.seconds);
+        Log(LOG_FRAMES, static_cast<unsigned long long>(statistics.frames), statistics.seconds, refreshesPerFrame_,
+            refreshesPerFrame_ == 1 ? "" : "es", static_cast<unsigned long long>(lateFrames_));
     }
     if (sim_) {
         gf_sim_destroy(sim_);

@@ -76,7 +76,23 @@ public:
 
     // Advances the rain by dt seconds and draws one picture. False when not ready or when the
     // device has just been lost for good (a rebuilt device counts as a frame drawn).
-    bool Frame(float dt);
+    bool Frame(float dt) { return Draw(dt) && PresentDrawn(); }
+    // Frame in two halves, for a loop that presents at a moment of its own: Draw advances and draws
+    // without presenting; PresentDrawn presents the picture drawn last (nothing when a resize came
+    // between). False as Frame's.
+    bool Draw(float dt);
+    bool PresentDrawn();
+    // The latest vertical blank the swap chain's frame statistics report: its running count and its
+    // performance-counter time. False when there are none (off screen, a system or a swap chain
+    // that keeps none).
+    bool LastVBlank(uint64_t& refreshCount, int64_t& counterTime) { return output_.LastVBlank(refreshCount, counterTime); }
+    // How the loop paces this renderer, for its LOG_FRAMES line: refreshes each frame stays on screen
+    // and the frames shown longer.
+    void NotePacing(uint32_t refreshesPerFrame, uint64_t lateFrames)
+    {
+        refreshesPerFrame_ = refreshesPerFrame;
+        lateFrames_ = lateFrames;
+    }
     // True while the window cannot be seen: the last Present reported it occluded and a test
     // Present (which shows nothing) still does. Never true headless or before the first Present.
     bool IsOccluded() { return output_.IsOccluded(); }
@@ -90,7 +106,8 @@ public:
     // clean to another set) rebuilds the atlas; the rest apply next frame.
     void ApplySettings(const Settings& settings);
     // Releases the simulation; the renderer is no longer ready. Harmless twice. A renderer that drew
-    // into a window logs "frames: N in S s" (S from its first frame to now) the first time.
+    // into a window logs "frames: N in S s, K refreshes each, L late" (S from its first frame to now;
+    // K and L as NotePacing last told) the first time.
     void Shutdown();
     // Present waits for this many vertical blanks (1 to 4; the shell's frame_pacing.h picks it per monitor).
     void SetSyncInterval(uint32_t interval) { output_.SetSyncInterval(interval); }
@@ -185,4 +202,7 @@ private:
     int64_t clockMinute_ = 0;
     bool clockStale_ = true;
     bool clockTimeLogged_ = false, clockDateLogged_ = false; // a failed format is logged once
+    bool drawnPending_ = false;     // Draw made a picture that PresentDrawn has not presented
+    uint32_t refreshesPerFrame_ = 1;
+    uint64_t lateFrames_ = 0;
 };

@@ -9,7 +9,7 @@
 #include "frame_rate.h"
 #include "scene_constants.h"
 
-bool Renderer::Frame(float dt)
+bool Renderer::Draw(float dt)
 {
     if (!ready_)
         return false;
@@ -29,7 +29,17 @@ bool Renderer::Frame(float dt)
 
     DrawFrame();
     ++framesDrawn_;
+    drawnPending_ = true;
+    return true;
+}
 
+bool Renderer::PresentDrawn()
+{
+    if (!ready_)
+        return false;
+    if (!drawnPending_)
+        return true;
+    drawnPending_ = false;
     output_.Present();
     if (framesDrawn_ == 1 && !output_.Headless()) {
         LARGE_INTEGER now;
@@ -72,6 +82,7 @@ bool Renderer::ShowBlack()
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!ready_)
             return false;
+        drawnPending_ = false; // a picture drawn ahead is never shown after the black
         const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         output_.Context()->ClearRenderTargetView(output_.FinalView(), black);
         output_.Present();

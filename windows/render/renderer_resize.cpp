@@ -14,6 +14,7 @@ void Renderer::Resize(uint32_t width, uint32_t height)
     // Compared as passed: after a failed resize only a different size tries again.
     if (width == Width() && height == Height())
         return;
+    drawnPending_ = false; // a picture drawn for the old buffers is never presented
     if (!ResizeTargets(width, height) || (output_.LossPending() && !RecoverFromDeviceLoss())) {
         ready_ = false;
         return;

@@ -196,7 +196,7 @@ inline constexpr const wchar_t* kPaletteLabels[] = {
     L"Green", L"Amber", L"Blue", L"Red", L"White", L"Custom",
 };
 inline constexpr const wchar_t* kFrameRateLabels[] = {
-    L"Up to 60 frames a second", L"The display's refresh rate", L"30 frames a second (saves power)",
+    L"About 60 frames a second", L"The display's refresh rate", L"30 frames a second (saves power)",
 };
 static_assert(std::size(kEncodingLabels) == GF_ENCODING_COUNT, "one label per glyph set");
 static_assert(std::size(kMonitorsLabels) == kMonitorChoiceCount, "one label per monitors choice");

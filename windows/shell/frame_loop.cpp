@@ -1,8 +1,9 @@
-// frame_loop.cpp - drive every renderer of the run that can be seen at the run's frame rate, wait
+// frame_loop.cpp - drive every renderer of the run that can be seen, each at its own cadence, wait
 // while none can, go dark when the saver has run long enough, and tear down on the quit message.
 #include "frame_loop.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/dark_after.h"
 #include "frame_pacer.h"
@@ -15,11 +16,6 @@
 #include "shell_window.h"
 
 namespace {
-
-constexpr float kMaxFrameStep = 0.1f;
-// A deadline this close counts as reached: a timer may wake a little early by the loop's clock, and
-// waiting again for a sliver of time would only cost a pass.
-constexpr int64_t kDeadlineSlackTicks = kPacingTicksPerSecond / 2000; // 0.5 ms
 
 // Whether the picture of a window of the run can be seen. A renderer that is not ready is always
 // "drawn": its Frame returns false at once and ends the run, hidden or not.
@@ -58,19 +54,101 @@ bool DrainMessages(LoopingRun& run, int& code)
     return false;
 }
 
-// Every renderer draws even after one has failed; the quit is taken on the next drain. A hidden
-// renderer's rain waits; back in view its first step is the loop's, capped. True when one drew.
-bool DrawVisibleWindows(LoopingRun& run, float step)
+// Serves one window whose frame or Present is due: presents the frame it drew ahead, or begins its
+// next frame (drawn and presented at once with sync interval k, or, phase-locked, drawn ahead and
+// presented at its planned moment). A renderer that fails asks for the quit, which the next drain
+// takes; the other windows still draw.
+void ServeWindow(LoopingRun& run, RainWindow& entry, int64_t now)
 {
-    bool drew = false;
-    for (const RainWindow& entry : run.rainWindows) {
-        if (!CanBeSeen(run, entry))
-            continue;
-        drew = true;
-        if (!g_shellSeams.drawFrame(*entry.renderer, step))
+    WindowPacing& pacing = entry.pacing;
+    Renderer& renderer = *entry.renderer;
+    if (PresentDue(pacing, now)) {
+        if (!g_shellSeams.presentDrawn(renderer))
             RequestQuit(run);
+        NotePresented(pacing, g_shellSeams.readClock());
+        return;
     }
-    return drew;
+    if (!FrameDue(pacing, now))
+        return;
+    const float step = BeginFrame(pacing, now);
+    renderer.NotePacing(pacing.cadence.refreshesPerFrame, pacing.lateFrames);
+    if (!pacing.cadence.phaseLocked) {
+        if (!g_shellSeams.drawFrame(renderer, step))
+            RequestQuit(run);
+        EndPresentedFrame(pacing, g_shellSeams.readClock());
+        return;
+    }
+    if (!g_shellSeams.drawAhead(renderer, step))
+        RequestQuit(run);
+    VBlankSample vblank;
+    const bool known = g_shellSeams.readVBlank(renderer, vblank);
+    PlanPresent(pacing, g_shellSeams.readClock(), known, vblank);
+}
+
+// Looks at every window: notes whether its picture can be seen (a hidden window's rain waits and,
+// back in view, steps by the time measured, capped); returns the soonest moment a frame drawn ahead
+// is to be presented (the largest time when none is).
+int64_t LookAtTheWindows(LoopingRun& run)
+{
+    int64_t soonest = std::numeric_limits<int64_t>::max();
+    for (RainWindow& entry : run.rainWindows) {
+        entry.seen = CanBeSeen(run, entry);
+        if (!entry.seen)
+            NoteHidden(entry.pacing);
+        else if (entry.pacing.drawnAhead)
+            soonest = std::min(soonest, entry.pacing.presentAt);
+    }
+    return soonest;
+}
+
+// Whether the window's frame begins at `now`: it is due, and its drawing would not hold back another
+// window's Present at `soonestPresent`.
+bool FrameBegins(const RainWindow& entry, int64_t now, int64_t soonestPresent)
+{
+    return FrameDue(entry.pacing, now) && FrameFitsBefore(entry.pacing, now, soonestPresent);
+}
+
+// Whether any window that can be seen has a Present or a frame to begin at `now`; else the soonest
+// moment one will in `wake`.
+bool AnythingDue(const LoopingRun& run, int64_t now, int64_t soonestPresent, int64_t& wake)
+{
+    wake = std::numeric_limits<int64_t>::max();
+    for (const RainWindow& entry : run.rainWindows) {
+        if (!entry.seen)
+            continue;
+        if (PresentDue(entry.pacing, now) || FrameBegins(entry, now, soonestPresent))
+            return true;
+        // A frame held back by another window's Present waits for it.
+        wake = std::min(wake, FrameDue(entry.pacing, now) ? soonestPresent : NextWake(entry.pacing));
+    }
+    return false;
+}
+
+bool AnySeen(const LoopingRun& run)
+{
+    for (const RainWindow& entry : run.rainWindows)
+        if (entry.seen)
+            return true;
+    return false;
+}
+
+// The Presents first, for they have a moment to keep; then the frames that fit before the next one.
+void ServeTheWindows(LoopingRun& run)
+{
+    for (RainWindow& entry : run.rainWindows)
+        if (entry.seen && PresentDue(entry.pacing, g_shellSeams.readClock()))
+            ServeWindow(run, entry, g_shellSeams.readClock());
+    for (RainWindow& entry : run.rainWindows) {
+        if (!entry.seen)
+            continue;
+        int64_t soonestPresent = std::numeric_limits<int64_t>::max();
+        for (const RainWindow& other : run.rainWindows)
+            if (other.seen && other.pacing.drawnAhead && &other != &entry)
+                soonestPresent = std::min(soonestPresent, other.pacing.presentAt);
+        const int64_t now = g_shellSeams.readClock();
+        if (FrameBegins(entry, now, soonestPresent))
+            ServeWindow(run, entry, now);
+    }
 }
 
 // Whether the saver is dark now: it has been since an earlier pass, or it has run long enough from
@@ -110,19 +188,11 @@ void WatchFromFirstWindow(LoopingRun& run)
 
 } // namespace
 
-float FrameStepSeconds(int64_t elapsedTicks, int64_t ticksPerSecond)
-{
-    float step = static_cast<float>(elapsedTicks) / static_cast<float>(ticksPerSecond);
-    return std::min(step, kMaxFrameStep);
-}
-
 int RunFrameLoop(LoopingRun& run)
 {
     UpdatePowerSource(run);
     WatchFromFirstWindow(run);
-    int64_t previous = g_shellSeams.readClock();
-    int64_t deadline = previous;
-    const int64_t start = previous;
+    const int64_t start = g_shellSeams.readClock();
     for (;;) {
         int code = 0;
         if (DrainMessages(run, code))
@@ -137,26 +207,26 @@ int RunFrameLoop(LoopingRun& run)
                 entry.showsBlack = false;
         }
         if (run.pacingChanged)
-            RetargetPacing(run);
+            RetargetPacing(run, g_shellSeams.readClock());
 
-        const int64_t now = g_shellSeams.readClock();
-        if (IsDark(run, start, now)) {
+        if (IsDark(run, start, g_shellSeams.readClock())) {
             ShowBlackEverywhere(run);
             g_shellSeams.waitForMessages(kHiddenWaitMs);
             continue;
         }
-        // Not yet time for the next frame: wait for it, or for input, which the next pass serves.
-        if (deadline - now > kDeadlineSlackTicks) {
-            g_shellSeams.waitForDeadline(deadline - now);
-            continue;
-        }
-        // The rain moves by the time measured, whatever the rate.
-        const float step = FrameStepSeconds(now - previous, kPacingTicksPerSecond);
-        previous = now;
-        if (!DrawVisibleWindows(run, step)) {
+        const int64_t soonestPresent = LookAtTheWindows(run);
+        if (!AnySeen(run)) {
             g_shellSeams.waitForMessages(kHiddenWaitMs);
             continue;
         }
-        deadline = NextFrameDeadline(deadline, g_shellSeams.readClock(), FramePeriodTicks(run.targetFps));
+        // Not yet time for any window's next frame or Present: wait for the soonest, or for input,
+        // which the next pass serves.
+        const int64_t now = g_shellSeams.readClock();
+        int64_t wake = 0;
+        if (!AnythingDue(run, now, soonestPresent, wake)) {
+            g_shellSeams.waitForDeadline(wake - now);
+            continue;
+        }
+        ServeTheWindows(run);
     }
 }

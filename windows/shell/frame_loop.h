@@ -14,18 +14,15 @@ struct LoopingRun;
 // or minimised, Present reporting it occluded, the console display off, the session locked or
 // disconnected) is not drawn and its rain
 // stands still; when no renderer can draw, the loop waits for messages, looking again every
-// kHiddenWaitMs. Otherwise, after each frame it waits for the next frame's deadline (1 / the run's
-// target rate after the last one, frame_pacer.h), serving any input at once; Present's sync interval
-// paces it too. In the saver it follows WM_DISPLAYCHANGE (FollowMonitors); when that leaves no
-// renderer the run ends with 1, as a failed start does. Once the saver has run for
-// settings.blankAfterMinutes (by the loop's clock, dark_after.h) it goes dark for good: one log
-// line, every window shows black once (again after a monitor change), and no frame is drawn any
-// more; the loop waits for messages as while nothing can be seen, and input ends it as always.
-// The hosted preview and the development window never go dark.
+// kHiddenWaitMs. Otherwise each window keeps its own cadence (frame_pacing.h): the loop draws each
+// when its frame is due, presents a phase-locked one at its moment, and waits for the soonest of
+// those, serving any input at once; Present's sync interval paces it too. In the saver it follows
+// WM_DISPLAYCHANGE (FollowMonitors); when that leaves no renderer the run ends with 1, as a failed
+// start does. Once the saver has run for settings.blankAfterMinutes (by the loop's clock,
+// dark_after.h) it goes dark for good: one log line, every window shows black once (again after a
+// monitor change), and no frame is drawn any more; the loop waits for messages as while nothing
+// can be seen, and input ends it as always. The hosted preview and the development window never
+// go dark.
 int RunFrameLoop(LoopingRun& run);
 
 constexpr DWORD kHiddenWaitMs = 100;
-
-// The time step of one loop pass, in seconds: the counter difference over the counter frequency,
-// both as 32-bit floats, capped at 0.1 s. Not limited from below.
-float FrameStepSeconds(int64_t elapsedTicks, int64_t ticksPerSecond);

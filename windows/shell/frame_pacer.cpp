@@ -1,8 +1,6 @@
 // frame_pacer.cpp - the run's frame rate (see frame_pacer.h).
 #include "frame_pacer.h"
 
-#include <algorithm>
-
 #include "log/log.h"
 #include "looping_run.h"
 #include "render/renderer.h"
@@ -38,25 +36,27 @@ void UpdatePowerSource(LoopingRun& run)
     LogPowerSource(source, run.settings.powerSaverOnBattery != 0);
 }
 
-void RetargetPacing(LoopingRun& run)
+void RetargetPacing(LoopingRun& run, int64_t now)
 {
     run.pacingChanged = false;
     const bool saving = PowerWantsSaving(run.powerSource);
-    // One loop draws every window, so its deadline follows the fastest window's target; each window
-    // presents with its own monitor's interval, and a slower monitor's Present holds the loop back.
-    uint32_t shared = 0;
+    // One loop serves every window, each on its own monitor's cadence and deadlines.
     for (size_t i = 0; i < run.rainWindows.size(); ++i) {
         RainWindow& entry = run.rainWindows[i];
         entry.monitor = MonitorFromWindow(entry.window, MONITOR_DEFAULTTONEAREST);
-        const uint32_t refresh = UsableRefreshRate(g_shellSeams.monitorRefreshRate(entry.window));
-        const uint32_t target = TargetFrameRate(run.settings, refresh, saving);
-        const uint32_t interval = SyncIntervalFor(refresh, target);
-        entry.renderer->SetSyncInterval(interval);
-        shared = std::max(shared, target);
-        Log(LOG_PACING_WINDOW, i + 1, refresh, interval);
+        const RefreshRate refresh = UsableRefreshRate(g_shellSeams.monitorRefreshRate(entry.window));
+        const uint32_t k = RefreshesPerFrame(run.settings, RefreshMilliHz(refresh), saving);
+        const Cadence cadence = CadenceOf(refresh, k);
+        const Cadence& old = entry.pacing.cadence;
+        if (old.frameTicks == 0)
+            StartPacing(entry.pacing, cadence, now); // a new window
+        else if (old.refreshesPerFrame != cadence.refreshesPerFrame || old.frameTicks != cadence.frameTicks ||
+                 old.refreshTicks != cadence.refreshTicks)
+            SetCadence(entry.pacing, cadence);
+        entry.renderer->SetSyncInterval(cadence.syncInterval);
+        Log(LOG_PACING_WINDOW, i + 1, static_cast<double>(refresh.numerator) / refresh.denominator, k,
+            k == 1 ? "" : "es", cadence.framesPerSecond, cadence.syncInterval);
     }
-    run.targetFps = shared > 0 ? shared : TargetFrameRate(run.settings, 0, saving);
-    Log(LOG_PACING_TARGET, run.targetFps);
 }
 
 void NoteWindowMoved(LoopingRun& run, HWND window)

@@ -1,9 +1,11 @@
-// frame_pacer.h - a run's frame rate: the power source read through the shell's seam, the target
-// rate every window shares and each renderer's sync interval on its own monitor (frame_pacing.h
-// has the rules). GUI thread only.
+// frame_pacer.h - a run's cadences: the power source read through the shell's seam, and each
+// window's refreshes per frame and sync interval on its own monitor at its exact refresh rate
+// (frame_pacing.h has the rules). GUI thread only.
 #pragma once
 
 #include <windows.h>
+
+#include <cstdint>
 
 struct LoopingRun;
 
@@ -12,9 +14,9 @@ struct LoopingRun;
 // the pacing changed. An unreadable status counts as mains.
 void UpdatePowerSource(LoopingRun& run);
 
-// Reads each window's monitor and refresh rate, sets run.targetFps and every renderer's sync
-// interval, logs them and clears run.pacingChanged.
-void RetargetPacing(LoopingRun& run);
+// Reads each window's monitor and refresh rate, sets its cadence (a changed one starts its pacing
+// afresh at `now`) and its renderer's sync interval, logs them and clears run.pacingChanged.
+void RetargetPacing(LoopingRun& run, int64_t now);
 
 // WM_WINDOWPOSCHANGED of a rain window: marks the pacing changed when it is now on another monitor.
 void NoteWindowMoved(LoopingRun& run, HWND window);

@@ -28,7 +28,7 @@ bool AttachRenderer(LoopingRun& run, HWND window)
     const uint64_t seed = NewRainSeed(static_cast<uint32_t>(run.rainWindows.size()));
     if (!g_shellSeams.initRenderer(*renderer, window, run.settings, seed))
         return false;
-    run.rainWindows.push_back({window, std::move(renderer), nullptr, false});
+    run.rainWindows.push_back({window, std::move(renderer), nullptr, WindowPacing(), false, false});
     run.pacingChanged = true;
     return true;
 }

@@ -24,6 +24,8 @@ struct RainWindow {
     HWND window = nullptr;
     std::unique_ptr<Renderer> renderer; // null only while the run tears down
     HMONITOR monitor = nullptr;         // where the window was when its pacing was last set
+    WindowPacing pacing;                // its cadence on that monitor and its frames' moments (frame_loop.h)
+    bool seen = false;                  // the frame loop's last look found its picture can be seen
     bool showsBlack = false;            // the saver has gone dark and this window shows black
 };
 
@@ -53,11 +55,10 @@ struct LoopingRun {
     ConsoleDisplayWatch display;  // the saver's registration for the console display's state
     SessionWatch session;         // the run's registration for the session's lock and connection
 
-    // Frame pacing (frame_pacer.h): set when the frame rate may have to change (a new window, a
-    // display change, a window moved to another monitor, another power source); the frame loop
-    // then re-targets before its next frame.
+    // Frame pacing (frame_pacer.h): set when a cadence may have to change (a new window, a display
+    // change, a window moved to another monitor, another power source); the frame loop then
+    // re-targets before its next frame. Each window keeps its own cadence (RainWindow::pacing).
     bool pacingChanged = true;
-    uint32_t targetFps = 60;        // the loop's CPU deadline rate, shared by every window
     bool powerStatusRead = false;   // powerSource holds a status read at least once
     PowerSource powerSource = PowerSource::Mains;
     PowerSourceWatch power;         // the run's registration for power source and battery saver

@@ -3,6 +3,8 @@
 
 #include <wtsapi32.h>
 
+#include <cwchar>
+
 #include "frame_timer.h"
 #include "log/log.h"
 #include "render/renderer.h"
@@ -36,6 +38,8 @@ bool InitRealRenderer(Renderer& renderer, HWND window, const Settings& settings,
 }
 
 bool DrawRealFrame(Renderer& renderer, float step) { return renderer.Frame(step); }
+bool DrawRealFrameAhead(Renderer& renderer, float step) { return renderer.Draw(step); }
+bool PresentRealDrawn(Renderer& renderer) { return renderer.PresentDrawn(); }
 
 bool ShowRealBlack(Renderer& renderer) { return renderer.ShowBlack(); }
 
@@ -44,14 +48,31 @@ void WaitForMessages(DWORD timeoutMs)
     MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
+// A performance-counter reading in pacing ticks: whole seconds and the rest apart, so that the
+// product never overflows.
+int64_t CounterToTicks(int64_t counter)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const int64_t f = frequency.QuadPart;
+    return counter / f * kPacingTicksPerSecond + counter % f * kPacingTicksPerSecond / f;
+}
+
 int64_t ReadPerformanceClock()
 {
-    LARGE_INTEGER counter, frequency;
+    LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    // Whole seconds and the rest apart, so that the product never overflows.
-    const int64_t f = frequency.QuadPart;
-    return counter.QuadPart / f * kPacingTicksPerSecond + counter.QuadPart % f * kPacingTicksPerSecond / f;
+    return CounterToTicks(counter.QuadPart);
+}
+
+bool ReadRealVBlank(Renderer& renderer, VBlankSample& vblank)
+{
+    uint64_t count = 0;
+    int64_t counterTime = 0;
+    if (!renderer.LastVBlank(count, counterTime))
+        return false;
+    vblank = {count, CounterToTicks(counterTime)};
+    return true;
 }
 
 void WaitForDeadline(int64_t ticks)
@@ -70,17 +91,49 @@ bool ReadSystemPowerStatus(PowerStatusFields& status)
     return true;
 }
 
-uint32_t ReadMonitorRefreshRate(HWND window)
+// The target refresh of the active display path whose source is the GDI device `device`: the exact
+// ratio (60000/1001 where the display mode says 59). False when no path matches or it cannot be read.
+bool ReadPathRefreshRate(const wchar_t* device, RefreshRate& rate)
+{
+    UINT32 pathCount = 0, modeCount = 0;
+    if (GetDisplayConfigBufferSizes(QDC_ONLY_ACTIVE_PATHS, &pathCount, &modeCount) != ERROR_SUCCESS)
+        return false;
+    std::vector<DISPLAYCONFIG_PATH_INFO> paths(pathCount);
+    std::vector<DISPLAYCONFIG_MODE_INFO> modes(modeCount);
+    if (QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &pathCount, paths.data(), &modeCount, modes.data(), nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    for (UINT32 i = 0; i < pathCount; ++i) {
+        DISPLAYCONFIG_SOURCE_DEVICE_NAME source = {};
+        source.header.type = DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME;
+        source.header.size = sizeof(source);
+        source.header.adapterId = paths[i].sourceInfo.adapterId;
+        source.header.id = paths[i].sourceInfo.id;
+        if (DisplayConfigGetDeviceInfo(&source.header) != ERROR_SUCCESS || wcscmp(source.viewGdiDeviceName, device) != 0)
+            continue;
+        const DISPLAYCONFIG_RATIONAL refresh = paths[i].targetInfo.refreshRate;
+        if (refresh.Numerator == 0 || refresh.Denominator == 0)
+            return false;
+        rate = {refresh.Numerator, refresh.Denominator};
+        return true;
+    }
+    return false;
+}
+
+RefreshRate ReadMonitorRefreshRate(HWND window)
 {
     MONITORINFOEXW info = {};
     info.cbSize = sizeof(info);
     if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info))
-        return 0;
+        return {0, 1};
+    RefreshRate rate;
+    if (ReadPathRefreshRate(info.szDevice, rate))
+        return rate;
     DEVMODEW mode = {};
     mode.dmSize = sizeof(mode);
     if (!EnumDisplaySettingsW(info.szDevice, ENUM_CURRENT_SETTINGS, &mode))
-        return 0;
-    return mode.dmDisplayFrequency;
+        return {0, 1};
+    return {mode.dmDisplayFrequency, 1};
 }
 
 // wtsapi32 is not a known DLL: a file of that name beside the program must never be loaded, so it
@@ -116,7 +169,8 @@ void UnregisterRealSession(HWND window)
 } // namespace
 
 const ShellSeams kRealShellSeams = {CollectRealMonitors,   InitRealRenderer,       DrawRealFrame,
-                                    ShowRealBlack,         WaitForMessages,        ReadPerformanceClock,
+                                    ShowRealBlack,         DrawRealFrameAhead,     PresentRealDrawn,
+                                    ReadRealVBlank,        WaitForMessages,        ReadPerformanceClock,
                                     WaitForDeadline,       ReadSystemPowerStatus,  ReadMonitorRefreshRate,
                                     RegisterRealSession,   UnregisterRealSession,  DefWindowProcW};
 ShellSeams g_shellSeams = kRealShellSeams;

@@ -1,8 +1,9 @@
 // shell_seams.h - the calls a test of the shell stands in for: a fixed monitor list (more monitors
-// than the display has), a renderer that fails on one monitor, the frame loop's frames, black
-// pictures, clock and waits, the power status, the monitors' refresh rates, the session
-// notifications' registration and the window procedure's default handling. The program never
-// changes them; the defaults are the real calls.
+// than the display has), a renderer that fails on one monitor, the frame loop's frames (whole, or
+// drawn and presented apart), black pictures, clock and waits, the display's vertical blanks, the
+// power status, the monitors' exact refresh rates, the session notifications' registration and the
+// window procedure's default handling. The program never changes them; the defaults are the real
+// calls.
 #pragma once
 
 #include <windows.h>
@@ -22,10 +23,16 @@ struct ShellSeams {
     void (*collectMonitors)(std::vector<PlanMonitor>& monitors);
     // Initialises `renderer` for `window` with the rain seed `seed`; true when it is ready to draw.
     bool (*initRenderer)(Renderer& renderer, HWND window, const Settings& settings, uint64_t seed);
-    // Draws one frame of `renderer`, advancing its rain by `step` seconds.
+    // Draws one frame of `renderer`, advancing its rain by `step` seconds, and presents it.
     bool (*drawFrame)(Renderer& renderer, float step);
     // Shows black in the window of `renderer` instead of its rain (Renderer::ShowBlack).
     bool (*showBlack)(Renderer& renderer);
+    // The same in two halves (Renderer::Draw and PresentDrawn), for the phase-locked Presents.
+    bool (*drawAhead)(Renderer& renderer, float step);
+    bool (*presentDrawn)(Renderer& renderer);
+    // The latest vertical blank of the display that shows `renderer`, its time on readClock's clock;
+    // false when the swap chain reports none.
+    bool (*readVBlank)(Renderer& renderer, VBlankSample& vblank);
     // Waits up to `timeoutMs` for a message to arrive.
     void (*waitForMessages)(DWORD timeoutMs);
     // A steady clock in 100-ns units (kPacingTicksPerSecond).
@@ -35,9 +42,10 @@ struct ShellSeams {
     void (*waitForDeadline)(int64_t ticks);
     // The system's power status; false when it cannot be read.
     bool (*readPowerStatus)(PowerStatusFields& status);
-    // The refresh rate Windows reports for the monitor holding `window` (0 or 1: the hardware's
-    // default; 0 also when it cannot be read).
-    uint32_t (*monitorRefreshRate)(HWND window);
+    // The refresh rate of the monitor holding `window` as the exact ratio the display configuration
+    // reports (its path's target refresh), else the display mode's whole hertz over 1 (0 or 1: the
+    // hardware's default; 0 also when it cannot be read).
+    RefreshRate (*monitorRefreshRate)(HWND window);
     // WTSRegisterSessionNotification(window, NOTIFY_FOR_THIS_SESSION) and its undoing, from
     // wtsapi32.dll in System32 (not a known DLL, so it is never imported); false, with the last
     // error set, when the registration fails or the library cannot be had.

@@ -138,14 +138,46 @@ TEST(Layout, StreamsCoverTheWholeBreadth)
         const std::vector<GFGlyphInstance> records = Fill(sim.get());
         ASSERT_LE(records.size(), static_cast<size_t>(gf_sim_instance_bound(sim.get())));
         for (const GFGlyphInstance& r : records) {
-            ASSERT_GE(r.px, -halfWidth);
-            ASSERT_LT(r.px, halfWidth);
-            ++perStrip[static_cast<int>((r.px + halfWidth) / (2 * halfWidth) * 16)];
+            // Above the default glyph size the box widens with depth (LargeGlyphsKeepRain...).
+            const float widen = (sim->volume.spreadEyeZ - r.pz) * sim->volume.spreadPerDepth;
+            const float bound = halfWidth * (widen > 1.0f ? widen : 1.0f);
+            ASSERT_GE(r.px, -bound);
+            ASSERT_LT(r.px, bound);
+            ++perStrip[static_cast<int>((r.px + bound) / (2 * bound) * 16)];
         }
         const int average = static_cast<int>(records.size() / 16);
         for (int strip = 0; strip < 16; ++strip)
             EXPECT_GT(perStrip[strip], average / 4) << "aspect " << c.aspect << " glyph size " << c.glyphSize
                                                     << " strip " << strip << " of 16";
+    }
+}
+
+// The picture a camera at the tour's rest pose (eye (0, 0, 48) looking down -z, 46 degrees high)
+// sees of a 16:9 rain after 900 frames: at glyph sizes above the default the streams are fewer, and
+// the box widens with depth so that every twentieth of the picture's width keeps rain.
+TEST(Layout, LargeGlyphsKeepRainInEveryTwentiethOfThePicture)
+{
+    const double tanHalfFov = std::tan(0.80285144 / 2);
+    for (double glyphSize : {0.5, 0.75, 1.0}) {
+        SimPtr sim = Create(0.5, 16.0 / 9, glyphSize);
+        ASSERT_TRUE(sim);
+        for (int i = 0; i < 900; ++i)
+            gf_sim_step(sim.get(), 1.0f / 60);
+        int perTwentieth[20] = {};
+        int seen = 0;
+        for (const GFGlyphInstance& r : Fill(sim.get())) {
+            const double across = r.px / ((48.0 - r.pz) * tanHalfFov * 16.0 / 9); // -1 .. 1 in view
+            const double up = r.py / ((48.0 - r.pz) * tanHalfFov);
+            if (!(across >= -1.0 && across < 1.0 && up >= -1.0 && up < 1.0))
+                continue;
+            ++perTwentieth[static_cast<int>((across + 1.0) * 10.0)];
+            ++seen;
+        }
+        for (int strip = 0; strip < 20; ++strip)
+            EXPECT_GT(perTwentieth[strip], 0) << "glyph size " << glyphSize << " twentieth " << strip;
+        for (int strip : {0, 19}) { // the edges as the middle
+            EXPECT_GT(perTwentieth[strip], seen / 20 / 4) << "glyph size " << glyphSize << " twentieth " << strip;
+        }
     }
 }
 

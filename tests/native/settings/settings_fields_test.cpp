@@ -105,7 +105,7 @@ TEST(SettingsFields, ChoicesKeepTheirMeaning)
         {L"monitors", {L"Each monitor its own rain", L"Main monitor only", L"One rain across all monitors"}},
         {L"palette", {L"Green", L"Amber", L"Blue", L"Red", L"White", L"Custom"}},
         {L"frameRate",
-         {L"Up to 60 frames a second", L"The display's refresh rate", L"30 frames a second (saves power)"}},
+         {L"About 60 frames a second", L"The display's refresh rate", L"30 frames a second (saves power)"}},
         {L"clock", {L"No clock", L"The time", L"The time and the date"}},
     };
     for (const auto& choice : shipped) {

@@ -160,7 +160,7 @@ TEST_F(ConfigDialog, SaveWithoutChangesStoresWhatWasShown)
     WithoutPreview();
     Settings settings = StoredSettings();
     settings.encoding = GF_ENCODING_COUNT; // shown, and so saved, as "Matrix"
-    settings.frameRate = 3; // likewise as "Up to 60 frames a second"
+    settings.frameRate = 3; // likewise as "About 60 frames a second"
     Settings expected = StoredSettings();
     expected.speed = 0.421;
     expected.encoding = 0;

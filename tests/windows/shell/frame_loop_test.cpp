@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "display_model.h"
 #include "log_file.h"
 #include "render/renderer.h"
 #include "shell/frame_loop.h"
@@ -96,20 +99,24 @@ TEST_F(ShellTest, MonitorChangeThatLeavesNoRendererEndsTheRunAsAFailedStart)
 
 // ---- frame pacing ----
 
-TEST_F(PacingTest, LoopWaitsForEachFramesDeadlineAtTheTargetRate)
+// On a display that does not wait (as here), the CPU deadline holds the cadence: the second frame
+// at once (so that a waiting display always has the next one queued), then one backstop period
+// (a frame less 200 ppm) apart, each stepping the rain by exactly the time it is shown.
+TEST_F(PacingTest, LoopWaitsForEachFramesDeadlineAtItsCadence)
 {
     struct {
         const char* name;
         int32_t frameRate, powerSaver;
         PowerStatusFields power;
-        int64_t period;
+        int64_t period; // k refreshes of 60 Hz less 200 ppm
+        float step;
     } const cases[] = {
-        {"the default on mains", GF_FRAME_RATE_UP_TO_60, 1, {1, 1, 0}, 166666},
-        {"the default on battery", GF_FRAME_RATE_UP_TO_60, 1, {0, 0, 0}, 333333},
-        {"the default with battery saver", GF_FRAME_RATE_UP_TO_60, 1, {1, 1, 1}, 333333},
-        {"on battery with the power saver off", GF_FRAME_RATE_UP_TO_60, 0, {0, 0, 0}, 166666},
-        {"30 a second on mains", GF_FRAME_RATE_30, 1, {1, 1, 0}, 333333},
-        {"the display's rate, 60 Hz", GF_FRAME_RATE_DISPLAY, 1, {1, 1, 0}, 166666},
+        {"the default on mains", GF_FRAME_RATE_UP_TO_60, 1, {1, 1, 0}, 166666 - 33, 1.0f / 60},
+        {"the default on battery", GF_FRAME_RATE_UP_TO_60, 1, {0, 0, 0}, 333333 - 66, 2.0f / 60},
+        {"the default with battery saver", GF_FRAME_RATE_UP_TO_60, 1, {1, 1, 1}, 333333 - 66, 2.0f / 60},
+        {"on battery with the power saver off", GF_FRAME_RATE_UP_TO_60, 0, {0, 0, 0}, 166666 - 33, 1.0f / 60},
+        {"30 a second on mains", GF_FRAME_RATE_30, 1, {1, 1, 0}, 333333 - 66, 2.0f / 60},
+        {"the display's rate, 60 Hz", GF_FRAME_RATE_DISPLAY, 1, {1, 1, 0}, 166666 - 33, 1.0f / 60},
     };
     constexpr size_t kFrames = 12;
     for (const auto& c : cases) {
@@ -120,20 +127,98 @@ TEST_F(PacingTest, LoopWaitsForEachFramesDeadlineAtTheTargetRate)
         ASSERT_EQ(RunPacedLoop(Run(), kFrames), 0);
 
         ASSERT_EQ(CountPaced(true), kFrames);
-        EXPECT_EQ(CountPaced(false), kFrames - 1) << "one wait between two frames, none repeated";
+        EXPECT_EQ(CountPaced(false), kFrames - 2) << "one wait between two frames after the second, none repeated";
         size_t frame = 0;
+        int64_t lastDeadline = kFakeStart;
         for (const PacedPass& p : g_paced) {
             if (!p.frame) {
-                EXPECT_EQ(p.ticks, c.period - kFakeDrawTicks) << "the rest of the frame";
+                EXPECT_EQ(p.ticks, lastDeadline + c.period - (p.at)) << "the rest of the frame";
                 continue;
             }
-            EXPECT_EQ(p.at, kFakeStart + static_cast<int64_t>(frame) * c.period) << "frame " << frame;
-            if (frame > 0) { // the rain moves by the time that passed
-                EXPECT_NEAR(p.step, c.period / 1e7, 1e-6) << "frame " << frame;
+            const int64_t deadline = frame < 2 ? kFakeStart + static_cast<int64_t>(frame) * kFakeDrawTicks
+                                               : kFakeStart + static_cast<int64_t>(frame - 1) * c.period;
+            EXPECT_EQ(p.at, deadline) << "frame " << frame;
+            if (frame >= 1)
+                lastDeadline = kFakeStart + static_cast<int64_t>(frame - 1) * c.period;
+            if (frame > 0) {
+                EXPECT_EQ(p.step, c.step) << "frame " << frame;
             }
             ++frame;
         }
     }
+}
+
+// Against the modelled display (its clock drifting against the CPU's, the timer waking up to a
+// millisecond late): every frame stays exactly k refreshes, with the interval k up to 4 and
+// phase-locked Presents past it, and the rain steps by k / R; each window on its own monitor's.
+TEST_F(PacingTest, EachMonitorShowsEveryFrameForItsCadenceUnderTimerJitter)
+{
+    struct Monitor {
+        RefreshRate rate;
+        double driftPpm;
+        uint32_t refreshesPerFrame;
+        uint32_t interval;
+        double startPhase = -1; // at random
+    };
+    struct {
+        const char* name;
+        int32_t frameRate;
+        std::vector<Monitor> monitors;
+    } const cases[] = {
+        {"144 Hz about 60: interval 2, no trimming", GF_FRAME_RATE_UP_TO_60, {{{144, 1}, 50, 2, 2}}},
+        {"144 Hz, its clock fast", GF_FRAME_RATE_UP_TO_60, {{{144, 1}, -50, 2, 2}}},
+        {"144 Hz, the first Present just before a blank", GF_FRAME_RATE_UP_TO_60, {{{144, 1}, 0, 2, 2, 0.84}}},
+        {"360 Hz at its rate, its clock 100 ppm fast", GF_FRAME_RATE_DISPLAY, {{{360, 1}, -100, 1, 1, 0.6}}},
+        {"360 Hz about 60: 6, phase-locked", GF_FRAME_RATE_UP_TO_60, {{{360, 1}, 30, 6, 1}}},
+        {"360 Hz at 30: 12", GF_FRAME_RATE_30, {{{360, 1}, -40, 12, 1}}},
+        {"59.94 Hz at its exact rate", GF_FRAME_RATE_DISPLAY, {{{60000, 1001}, 10, 1, 1}}},
+        {"two monitors, each on its own cadence", GF_FRAME_RATE_UP_TO_60,
+         {{{60, 1}, 20, 1, 1}, {{144, 1}, -30, 2, 2}, {{360, 1}, 45, 6, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewRun(RunMode::Windowed, PacingSettings(c.frameRate, 1));
+        AttachWindows(c.monitors.size());
+        std::vector<ModelMonitor> monitors;
+        for (const Monitor& m : c.monitors)
+            monitors.push_back({m.rate, m.driftPpm, m.startPhase});
+        ModelOptions options; // a minute, timer up to 1 ms late, drawing 1 ms
+        StartDisplayModel(Run(), monitors, options);
+        ASSERT_EQ(RunDisplayModel(Run()), 0);
+        const std::vector<ModelShown>& shown = ModelResults();
+        ASSERT_EQ(shown.size(), c.monitors.size());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const Monitor& m = c.monitors[i];
+            SCOPED_TRACE(testing::Message() << "monitor " << i);
+            const double framesPerSecond = m.rate.numerator / double(m.rate.denominator) / m.refreshesPerFrame;
+            // R / k by the display's clock: a few frames still queued at the end, and its drift.
+            const double expected = framesPerSecond * static_cast<double>(options.seconds);
+            EXPECT_NEAR(static_cast<double>(shown[i].frames), expected, 4.0 + expected * std::fabs(m.driftPpm) * 1e-6);
+            EXPECT_EQ(shown[i].refreshesPerFrame, m.refreshesPerFrame);
+            const std::map<int64_t, uint64_t> every = {{m.refreshesPerFrame, shown[i].frames - 1}};
+            EXPECT_EQ(shown[i].held, every) << "each frame stays exactly k refreshes";
+            EXPECT_EQ(shown[i].late, 0u);
+            EXPECT_EQ(shown[i].loopLate, 0u) << "the loop saw no late frame either";
+            EXPECT_EQ(shown[i].stepsOffCadence, 0u) << "the rain steps by k / R";
+            EXPECT_EQ(shown[i].intervals, std::vector<uint32_t>{m.interval});
+        }
+    }
+}
+
+// Past interval 4 without the display's word (no frame statistics) the CPU deadline alone holds
+// the rate: never faster than R / k, and never a spin.
+TEST_F(PacingTest, PhaseLockedWindowsWithoutStatisticsKeepTheRateByTheDeadline)
+{
+    NewRun(RunMode::Windowed, PacingSettings(GF_FRAME_RATE_UP_TO_60, 1));
+    AttachWindows(1);
+    ModelOptions options;
+    options.seconds = 10;
+    options.statistics = false;
+    StartDisplayModel(Run(), {{{360, 1}, 0}}, options);
+    ASSERT_EQ(RunDisplayModel(Run()), 0);
+    const ModelShown& shown = ModelResults()[0];
+    EXPECT_LE(shown.frames, 60u * 10 + 3);
+    EXPECT_GE(shown.frames, 60u * 10 - 3);
 }
 
 TEST_F(PacingTest, SlowFramesAreNotFollowedByWaits)
@@ -154,20 +239,19 @@ TEST_F(PacingTest, SlowFramesAreNotFollowedByWaits)
 // Input that arrives while the loop waits for a deadline is handled before anything else.
 TEST_F(PacingTest, InputDuringAWaitIsHandledAtOnce)
 {
-    const int64_t period = 166666;
-
     // A key that ends the run: no frame and no wait after it.
     NewRun(RunMode::Windowed);
     AttachWindows(1);
     g_inputAtWait = 2;
     g_inputAction = [] { PostMessageW(g_run->rainWindows[0].window, WM_KEYDOWN, VK_ESCAPE, 0); };
     EXPECT_EQ(RunPacedLoop(Run(), 100), 0);
-    EXPECT_EQ(CountPaced(true), 3u);
+    EXPECT_EQ(CountPaced(true), 4u);
     for (const PacedPass& p : g_paced)
         EXPECT_FALSE(p.afterInput) << (p.frame ? "a frame" : "a wait") << " after the key that ended the run";
 
     // A display change: served at once (the refresh rate is read again and the interval follows),
     // then the loop waits out the rest of the frame and draws on time.
+    const int64_t period = 166666 - 33;
     NewRun(RunMode::Windowed);
     AttachWindows(1);
     g_inputAtWait = 1;
@@ -177,16 +261,16 @@ TEST_F(PacingTest, InputDuringAWaitIsHandledAtOnce)
     };
     EXPECT_EQ(RunPacedLoop(Run(), 4), 0);
     EXPECT_EQ(g_refreshReads, 2u) << "at the start and after the display change";
-    ASSERT_EQ(g_paced.size(), 8u);
+    ASSERT_EQ(g_paced.size(), 7u); // frame, frame, wait, frame, wait cut short, its rest, frame
     EXPECT_EQ(g_paced[0].interval, 1u) << "60 Hz";
     const int64_t waited = period - kFakeDrawTicks;
-    EXPECT_FALSE(g_paced[3].frame);
-    EXPECT_EQ(g_paced[3].ticks, waited) << "the wait cut short";
     EXPECT_FALSE(g_paced[4].frame);
-    EXPECT_EQ(g_paced[4].ticks, waited - waited / 3) << "the rest of it, no more";
-    EXPECT_TRUE(g_paced[5].frame);
-    EXPECT_EQ(g_paced[5].at, kFakeStart + 2 * period) << "drawn at its deadline";
-    EXPECT_EQ(g_paced[5].interval, 2u) << "120 Hz";
+    EXPECT_EQ(g_paced[4].ticks, waited) << "the wait cut short";
+    EXPECT_FALSE(g_paced[5].frame);
+    EXPECT_EQ(g_paced[5].ticks, waited - waited / 3) << "the rest of it, no more";
+    EXPECT_TRUE(g_paced[6].frame);
+    EXPECT_EQ(g_paced[6].at, kFakeStart + 2 * period) << "drawn at its deadline";
+    EXPECT_EQ(g_paced[6].interval, 2u) << "120 Hz";
 }
 
 // Every window renderer says at its end how many frames it drew over how long; a headless one not.
@@ -203,6 +287,11 @@ TEST_F(PacingTest, WindowRendererLogsItsFramesAtTheEnd)
     ASSERT_EQ(frames.size(), 1u) << "one line per renderer: " << text;
     EXPECT_EQ(std::stoull(frames[0][0]), g_loopFrames.size());
     EXPECT_LT(std::stod(frames[0][1]), 30.0);
+    // "1 refresh each" (or "2 refreshes each" on a faster display), and the late frames.
+    const unsigned long refreshes = std::stoul(frames[0][2]);
+    EXPECT_GE(refreshes, 1u);
+    EXPECT_EQ(frames[0][3], refreshes == 1 ? "" : "es");
+    EXPECT_LE(std::stoull(frames[0][4]), g_loopFrames.size());
 
     Renderer headless;
     ASSERT_TRUE(headless.InitHeadless(32, 24, Settings(), 1));

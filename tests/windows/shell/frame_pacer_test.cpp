@@ -1,6 +1,6 @@
-// frame_pacer_test.cpp - a run's frame rate (frame_pacer.cpp): each window's sync interval on its
-// monitor and the loop's target, the fastest window's, by setting and power source; the power
-// notifications that change it, each change with one log line.
+// frame_pacer_test.cpp - a run's cadences (frame_pacer.cpp): each window's refreshes per frame and
+// sync interval on its own monitor, by setting and power source; the power notifications that
+// change them, each change with one log line.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -17,20 +17,21 @@
 
 namespace {
 
-TEST_F(PacingTest, EachWindowPresentsAtItsMonitorsIntervalAndTheLoopAtTheFastestTarget)
+TEST_F(PacingTest, EachWindowKeepsItsOwnMonitorsCadence)
 {
     struct {
         const char* name;
         int32_t frameRate;
         PowerStatusFields power;
-        uint32_t intervals[4]; // on monitors of 60, 144, 240 Hz and the hardware default (0)
-        uint32_t targetFps;
+        // on monitors of 60, 144, 240 Hz and the hardware default (0)
+        uint32_t refreshesPerFrame[4];
+        uint32_t intervals[4]; // k up to 4, then 1 with phase-locked Presents
     } const cases[] = {
-        {"up to 60", GF_FRAME_RATE_UP_TO_60, {1, 1, 0}, {1, 2, 4, 1}, 60},
-        {"the display's rate", GF_FRAME_RATE_DISPLAY, {1, 1, 0}, {1, 1, 1, 1}, 240},
-        {"30 a second", GF_FRAME_RATE_30, {1, 1, 0}, {2, 4, 4, 2}, 30},
-        {"up to 60 on battery", GF_FRAME_RATE_UP_TO_60, {0, 0, 0}, {2, 4, 4, 2}, 30},
-        {"the display's rate with battery saver", GF_FRAME_RATE_DISPLAY, {1, 1, 1}, {2, 4, 4, 2}, 30},
+        {"about 60", GF_FRAME_RATE_UP_TO_60, {1, 1, 0}, {1, 2, 4, 1}, {1, 2, 4, 1}},
+        {"the display's rate", GF_FRAME_RATE_DISPLAY, {1, 1, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}},
+        {"30 a second", GF_FRAME_RATE_30, {1, 1, 0}, {2, 5, 8, 2}, {2, 1, 1, 2}},
+        {"about 60 on battery", GF_FRAME_RATE_UP_TO_60, {0, 0, 0}, {2, 5, 8, 2}, {2, 1, 1, 2}},
+        {"the display's rate with battery saver", GF_FRAME_RATE_DISPLAY, {1, 1, 1}, {2, 5, 8, 2}, {2, 1, 1, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -41,11 +42,13 @@ TEST_F(PacingTest, EachWindowPresentsAtItsMonitorsIntervalAndTheLoopAtTheFastest
         g_fakePower = c.power;
         UpdatePowerSource(Run());
         ASSERT_TRUE(Run().pacingChanged);
-        RetargetPacing(Run());
+        RetargetPacing(Run(), 0);
         EXPECT_FALSE(Run().pacingChanged);
-        EXPECT_EQ(Run().targetFps, c.targetFps);
-        for (size_t i = 0; i < 4; ++i)
-            EXPECT_EQ(Run().rainWindows[i].renderer->SyncInterval(), c.intervals[i]) << "window " << i;
+        for (size_t i = 0; i < 4; ++i) {
+            const RainWindow& entry = Run().rainWindows[i];
+            EXPECT_EQ(entry.pacing.cadence.refreshesPerFrame, c.refreshesPerFrame[i]) << "window " << i;
+            EXPECT_EQ(entry.renderer->SyncInterval(), c.intervals[i]) << "window " << i;
+        }
     }
 }
 
@@ -75,22 +78,22 @@ TEST_F(PacingTest, PowerChangesReachThePacingWithOneLogLineEach)
         const GUID* setting;
         PowerStatusFields power;
         std::string line; // the one line logged, or empty
-        uint32_t targetFps;
+        uint32_t refreshesPerFrame; // on the 60 Hz monitor
     } const steps[] = {
-        {"unplugged", StatusChange, nullptr, {0, 0, 0}, onBattery, 30},
-        {"the same status again", StatusChange, nullptr, {0, 0, 0}, "", 30},
-        {"another setting", Setting, &monitorPowerOn, {1, 1, 0}, "", 30},
-        {"a wake-up", Resume, nullptr, {1, 1, 0}, "", 30},
-        {"plugged in", Setting, &acDcPowerSource, {1, 1, 0}, LOG_POWER_ON_MAINS, 60},
-        {"battery saver on", Setting, &powerSavingStatus, {1, 1, 1}, FormatLogText(LOG_POWER_SAVING, LOG_POWER_BATTERY_SAVER_ON), 30},
-        {"unplugged with battery saver", StatusChange, nullptr, {0, 0, 1}, onBattery, 30},
-        {"the line unknown, no battery", Setting, &acDcPowerSource, {255, 128, 0}, LOG_POWER_ON_MAINS, 60},
+        {"unplugged", StatusChange, nullptr, {0, 0, 0}, onBattery, 2},
+        {"the same status again", StatusChange, nullptr, {0, 0, 0}, "", 2},
+        {"another setting", Setting, &monitorPowerOn, {1, 1, 0}, "", 2},
+        {"a wake-up", Resume, nullptr, {1, 1, 0}, "", 2},
+        {"plugged in", Setting, &acDcPowerSource, {1, 1, 0}, LOG_POWER_ON_MAINS, 1},
+        {"battery saver on", Setting, &powerSavingStatus, {1, 1, 1}, FormatLogText(LOG_POWER_SAVING, LOG_POWER_BATTERY_SAVER_ON), 2},
+        {"unplugged with battery saver", StatusChange, nullptr, {0, 0, 1}, onBattery, 2},
+        {"the line unknown, no battery", Setting, &acDcPowerSource, {255, 128, 0}, LOG_POWER_ON_MAINS, 1},
     };
     NewRun(RunMode::Windowed);
     AttachWindows(1);
     UsePacingSeams();
     UpdatePowerSource(Run());
-    RetargetPacing(Run());
+    RetargetPacing(Run(), 0);
     const HWND window = Run().rainWindows[0].window;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
@@ -108,8 +111,8 @@ TEST_F(PacingTest, PowerChangesReachThePacingWithOneLogLineEach)
             EXPECT_TRUE(lines.empty()) << lines.front();
         EXPECT_EQ(Run().pacingChanged, !step.line.empty());
         if (Run().pacingChanged)
-            RetargetPacing(Run());
-        EXPECT_EQ(Run().targetFps, step.targetFps);
+            RetargetPacing(Run(), 0);
+        EXPECT_EQ(Run().rainWindows[0].pacing.cadence.refreshesPerFrame, step.refreshesPerFrame);
     }
 
     // With the power saver off the battery is noted and changes nothing.
@@ -118,9 +121,9 @@ TEST_F(PacingTest, PowerChangesReachThePacingWithOneLogLineEach)
     g_fakePower = {0, 0, 0};
     const LogTail log;
     UpdatePowerSource(Run());
-    RetargetPacing(Run());
+    RetargetPacing(Run(), 0);
     EXPECT_EQ(PowerLines(log.Text()), std::vector<std::string>{FormatLogText(LOG_POWER_SAVER_OFF, LOG_POWER_ON_BATTERY)});
-    EXPECT_EQ(Run().targetFps, 60u);
+    EXPECT_EQ(Run().rainWindows[0].pacing.cadence.refreshesPerFrame, 1u);
 }
 
 } // namespace

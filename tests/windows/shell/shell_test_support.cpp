@@ -263,13 +263,13 @@ bool FakePowerStatus(PowerStatusFields& status)
     return true;
 }
 
-uint32_t FakeRefresh(HWND window)
+RefreshRate FakeRefresh(HWND window)
 {
     ++g_refreshReads;
     for (size_t i = 0; g_run && i < g_run->rainWindows.size() && i < g_fakeRefresh.size(); ++i)
         if (g_run->rainWindows[i].window == window)
-            return g_fakeRefresh[i];
-    return 0;
+            return {g_fakeRefresh[i], 1};
+    return {0, 1};
 }
 
 } // namespace

@@ -26,7 +26,7 @@ from test_saver import (CAPTION_BUTTON_Y, DEV_TITLE, MINIMIZE_BUTTON_FROM_RIGHT,
                         cpu_seconds)
 
 
-FRAME_RATES = ((0, "up to 60 a second"), (1, "the display's rate"), (2, "30 a second"))
+FRAME_RATES = ((0, "about 60 a second"), (1, "the display's rate"), (2, "30 a second"))
 
 
 # wined3d's command-stream thread polls without sleeping while a query is outstanding, whether or not
