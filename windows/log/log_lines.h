@@ -20,6 +20,13 @@
 // The call's code, then what failed: the call's own text or one of the labels of its area below.
 #define LOG_ERROR_HRESULT "ERROR hr=0x%08lX  <- %s"
 
+// log: the log file itself. This line goes to the debugger output only, once a run: the file's
+// path, then what it is (one of the kinds below).
+#define LOG_LOG_FILE_REFUSED "log: %s is %s: not written through, this run logs to the debugger only"
+#define LOG_LOG_FILE_REPARSE_POINT "a reparse point (a symbolic link or a junction)"
+#define LOG_LOG_FILE_HARD_LINK "a file with more than one name (a hard link)"
+#define LOG_LOG_FILE_UNKNOWN_KIND "a file whose kind cannot be read"
+
 // system: loading system libraries from System32
 #define LOG_SYSTEM_CANNOT_LOAD "system: cannot load %ls (error %lu)"
 #define LOG_SYSTEM_NO_EXPORT "system: %ls has no %s (error %lu)"
