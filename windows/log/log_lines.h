@@ -39,6 +39,14 @@
 
 // shell: running a mode
 #define LOG_SHELL_INIT_FAILED "shell: window/renderer init failed (mode=%d)"
+// The /p preview's host: the handle given, then why it cannot host the preview (one of the kinds
+// below); then the run fails to start (LOG_SHELL_INIT_FAILED).
+#define LOG_SHELL_HOST_REFUSED "shell: preview host 0x%llx is %s: refused"
+#define LOG_SHELL_HOST_NOT_A_WINDOW "not a window"
+#define LOG_SHELL_HOST_DESKTOP "the desktop window"
+#define LOG_SHELL_HOST_SHELL "the shell's window"
+#define LOG_SHELL_HOST_GONE "shell: preview host 0x%llx is gone, the preview ends"
+#define LOG_SHELL_HOST_WATCH_FAILED "shell: SetTimer for the preview host's watch failed, GetLastError=%lu"
 
 // monitors: which windows the saver makes, and over which monitors
 #define LOG_MONITORS_SPAN_TOO_LARGE                                                                  \

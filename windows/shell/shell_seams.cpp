@@ -116,5 +116,5 @@ void UnregisterRealSession(HWND window)
 const ShellSeams kRealShellSeams = {CollectRealMonitors,   InitRealRenderer,       DrawRealFrame,
                                     WaitForMessages,       ReadPerformanceClock,   WaitForDeadline,
                                     ReadSystemPowerStatus, ReadMonitorRefreshRate, RegisterRealSession,
-                                    UnregisterRealSession, DefWindowProcW};
+                                    UnregisterRealSession, DefWindowProcW,         GetShellWindow};
 ShellSeams g_shellSeams = kRealShellSeams;

@@ -1,8 +1,8 @@
 // shell_seams.h - the calls a test of the shell stands in for: a fixed monitor list (more monitors
 // than the display has), a renderer that fails on one monitor, the frame loop's frames, clock and
-// waits, the power status, the monitors' refresh rates, the session notifications' registration and
-// the window procedure's default handling. The program never changes them; the
-// defaults are the real calls.
+// waits, the power status, the monitors' refresh rates, the session notifications' registration,
+// the window procedure's default handling and the shell's window (Wine has none). The program never
+// changes them; the defaults are the real calls.
 #pragma once
 
 #include <windows.h>
@@ -43,6 +43,8 @@ struct ShellSeams {
     void (*unregisterSession)(HWND window);
     // DefWindowProcW, for every message a window of a run passes on.
     LRESULT (*defaultWindowProc)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // GetShellWindow: the shell's desktop window (Explorer's), null when no shell runs (as under Wine).
+    HWND (*shellWindow)();
 };
 extern ShellSeams g_shellSeams;
 extern const ShellSeams kRealShellSeams;
