@@ -1,6 +1,8 @@
 """End-to-end tests of the diagnostic log as `Glimmerfall.scr` writes it under Wine: a temporary
-folder named outside the ANSI code page (a user's name in Cyrillic or Japanese) and the line that
-names the arguments the command line did not use.
+folder named outside the ANSI code page (a user's name in Cyrillic or Japanese), the line that
+names the arguments the command line did not use, and a log name planted as a hard link to
+someone else's file (Wine reports a symbolic link as its target, so only the hard link can be
+planted here; tests/windows/log/log_append_test.cpp covers reparse points through a seam).
 
 The program gets its TEMP and TMP from `cmd /c set ...`: Wine takes a Windows program's TEMP from
 its own prefix, not from the Linux environment, so the variables are set on the Windows side."""
@@ -56,6 +58,26 @@ class LogTest(gfbench.BenchTestCase):
         self.assertIn(gfbench.log_line("LOG_COMMAND_LINE_IGNORED", '"\u03a9\u30ed"', "/shot"), lines, text)
         self.assertEqual(gfbench.read_png(shot).width, 64)
         self.assertEqual(self.bench.read_log(), "", "nothing in the prefix's own Temp folder")
+
+    def test_log_that_is_a_hard_link_is_not_written_and_the_run_goes_on(self):
+        temp = os.path.join(self.folder, "linked")
+        elsewhere = os.path.join(self.folder, "elsewhere")
+        os.makedirs(temp)
+        os.makedirs(elsewhere)
+        notes = os.path.join(elsewhere, "notes.txt")
+        # Past the log's limit too: nothing may move it either.
+        text = b"someone's notes\r\n" + b"x" * (1024 * 1024)
+        with open(notes, "wb") as f:
+            f.write(text)
+        os.link(notes, os.path.join(temp, gfbench.LOG_NAME))
+        shot = os.path.join(temp, "shot.png")
+
+        result = self.run_with_temp(temp, ["/shot", self.bench.win_path(shot), "1", "64", "36"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(gfbench.read_png(shot).width, 64)
+        with open(notes, "rb") as f:
+            self.assertEqual(f.read(), text, "the program wrote into someone else's file")
+        self.assertEqual(sorted(os.listdir(temp)), [gfbench.LOG_NAME, "shot.png"])
 
 
 if __name__ == "__main__":

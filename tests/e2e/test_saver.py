@@ -531,10 +531,27 @@ class PreviewTest(LoopingModeTest):
         self.assertEqual(host.stdout.readline().strip(), "closed")
         self.assert_exits_with(process, 0, "destroying the host")
 
+    def test_preview_ends_when_the_hosts_process_is_killed(self):
+        """A host whose process dies leaves its child window alive under Wine: the preview must
+        notice that its host is gone by itself."""
+        self.bench.skip_unless_child_windows_render(self)
+        host, (hwnd, _, _, width, height) = self.start_host()
+        process = self.start(["/p", str(hwnd)])
+        self.assertTrue(wait_until(lambda: self.green_in_offscreen_windows(width, height) >= 20,
+                                   START_TIMEOUT, 1.0), "no rain in the preview's pictures")
+
+        host.kill()
+        host.wait(30)
+        self.assert_exits_with(process, 0, "killing the host's process")
+        self.assertIn(gfbench.log_line("LOG_SHELL_HOST_GONE", hwnd), self.bench.read_log())
+
     def test_handle_that_is_no_window_fails_with_one(self):
         result = self.bench.run_scr(["/p", "12345"], timeout=START_TIMEOUT)
         self.assertEqual(result.returncode, 1)
-        self.assertIn(gfbench.log_line("LOG_SHELL_INIT_FAILED", 2), self.bench.read_log())
+        log = self.bench.read_log()
+        self.assertIn(gfbench.log_line("LOG_SHELL_HOST_REFUSED", 12345,
+                                       gfbench.LOG_LINES["LOG_SHELL_HOST_NOT_A_WINDOW"]), log)
+        self.assertIn(gfbench.log_line("LOG_SHELL_INIT_FAILED", 2), log)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 //
 // The file never grows past about kLogFileSizeLimit: a line that finds it larger first moves it to
 // Glimmerfall.old.log (replacing the one before) and starts a new file. Only the size is looked at.
+// The file is never written or moved through a link (log_append.h has the details).
 #pragma once
 
 #include <windows.h>

@@ -20,6 +20,13 @@
 // The call's code, then what failed: the call's own text or one of the labels of its area below.
 #define LOG_ERROR_HRESULT "ERROR hr=0x%08lX  <- %s"
 
+// log: the log file itself. This line goes to the debugger output only, once a run: the file's
+// path, then what it is (one of the kinds below).
+#define LOG_LOG_FILE_REFUSED "log: %s is %s: not written through, this run logs to the debugger only"
+#define LOG_LOG_FILE_REPARSE_POINT "a reparse point (a symbolic link or a junction)"
+#define LOG_LOG_FILE_HARD_LINK "a file with more than one name (a hard link)"
+#define LOG_LOG_FILE_UNKNOWN_KIND "a file whose kind cannot be read"
+
 // system: loading system libraries from System32
 #define LOG_SYSTEM_CANNOT_LOAD "system: cannot load %ls (error %lu)"
 #define LOG_SYSTEM_NO_EXPORT "system: %ls has no %s (error %lu)"
@@ -34,6 +41,14 @@
 #define LOG_SHELL_INIT_FAILED "shell: window/renderer init failed (mode=%d)"
 // The saver's windows turn black and drawing stops (Settings::blankAfterMinutes).
 #define LOG_SHELL_DARK "shell: dark after %d minutes, drawing stops"
+// The /p preview's host: the handle given, then why it cannot host the preview (one of the kinds
+// below); then the run fails to start (LOG_SHELL_INIT_FAILED).
+#define LOG_SHELL_HOST_REFUSED "shell: preview host 0x%llx is %s: refused"
+#define LOG_SHELL_HOST_NOT_A_WINDOW "not a window"
+#define LOG_SHELL_HOST_DESKTOP "the desktop window"
+#define LOG_SHELL_HOST_SHELL "the shell's window"
+#define LOG_SHELL_HOST_GONE "shell: preview host 0x%llx is gone, the preview ends"
+#define LOG_SHELL_HOST_WATCH_FAILED "shell: SetTimer for the preview host's watch failed, GetLastError=%lu"
 
 // monitors: which windows the saver makes, and over which monitors
 #define LOG_MONITORS_SPAN_TOO_LARGE                                                                  \

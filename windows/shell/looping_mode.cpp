@@ -4,6 +4,7 @@
 #include "frame_loop.h"
 #include "log/log.h"
 #include "looping_run.h"
+#include "preview_host.h"
 #include "saver_windows.h"
 #include "shell_window.h"
 
@@ -31,8 +32,10 @@ HWND CreateDevWindow(LoopingRun& run)
 // the run's, so nothing else would.
 bool CreateSingleWindow(LoopingRun& run, HWND hostWindow)
 {
-    HWND window = (run.mode == RunMode::Preview && hostWindow) ? CreateHostedPreviewWindow(run, hostWindow)
-                                                               : CreateDevWindow(run);
+    const bool hosted = run.mode == RunMode::Preview && hostWindow;
+    if (hosted && !AcceptPreviewHost(hostWindow))
+        return false;
+    HWND window = hosted ? CreateHostedPreviewWindow(run, hostWindow) : CreateDevWindow(run);
     if (!window)
         return false;
     if (AttachRenderer(run, window))
@@ -54,5 +57,7 @@ int RunLoopingMode(HINSTANCE instance, RunMode mode, HWND hostWindow, const Sett
         DestroyAll(run);
         return 1;
     }
+    // The hosted preview ends with its host, whoever takes the host away.
+    const PreviewHostWatch hostWatch(run, mode == RunMode::Preview ? hostWindow : nullptr);
     return RunFrameLoop(run);
 }

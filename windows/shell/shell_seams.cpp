@@ -172,5 +172,6 @@ const ShellSeams kRealShellSeams = {CollectRealMonitors,   InitRealRenderer,    
                                     ShowRealBlack,         DrawRealFrameAhead,     PresentRealDrawn,
                                     ReadRealVBlank,        WaitForMessages,        ReadPerformanceClock,
                                     WaitForDeadline,       ReadSystemPowerStatus,  ReadMonitorRefreshRate,
-                                    RegisterRealSession,   UnregisterRealSession,  DefWindowProcW};
+                                    RegisterRealSession,   UnregisterRealSession,  DefWindowProcW,
+                                    GetShellWindow};
 ShellSeams g_shellSeams = kRealShellSeams;

@@ -1,9 +1,9 @@
 // shell_seams.h - the calls a test of the shell stands in for: a fixed monitor list (more monitors
 // than the display has), a renderer that fails on one monitor, the frame loop's frames (whole, or
 // drawn and presented apart), black pictures, clock and waits, the display's vertical blanks, the
-// power status, the monitors' exact refresh rates, the session notifications' registration and the
-// window procedure's default handling. The program never changes them; the defaults are the real
-// calls.
+// power status, the monitors' exact refresh rates, the session notifications' registration, the
+// window procedure's default handling and the shell's window (Wine has none). The program never
+// changes them; the defaults are the real calls.
 #pragma once
 
 #include <windows.h>
@@ -53,6 +53,8 @@ struct ShellSeams {
     void (*unregisterSession)(HWND window);
     // DefWindowProcW, for every message a window of a run passes on.
     LRESULT (*defaultWindowProc)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // GetShellWindow: the shell's desktop window (Explorer's), null when no shell runs (as under Wine).
+    HWND (*shellWindow)();
 };
 extern ShellSeams g_shellSeams;
 extern const ShellSeams kRealShellSeams;

@@ -51,6 +51,14 @@ TEST(LogFormat, WideTextBecomesUtf8)
     } cases[] = {
         {L"C:\\Temp\\", "C:\\Temp\\", "ASCII"},
         {L"\u00E9", "\xC3\xA9", "two bytes"},
+        // Where each length of sequence begins and ends.
+        {std::wstring{wchar_t(0x7F)}, "\x7F", "U+007F, the last of one byte"},
+        {std::wstring{wchar_t(0x80)}, "\xC2\x80", "U+0080, the first of two"},
+        {std::wstring{wchar_t(0x7FF)}, "\xDF\xBF", "U+07FF, the last of two"},
+        {std::wstring{wchar_t(0x800)}, "\xE0\xA0\x80", "U+0800, the first of three"},
+        {std::wstring{wchar_t(0xFFFF)}, "\xEF\xBF\xBF", "U+FFFF, the last of three"},
+        {std::wstring{wchar_t(0xD800), wchar_t(0xDC00)}, "\xF0\x90\x80\x80", "U+10000, the first of four"},
+        {std::wstring{wchar_t(0xDBFF), wchar_t(0xDFFF)}, "\xF4\x8F\xBF\xBF", "U+10FFFF, the last of four"},
         {L"\u0413\u043B\u0438\u043C\u043C\u0435\u0440_\u30ED\u30B0",
          "\xD0\x93\xD0\xBB\xD0\xB8\xD0\xBC\xD0\xBC\xD0\xB5\xD1\x80_\xE3\x83\xAD\xE3\x82\xB0",
          "Cyrillic and Japanese"},

@@ -35,6 +35,8 @@ TEST(GlyphFit, InkIsCentredAndShrunkOnlyWhenItWouldReachTheMargin)
         {"wide: a ligature or an emoji", {-12.2f, 24, 84.8f, 58}, (kCell - 2 * kMargin) / 97.0f},
         {"tall", {30, -20, 40, 100}, (kCell - 2 * kMargin) / 120.0f},
         {"wide and tall, taller", {-40, -60, 112, 132}, (kCell - 2 * kMargin) / 192.0f},
+        // Taller than the room too, but the width's shrinking already fits the height.
+        {"wide and tall, wider", {-60, -40, 132, 112}, (kCell - 2 * kMargin) / 192.0f},
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(c.what);

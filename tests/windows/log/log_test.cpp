@@ -14,6 +14,7 @@
 #include "log/log.h"
 #include "log/log_format.h"
 #include "log_file.h"
+#include "log_test_support.h"
 
 namespace {
 
@@ -32,99 +33,6 @@ std::string Pattern(const std::string& start, size_t length)
     for (size_t i = text.size(); i < length; ++i)
         text += static_cast<char>('a' + i % 26);
     return text.substr(0, length);
-}
-
-std::wstring WideTempDirectory()
-{
-    wchar_t path[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathW(MAX_PATH + 1, path);
-    return length > 0 && length <= MAX_PATH ? std::wstring(path, length) : std::wstring();
-}
-
-// Points TMP and TEMP at a fresh directory for the duration of one test; `name` may hold any
-// character, as a user's name may.
-class PrivateTempDirectory {
-public:
-    explicit PrivateTempDirectory(const std::wstring& name = L"glimmerfall_log_test_")
-    {
-        static int serial = 0;
-        saveVariable(L"TMP", savedTmp_, hadTmp_);
-        saveVariable(L"TEMP", savedTemp_, hadTemp_);
-        directory_ = WideTempDirectory() + name + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                     std::to_wstring(++serial) + L"\\";
-        CreateDirectoryW(directory_.c_str(), nullptr);
-        SetEnvironmentVariableW(L"TMP", directory_.c_str());
-        SetEnvironmentVariableW(L"TEMP", directory_.c_str());
-    }
-    ~PrivateTempDirectory()
-    {
-        SetEnvironmentVariableW(L"TMP", hadTmp_ ? savedTmp_.c_str() : nullptr);
-        SetEnvironmentVariableW(L"TEMP", hadTemp_ ? savedTemp_.c_str() : nullptr);
-        for (const wchar_t* file : {L"Glimmerfall.log", L"Glimmerfall.old.log"}) {
-            DeleteFileW((directory_ + file).c_str());
-            RemoveDirectoryW((directory_ + file).c_str());
-        }
-        RemoveDirectoryW(directory_.c_str());
-    }
-    // The directory as an ASCII string (the tests that use it name it in ASCII).
-    std::string path() const { return std::string(directory_.begin(), directory_.end()); }
-    const std::wstring& widePath() const { return directory_; }
-
-private:
-    static void saveVariable(const wchar_t* name, std::wstring& value, bool& present)
-    {
-        wchar_t buffer[32768];
-        const DWORD length = GetEnvironmentVariableW(name, buffer, 32768);
-        present = length > 0 && length < 32768;
-        value = present ? std::wstring(buffer, length) : std::wstring();
-    }
-
-    std::wstring directory_;
-    std::wstring savedTmp_, savedTemp_;
-    bool hadTmp_ = false, hadTemp_ = false;
-};
-
-// The first bytes (up to `limit`) of a file named by a wide path; empty when it cannot be opened.
-std::string ReadWideFileBytes(const std::wstring& path, size_t limit = 16 * 1024 * 1024)
-{
-    std::string bytes;
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (!file)
-        return bytes;
-    char buffer[4096];
-    for (size_t n; bytes.size() < limit && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, n);
-    std::fclose(file);
-    return bytes.substr(0, limit);
-}
-
-// A file of `size` bytes, all 'x' but a first line `start`; false when it cannot be made. Sizes
-// past a few megabytes are made sparse by extending the file, so nothing of them is written.
-bool MakeFile(const std::wstring& path, const std::string& start, long long size)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    std::string bytes = start;
-    if (size < 8 * 1024 * 1024)
-        bytes.resize(static_cast<size_t>(size), 'x');
-    DWORD written = 0;
-    bool made = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                written == bytes.size();
-    LARGE_INTEGER end{};
-    end.QuadPart = size;
-    made = made && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-    CloseHandle(file);
-    return made;
-}
-
-long long WideFileSize(const std::wstring& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        return -1;
-    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 class LogFile : public ::testing::Test {
@@ -374,87 +282,11 @@ const char kChildPrefix[] = "log child: ";
 
 TEST(LogChild, WriteLines)
 {
-    char flag[8];
-    if (GetEnvironmentVariableA("GLIMMERFALL_TEST_LOG_CHILD", flag, sizeof flag) == 0)
+    if (!IsLogChild())
         GTEST_SKIP() << "runs only as the child process of LogFile.DebuggerReceivesTheSameBytes";
     Log("%sfirst %ls", kChildPrefix, L"wide");
     Log("%s", Pattern(kChildPrefix, 3000).c_str());
     LogHr("log child: step", static_cast<HRESULT>(0x887A0005));
-}
-
-// Runs this executable under the debugger API and collects every debug string it sends.
-std::string DebugOutputOfChild()
-{
-    char exePath[MAX_PATH];
-    GetModuleFileNameA(nullptr, exePath, MAX_PATH);
-    std::string commandLine = "\"" + std::string(exePath) + "\"";
-    SetEnvironmentVariableA("GTEST_FILTER", "LogChild.WriteLines");
-    SetEnvironmentVariableA("GLIMMERFALL_TEST_LOG_CHILD", "1");
-    SetEnvironmentVariableA("GTEST_BRIEF", "1");
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(exePath, commandLine.data(), nullptr, nullptr, FALSE,
-                                        DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr, &startup, &process);
-    SetEnvironmentVariableA("GTEST_FILTER", nullptr);
-    SetEnvironmentVariableA("GLIMMERFALL_TEST_LOG_CHILD", nullptr);
-    SetEnvironmentVariableA("GTEST_BRIEF", nullptr);
-    if (!started) {
-        ADD_FAILURE() << "CreateProcessA failed, GetLastError=" << GetLastError();
-        return "";
-    }
-
-    std::string output;
-    bool initialBreakpointSeen = false;
-    for (bool running = true; running;) {
-        DEBUG_EVENT event{};
-        if (!WaitForDebugEvent(&event, INFINITE))
-            break;
-        DWORD continueStatus = DBG_CONTINUE;
-        switch (event.dwDebugEventCode) {
-        case OUTPUT_DEBUG_STRING_EVENT: {
-            const OUTPUT_DEBUG_STRING_INFO& info = event.u.DebugString;
-            std::string text(info.nDebugStringLength, '\0');
-            SIZE_T read = 0;
-            if (!info.fUnicode && ReadProcessMemory(process.hProcess, info.lpDebugStringData,
-                                                    text.data(), text.size(), &read)) {
-                text.resize(read);
-                if (!text.empty() && text.back() == '\0')
-                    text.pop_back();
-                output += text;
-            }
-            break;
-        }
-        case EXCEPTION_DEBUG_EVENT:
-            // The loader's breakpoint is ours to pass; every other exception is the child's.
-            if (!initialBreakpointSeen &&
-                event.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT)
-                initialBreakpointSeen = true;
-            else
-                continueStatus = DBG_EXCEPTION_NOT_HANDLED;
-            break;
-        case CREATE_PROCESS_DEBUG_EVENT:
-            if (event.u.CreateProcessInfo.hFile)
-                CloseHandle(event.u.CreateProcessInfo.hFile);
-            break;
-        case LOAD_DLL_DEBUG_EVENT:
-            if (event.u.LoadDll.hFile)
-                CloseHandle(event.u.LoadDll.hFile);
-            break;
-        case EXIT_PROCESS_DEBUG_EVENT:
-            running = false;
-            break;
-        default:
-            break;
-        }
-        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, continueStatus);
-    }
-    DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    EXPECT_EQ(exitCode, 0u) << "the child failed";
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return output;
 }
 
 // Keeps only the lines that contain marker (a debugger may also see the system's own chatter).
@@ -474,7 +306,7 @@ std::string LinesContaining(const std::string& text, const std::string& marker)
 
 TEST_F(LogFile, DebuggerReceivesTheSameBytesAsTheFile)
 {
-    const std::string debugOutput = LinesContaining(DebugOutputOfChild(), kChildPrefix);
+    const std::string debugOutput = LinesContaining(DebugOutputOfChild("LogChild.WriteLines"), kChildPrefix);
 
     // The file stores each line feed as CR LF; otherwise the bytes are the same.
     const std::string fileText = ReadFileBytes(LogFilePath());

@@ -16,6 +16,7 @@
 
 #include "com_environment.h"
 #include "log_file.h"
+#include "render/glyph_instances.h"
 #include "render/render_test_seams.h"
 #include "render/renderer.h"
 #include "render/renderer_probe.h"
@@ -252,4 +253,39 @@ TEST(DeviceLoss, EveryMapThatFindsTheDeviceLostLeadsToTheRebuild)
     EXPECT_TRUE(r.Frame(kStep));
     EXPECT_FALSE(Pixels(r).empty());
     r.Shutdown();
+}
+
+// A rain that needs more records than the instance buffer starts with (density 1, the smallest
+// glyphs, 21:9): the rebuilt device's buffer is grown to the rain's bound again, so the frames after
+// the loss draw every glyph the steady twin draws.
+TEST(DeviceLoss, RebuildGrowsTheInstanceBufferForALargeRain)
+{
+    Settings s;
+    s.density = 1.0;
+    s.glyphSize = 0.0;
+    s.bloom = 0;
+    TestRenderSeams seams;
+    g_testSeconds = 0.0;
+    seams.UseRebuildClock(TestClock);
+    Renderer lost, steady;
+    ASSERT_TRUE(lost.InitHeadless(252, 108, s, kSeed));
+    ASSERT_TRUE(steady.InitHeadless(252, 108, s, kSeed));
+    const int32_t bound = lost.Statistics().glyphBound;
+    ASSERT_GT(bound, kMinInstanceCapacity);
+    ASSERT_EQ(lost.Statistics().glyphCapacity, bound);
+    StepRain(lost, 60 * 40, kStep);
+    StepRain(steady, 60 * 40, kStep);
+    DrawBoth(lost, steady, 1);
+    ASSERT_GT(steady.Statistics().glyphs, kMinInstanceCapacity) << "too small a rain to show the fault";
+
+    const int devicesBefore = seams.DevicesMade();
+    LogTail log;
+    seams.FailNextMap(MappedResource::Uniforms, DXGI_ERROR_DEVICE_RESET);
+    DrawBoth(lost, steady, 1);
+    ExpectRebuiltWithTheSameRain(lost, steady, seams, devicesBefore, log.Text(), kLosses[1]);
+    DrawBoth(lost, steady, 1);
+    EXPECT_EQ(lost.Statistics().glyphCapacity, bound);
+    EXPECT_EQ(lost.Statistics().glyphs, steady.Statistics().glyphs) << "glyphs lost with the old buffer";
+    lost.Shutdown();
+    steady.Shutdown();
 }

@@ -234,6 +234,35 @@ TEST(OutputSwitch, OutputFollowsTheCoveredMonitors)
     }
 }
 
+// The monitors are judged where the window is on the desktop, not at its client origin: moved
+// beside every monitor (as onto a second one to the right) the window covers none of Wine's
+// monitor at (0,0), which every monitor's HDR would otherwise decide.
+TEST(OutputSwitch, OnlyTheMonitorsUnderTheWindowOnTheDesktopCount)
+{
+    TestRenderSeams seams;
+    WindowOutput w(true);
+    ASSERT_TRUE(w.ready);
+    seams.SetMonitorsHdr(1);
+    const int pastEveryMonitor = GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN) + 400;
+    const struct {
+        const char* name;
+        int x, y;
+        DXGI_FORMAT format;
+    } places[] = {
+        {"on the monitor, away from its corner", 300, 200, kScRgb},
+        {"beside every monitor", pastEveryMonitor, 200, kSdr},
+        {"back on the monitor", 300, 200, kScRgb},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        ASSERT_TRUE(SetWindowPos(w.window, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+        w.output.FollowDisplays();
+        ASSERT_TRUE(w.Frame());
+        EXPECT_EQ(w.output.Format(), place.format);
+        EXPECT_EQ(seams.ChainOf(w.window).Format, place.format);
+    }
+}
+
 // Through every switch the renderer draws on: the frames count on, the rain is that of a headless
 // twin of the same seed (no new simulation), and each picture is the one its parts draw from that
 // rain in the window's format, encoded for the FP16 chain.

@@ -10,8 +10,8 @@
 
 namespace {
 
-// The real deadline wait: it ends when its time is up or at once for a message, and never waits
-// for nothing. A thread timer 10 s away bounds every case, so a wait that never ends fails the test
+// The real deadline wait: it ends when its time is up (not before: a wait that returns at once
+// makes the frame loop spin) or at once for a message, and never waits for nothing. A thread timer 10 s away bounds every case, so a wait that never ends fails the test
 // instead of hanging it; the bounds below are that generous.
 TEST(FrameTimer, EndsAtItsTimeOrAtTheFirstMessage)
 {
@@ -19,12 +19,16 @@ TEST(FrameTimer, EndsAtItsTimeOrAtTheFirstMessage)
         const char* name;
         int64_t ticks;
         bool messageFirst;
+        double atLeastMs; // what the wait must take at least, short of the timer's own slack
     } const cases[] = {
-        {"2 ms, nothing queued", 20000, false},
-        {"20 s, a message queued", 200000000, true},
-        {"nothing to wait for", 0, false},
-        {"a deadline passed", -5000, false},
+        {"2 ms, nothing queued", 20000, false, 0.0},
+        {"50 ms, nothing queued", 500000, false, 40.0},
+        {"20 s, a message queued", 200000000, true, 0.0},
+        {"nothing to wait for", 0, false, 0.0},
+        {"a deadline passed", -5000, false, 0.0},
     };
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
     FrameTimer timer;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -32,11 +36,15 @@ TEST(FrameTimer, EndsAtItsTimeOrAtTheFirstMessage)
         const UINT_PTR watchdog = SetTimer(nullptr, 0, 10000, nullptr);
         if (c.messageFirst)
             PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
-        const ULONGLONG started = GetTickCount64();
+        LARGE_INTEGER started, ended;
+        QueryPerformanceCounter(&started);
         timer.WaitOrInput(c.ticks);
-        const ULONGLONG took = GetTickCount64() - started;
+        QueryPerformanceCounter(&ended);
+        const double took = 1000.0 * static_cast<double>(ended.QuadPart - started.QuadPart) /
+                            static_cast<double>(frequency.QuadPart);
         KillTimer(nullptr, watchdog);
-        EXPECT_LT(took, 5000u) << "woken only by the watchdog";
+        EXPECT_LT(took, 5000.0) << "woken only by the watchdog";
+        EXPECT_GE(took, c.atLeastMs) << "the wait ended before its time";
         MSG msg;
         EXPECT_EQ(PeekMessageW(&msg, nullptr, WM_APP, WM_APP, PM_REMOVE) != FALSE, c.messageFirst)
             << "the message stays for the loop to serve";

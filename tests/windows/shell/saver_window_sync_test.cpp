@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/render_test_seams.h"
 #include "render/renderer.h"
 #include "shell/looping_run.h"
 #include "shell/saver_window_sync.h"
@@ -78,6 +79,36 @@ TEST_F(ShellTest, SaverWindowsFollowTheMonitorsWhileRunning)
     EXPECT_EQ(run.mouseOrigin.x, origin.x);
     EXPECT_EQ(run.mouseOrigin.y, origin.y);
     EXPECT_EQ(CursorDisplayCount(), cursorCountAtStart_) << "shown again at the end, once";
+}
+
+// A display change decides each rain's output again though no window moved: a monitor that turned
+// HDR on gets the FP16 chain at the next frame, and only after the change was heard.
+TEST_F(ShellTest, DisplayChangeDecidesTheOutputAgain)
+{
+    const float kStep = 1.0f / 60.0f;
+    g_fakeMonitors = {{0, 0, 160, 120}};
+    UseMonitorSeams(FakeMonitors, RecordingInit);
+    Settings settings;
+    settings.hdr = 1;
+    LoopingRun& run = NewRun(RunMode::Saver, settings);
+    TestRenderSeams seams;
+    ASSERT_TRUE(CreateSaverWindows(run));
+    ASSERT_EQ(run.rainWindows.size(), 1u);
+    const HWND window = run.rainWindows[0].window;
+    Renderer& renderer = *run.rainWindows[0].renderer;
+    ASSERT_TRUE(renderer.Frame(kStep));
+    EXPECT_EQ(seams.ChainOf(window).Format, DXGI_FORMAT_B8G8R8A8_UNORM) << "Wine's monitor answers SDR";
+
+    seams.SetMonitorsHdr(1);
+    ASSERT_TRUE(renderer.Frame(kStep));
+    EXPECT_EQ(seams.ChainOf(window).Format, DXGI_FORMAT_B8G8R8A8_UNORM) << "decided again unasked";
+
+    SendMessageW(window, WM_DISPLAYCHANGE, 32, MAKELPARAM(160, 120));
+    ASSERT_TRUE(FollowMonitors(run)); // as the frame loop does next
+    ASSERT_EQ(run.rainWindows.size(), 1u);
+    ASSERT_EQ(run.rainWindows[0].renderer.get(), &renderer);
+    ASSERT_TRUE(renderer.Frame(kStep));
+    EXPECT_EQ(seams.ChainOf(window).Format, DXGI_FORMAT_R16G16B16A16_FLOAT);
 }
 
 // Two monitors of one size, the first one removed: the second keeps its own window and rain,
