@@ -52,19 +52,19 @@ TEST_F(ConfigDialog, IsOwnedByTheHostWindowAndDisablesIt)
 // The entry a list shows, or "<none>".
 std::wstring SelectedLabel(HWND dialog, int id)
 {
-    const LRESULT index = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
+    const LRESULT index = SendToControl(dialog, id, CB_GETCURSEL);
     if (index == CB_ERR)
         return L"<none>";
     wchar_t name[64] = {};
-    SendDlgItemMessageW(dialog, id, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(name));
+    SendToControl(dialog, id, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(name));
     return name;
 }
 
 // What a text box shows of a record's text: up to its zero, at most the units the box holds.
-std::wstring ShownText(const SettingsText& text)
+std::wstring ShownText(const SettingsField& field, const SettingsText& text)
 {
     std::size_t length = 0;
-    while (length < GF_CUSTOM_GLYPHS_UNITS - 1 && text[length] != 0)
+    while (length < static_cast<std::size_t>(field.maxUnits) && text[length] != 0)
         ++length;
     return std::wstring(reinterpret_cast<const wchar_t*>(text), length);
 }
@@ -79,13 +79,20 @@ void ExpectControlsShow(HWND dialog, const Settings& record)
         switch (field.control) {
         case FieldControl::Slider:
             EXPECT_EQ(Position(dialog, field.controlId), SliderPositionFromValue(record.*field.real));
-            EXPECT_EQ(SendDlgItemMessageW(dialog, field.controlId, TBM_GETRANGEMIN, 0, 0), 0);
-            EXPECT_EQ(SendDlgItemMessageW(dialog, field.controlId, TBM_GETRANGEMAX, 0, 0), 1000);
+            EXPECT_EQ(SendToControl(dialog, field.controlId, TBM_GETRANGEMIN, 0, 0), 0);
+            EXPECT_EQ(SendToControl(dialog, field.controlId, TBM_GETRANGEMAX, 0, 0), 1000);
             break;
         case FieldControl::ComboBox: {
             const int32_t value = record.*field.integer;
+            if (field.range == FieldRange::Count) {
+                // A count's entries carry their values; the one shown is the record's, clamped.
+                const LRESULT selected = SendToControl(dialog, field.controlId, CB_GETCURSEL);
+                EXPECT_EQ(SendToControl(dialog, field.controlId, CB_GETITEMDATA, static_cast<WPARAM>(selected)),
+                          std::clamp(value, 0, field.maximum));
+                break;
+            }
             const bool known = value >= 0 && value < field.choiceCount;
-            EXPECT_EQ(SendDlgItemMessageW(dialog, field.controlId, CB_GETCURSEL, 0, 0), known ? value : 0);
+            EXPECT_EQ(SendToControl(dialog, field.controlId, CB_GETCURSEL, 0, 0), known ? value : 0);
             break;
         }
         case FieldControl::CheckBox:
@@ -93,8 +100,8 @@ void ExpectControlsShow(HWND dialog, const Settings& record)
             break;
         case FieldControl::Edit: {
             wchar_t shown[2 * GF_CUSTOM_GLYPHS_UNITS] = {};
-            GetDlgItemTextW(dialog, field.controlId, shown, static_cast<int>(std::size(shown)));
-            EXPECT_EQ(std::wstring(shown), ShownText(record.*field.text));
+            GetWindowTextW(Control(dialog, field.controlId), shown, static_cast<int>(std::size(shown)));
+            EXPECT_EQ(std::wstring(shown), ShownText(field, record.*field.text));
             break;
         }
         case FieldControl::ColourButton:
@@ -147,9 +154,9 @@ TEST_F(ConfigDialog, ShowsTheRecordInTheControls)
             EXPECT_EQ(Position(dialog, IDC_BLOOM_INTENSITY), c.glow);
             EXPECT_EQ(Position(dialog, IDC_GLYPH_SIZE), c.size);
             EXPECT_EQ(SelectedLabel(dialog, IDC_ENCODING), c.encoding);
-            EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_FRAME_RATE, CB_GETCURSEL, 0, 0), c.frameRate);
+            EXPECT_EQ(SendToControl(dialog, IDC_FRAME_RATE, CB_GETCURSEL), c.frameRate);
             ExpectControlsShow(dialog, c.settings);
-            EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDC_BLOOM_INTENSITY)) != FALSE,
+            EXPECT_EQ(IsWindowEnabled(Control(dialog, IDC_BLOOM_INTENSITY)) != FALSE,
                       c.settings.bloom != 0);
         });
     }
@@ -201,7 +208,7 @@ TEST_F(ConfigDialog, BloomGlowSwitchesTheGlowSliderButKeepsItsValue)
     WithoutPreview();
     Settings settings = StoredSettings(); // bloom on, glow 0.75
     EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
-        HWND glow = GetDlgItem(dialog, IDC_BLOOM_INTENSITY);
+        HWND glow = Control(dialog, IDC_BLOOM_INTENSITY);
         ASSERT_TRUE(IsWindowEnabled(glow));
         Click(dialog, IDC_BLOOM);
         EXPECT_FALSE(IsWindowEnabled(glow)) << "disabled at once";
@@ -210,10 +217,10 @@ TEST_F(ConfigDialog, BloomGlowSwitchesTheGlowSliderButKeepsItsValue)
         KeyOn(dialog, IDC_BLOOM_INTENSITY, VK_LEFT);
         Click(dialog, IDC_BLOOM);
         EXPECT_FALSE(IsWindowEnabled(glow));
-        EXPECT_EQ(Position(dialog, IDC_BLOOM_INTENSITY), 749);
+        EXPECT_EQ(Position(dialog, IDC_BLOOM_INTENSITY), 750 - kSliderLineSize);
     }));
     EXPECT_EQ(settings.bloom, 0);
-    EXPECT_EQ(settings.bloomIntensity, 0.749);
+    EXPECT_EQ(settings.bloomIntensity, 0.74);
 }
 
 // Which controls the dialog enables: "Custom…", the glow slider and the glyph box as given, every
@@ -297,9 +304,12 @@ double ChangeByHand(HWND dialog, const SettingsField& field)
         KeyOn(dialog, id, Position(dialog, id) < kSliderMaxPosition ? VK_RIGHT : VK_LEFT);
         return SliderValueFromPosition(Position(dialog, id));
     case FieldControl::ComboBox: {
-        const LRESULT last = SendDlgItemMessageW(dialog, id, CB_GETCOUNT, 0, 0) - 1;
-        KeyOn(dialog, id, SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0) < last ? VK_DOWN : VK_UP);
-        return static_cast<double>(SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0));
+        const LRESULT last = SendToControl(dialog, id, CB_GETCOUNT) - 1;
+        KeyOn(dialog, id, SendToControl(dialog, id, CB_GETCURSEL) < last ? VK_DOWN : VK_UP);
+        const LRESULT selected = SendToControl(dialog, id, CB_GETCURSEL);
+        if (field.range == FieldRange::Count)
+            return static_cast<double>(SendToControl(dialog, id, CB_GETITEMDATA, static_cast<WPARAM>(selected)));
+        return static_cast<double>(selected);
     }
     case FieldControl::CheckBox:
         Click(dialog, id);
@@ -349,8 +359,8 @@ TEST_F(ConfigDialog, OpeningTheGlyphListAloneLeavesThePreviewAlone)
     Settings settings;
     RunDialog(settings, Close::CancelButton, [](HWND dialog) {
         ASSERT_NE(PreviewRenderer(dialog), nullptr);
-        CheckDlgButton(dialog, IDC_WIREFRAME, BST_CHECKED); // no notification
-        HWND combo = GetDlgItem(dialog, IDC_ENCODING);
+        SendToControl(dialog, IDC_WIREFRAME, BM_SETCHECK, BST_CHECKED); // no notification
+        HWND combo = Control(dialog, IDC_ENCODING);
         SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
         SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
         EXPECT_EQ(PreviewRenderer(dialog)->CurrentSettings().wireframe, 0);
@@ -457,7 +467,7 @@ const std::wstring kTypedGlyphs = L"\u0391\u03A9\U0001D11E";
 // Typed as the keyboard delivers it: one WM_CHAR per UTF-16 unit, a surrogate pair as two.
 void TypeInto(HWND dialog, const std::wstring& text)
 {
-    HWND box = GetDlgItem(dialog, IDC_CUSTOM_GLYPHS);
+    HWND box = Control(dialog, IDC_CUSTOM_GLYPHS);
     for (wchar_t unit : text)
         SendMessageW(box, WM_CHAR, unit, 0);
 }
@@ -466,7 +476,7 @@ void TypeInto(HWND dialog, const std::wstring& text)
 std::wstring GlyphBoxText(HWND dialog)
 {
     std::vector<wchar_t> text(2 * GF_CUSTOM_GLYPHS_UNITS, L'\0');
-    GetDlgItemTextW(dialog, IDC_CUSTOM_GLYPHS, text.data(), static_cast<int>(text.size()));
+    GetWindowTextW(Control(dialog, IDC_CUSTOM_GLYPHS), text.data(), static_cast<int>(text.size()));
     return text.data();
 }
 
@@ -597,7 +607,7 @@ TEST_F(ConfigDialog, GlyphBoxHoldsNoMoreThanTheRecordKeeps)
     std::fill(std::begin(settings.customGlyphs), std::end(settings.customGlyphs), uint16_t{'x'});
     EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [&most](HWND dialog) {
         EXPECT_EQ(GlyphBoxText(dialog), most);
-        SendDlgItemMessageW(dialog, IDC_CUSTOM_GLYPHS, EM_SETSEL, 0, 0);
+        SendToControl(dialog, IDC_CUSTOM_GLYPHS, EM_SETSEL);
         TypeInto(dialog, L"y");
         EXPECT_EQ(GlyphBoxText(dialog), most);
     }));
@@ -614,7 +624,7 @@ TEST_F(ConfigDialog, CustomButtonOpensThePickerOnlyForCustom)
     g_dialogSeams.pickColour = PickFixedColour;
     Settings settings = StoredSettings(); // Blue, custom colour 0x336699
     EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
-        HWND custom = GetDlgItem(dialog, IDC_CUSTOM_COLOUR);
+        HWND custom = Control(dialog, IDC_CUSTOM_COLOUR);
         EXPECT_FALSE(IsWindowEnabled(custom)) << "Blue: no custom colour";
         KeyOn(dialog, IDC_PALETTE, VK_END);
         EXPECT_TRUE(IsWindowEnabled(custom)) << "enabled as soon as Custom is chosen";
@@ -651,7 +661,7 @@ TEST_F(ConfigDialog, CancelledPickerKeepsTheColourAndResetRestoresGreen)
 
     EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
         Click(dialog, IDC_RESET);
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CUSTOM_COLOUR)));
+        EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDC_CUSTOM_COLOUR)));
     }));
     EXPECT_EQ(settings.palette, GF_PALETTE_GREEN);
     EXPECT_EQ(settings.customColor, Settings().customColor);

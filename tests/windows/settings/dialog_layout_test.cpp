@@ -31,12 +31,47 @@ protected:
     }
 };
 
-// The dialog's layout as the user gets it, read inside the running dialog.
-DialogLayout ShownLayout()
+// The page in front, as the tabs have it.
+int ShownPageIndex(HWND dialog)
+{
+    return static_cast<int>(SendToControl(dialog, IDC_PAGES, TCM_GETCURSEL));
+}
+
+// The dialog's layout as the user gets it with each page in front in turn, turned to by the arrow
+// key on the tabs; read inside the running dialog.
+struct ShownPage {
+    std::string title;
+    DialogLayout layout;
+    HWND page = nullptr;
+};
+std::vector<ShownPage> ShownLayouts()
+{
+    std::vector<ShownPage> shown;
+    Settings settings;
+    RunDialog(settings, Close::CancelButton, [&shown](HWND dialog) {
+        for (int i = 0; i < kDialogPageCount; ++i) {
+            if (i > 0)
+                KeyOn(dialog, IDC_PAGES, VK_RIGHT);
+            EXPECT_EQ(ShownPageIndex(dialog), i);
+            HWND page = StateOfDialog(dialog).pages[i];
+            wchar_t title[64] = {};
+            TCITEMW item = {};
+            item.mask = TCIF_TEXT;
+            item.pszText = title;
+            item.cchTextMax = 64;
+            SendToControl(dialog, IDC_PAGES, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+            shown.push_back({Printable(title), LayoutOf(dialog, page), page});
+        }
+    });
+    return shown;
+}
+
+// Every control of the dialog and its pages, read inside the running dialog.
+DialogLayout AllControls()
 {
     DialogLayout layout;
     Settings settings;
-    RunDialog(settings, Close::CancelButton, [&layout](HWND dialog) { layout = LayoutOf(dialog); });
+    RunDialog(settings, Close::CancelButton, [&layout](HWND dialog) { layout = EveryControlOf(dialog); });
     return layout;
 }
 
@@ -52,42 +87,64 @@ TEST_F(SettingsDialogLayout, IsAFixedSizeModalDialog)
                   0);
         RECT client;
         GetClientRect(dialog, &client);
-        RECT units = {0, 0, 450, 286};
+        RECT units = {0, 0, 472, 254};
         MapDialogRect(dialog, &units);
         EXPECT_TRUE(SameRect(client, units)) << "client area";
     });
 }
 
-TEST_F(SettingsDialogLayout, KeepsTheRulesOfEveryLayout)
+// The rules hold for what is shown at once: the dialog's own controls with each page in front.
+TEST_F(SettingsDialogLayout, KeepsTheRulesOfEveryLayoutOnEveryPage)
 {
-    const DialogLayout layout = ShownLayout();
-    ASSERT_FALSE(layout.controls.empty());
-    EXPECT_TRUE(NoFaults(ControlsOutsideTheClientArea(layout)));
-    EXPECT_TRUE(NoFaults(OverlappingControls(layout)));
-    EXPECT_TRUE(NoFaults(TabOrderAgainstReadingOrder(layout)));
-    EXPECT_TRUE(NoFaults(UnlabelledControls(layout)));
-    EXPECT_TRUE(NoFaults(KeyboardFaults(layout)));
-    EXPECT_TRUE(NoFaults(ListsThatHideEntries(layout)));
-    // Labels are -1: nothing looks them up.
-    for (std::size_t i = 0; i < layout.controls.size(); ++i) {
-        if (layout.controls[i].role == ControlRole::Label) {
-            EXPECT_EQ(layout.controls[i].id, -1) << NameOf(layout, i);
+    const std::vector<ShownPage> pages = ShownLayouts();
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(kDialogPageCount));
+    for (const ShownPage& shown : pages) {
+        SCOPED_TRACE("page " + shown.title);
+        const DialogLayout& layout = shown.layout;
+        ASSERT_FALSE(layout.controls.empty());
+        EXPECT_TRUE(NoFaults(ControlsOutsideTheClientArea(layout)));
+        EXPECT_TRUE(NoFaults(OverlappingControls(layout)));
+        EXPECT_TRUE(NoFaults(TabOrderAgainstReadingOrder(layout)));
+        EXPECT_TRUE(NoFaults(UnlabelledControls(layout)));
+        EXPECT_TRUE(NoFaults(KeyboardFaults(layout)));
+        EXPECT_TRUE(NoFaults(MnemonicFaults(layout)));
+        EXPECT_TRUE(NoFaults(ListsThatHideEntries(layout)));
+        // Labels are -1: nothing looks them up, but the glyph count, which the dialog writes.
+        for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+            if (layout.controls[i].role == ControlRole::Label && layout.controls[i].id != IDC_GLYPH_COUNT) {
+                EXPECT_EQ(layout.controls[i].id, -1) << NameOf(layout, i);
+            }
         }
     }
 }
 
 // Every control is shown, but the preview's placeholder: the preview's own window lies over it, or
-// (as here, without a preview) its area stays empty.
-TEST_F(SettingsDialogLayout, ShowsEveryControlButThePreviewPlaceholder)
+// (as here, without a preview) its area stays empty. Of the pages only the one in front is shown,
+// and it lies inside the tabs.
+TEST_F(SettingsDialogLayout, ShowsEveryControlButThePreviewPlaceholderAndOnePageAtATime)
 {
-    const DialogLayout layout = ShownLayout();
-    int placeholders = 0;
-    for (std::size_t i = 0; i < layout.controls.size(); ++i) {
-        const LaidOutControl& control = layout.controls[i];
-        placeholders += control.id == IDC_PREVIEW;
-        EXPECT_EQ((control.style & WS_VISIBLE) != 0, control.id != IDC_PREVIEW) << NameOf(layout, i);
-    }
-    EXPECT_EQ(placeholders, 1);
+    Settings settings;
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        for (int turn = 0; turn < kDialogPageCount; ++turn) {
+            SCOPED_TRACE(testing::Message() << "page " << turn);
+            if (turn > 0)
+                KeyOn(dialog, IDC_PAGES, VK_RIGHT);
+            const ConfigDialogState& state = StateOfDialog(dialog);
+            for (int i = 0; i < kDialogPageCount; ++i) {
+                ASSERT_NE(state.pages[i], nullptr);
+                EXPECT_EQ(IsWindowVisible(state.pages[i]) != FALSE, i == turn) << "page " << i;
+                EXPECT_TRUE(Inside(ChildRect(dialog, state.pages[i]), ChildRect(dialog, Control(dialog, IDC_PAGES))));
+            }
+            const DialogLayout layout = LayoutOf(dialog, state.pages[turn]);
+            int placeholders = 0;
+            for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+                const LaidOutControl& control = layout.controls[i];
+                placeholders += control.id == IDC_PREVIEW;
+                EXPECT_EQ((control.style & WS_VISIBLE) != 0, control.id != IDC_PREVIEW) << NameOf(layout, i);
+            }
+            EXPECT_EQ(placeholders, 1);
+        }
+    });
 }
 
 // The class and type a control of each kind has.
@@ -96,13 +153,14 @@ struct ControlKind {
     LONG typeMask;
     LONG type;
 };
-ControlKind KindShowing(FieldControl control)
+ControlKind KindShowing(const SettingsField& field)
 {
-    switch (control) {
+    switch (field.control) {
     case FieldControl::Slider: return {TRACKBAR_CLASSW, TBS_VERT, TBS_HORZ};
     case FieldControl::CheckBox: return {L"Button", BS_TYPEMASK, BS_AUTOCHECKBOX};
     case FieldControl::ComboBox: return {L"ComboBox", CBS_DROPDOWNLIST, CBS_DROPDOWNLIST};
-    case FieldControl::Edit: return {L"Edit", ES_MULTILINE, 0};
+    // The message may take three lines; the glyphs are one.
+    case FieldControl::Edit: return {L"Edit", ES_MULTILINE, field.controlId == IDC_MESSAGE ? ES_MULTILINE : 0};
     case FieldControl::ColourButton: return {L"Button", BS_TYPEMASK, BS_PUSHBUTTON};
     case FieldControl::None: break;
     }
@@ -113,12 +171,12 @@ ControlKind KindShowing(FieldControl control)
 // slider, list, text box or check box) shows a row.
 TEST_F(SettingsDialogLayout, ShowsEveryFieldByOneControlOfItsKind)
 {
-    const DialogLayout layout = ShownLayout();
+    const DialogLayout layout = AllControls();
     for (const SettingsField& field : kSettingsFields) {
         if (field.control == FieldControl::None)
             continue;
         SCOPED_TRACE(testing::Message() << "field " << field.name);
-        const ControlKind kind = KindShowing(field.control);
+        const ControlKind kind = KindShowing(field);
         int shown = 0;
         for (std::size_t i = 0; i < layout.controls.size(); ++i) {
             const LaidOutControl& control = layout.controls[i];
@@ -136,7 +194,7 @@ TEST_F(SettingsDialogLayout, ShowsEveryFieldByOneControlOfItsKind)
                               (control.style & BS_TYPEMASK) == BS_AUTOCHECKBOX;
         if (control.role != ControlRole::Input && !checkBox)
             continue;
-        bool hasRow = false;
+        bool hasRow = control.id == IDC_USE_AS_SAVER; // the user's screen saver, kept by Windows
         for (const SettingsField& field : kSettingsFields)
             hasRow = hasRow || (field.control != FieldControl::None && field.controlId == control.id);
         EXPECT_TRUE(hasRow) << NameOf(layout, i) << " shows no field of the settings table";
@@ -152,11 +210,22 @@ TEST_F(SettingsDialogLayout, ListsHoldTheirRowsLabels)
             if (field.control != FieldControl::ComboBox)
                 continue;
             SCOPED_TRACE(testing::Message() << "list " << field.name);
-            ASSERT_EQ(SendDlgItemMessageW(dialog, field.controlId, CB_GETCOUNT, 0, 0),
+            if (field.range == FieldRange::Count) {
+                // The values the row offers, each entry named by the row and carrying its value.
+                ASSERT_EQ(SendToControl(dialog, field.controlId, CB_GETCOUNT), static_cast<LRESULT>(field.offeredCount));
+                for (int32_t entry = 0; entry < field.offeredCount; ++entry) {
+                    wchar_t name[64] = {};
+                    SendToControl(dialog, field.controlId, CB_GETLBTEXT, entry, reinterpret_cast<LPARAM>(name));
+                    EXPECT_EQ(std::wstring(name), field.countLabel(field.offered[entry]));
+                    EXPECT_EQ(SendToControl(dialog, field.controlId, CB_GETITEMDATA, entry), field.offered[entry]);
+                }
+                continue;
+            }
+            ASSERT_EQ(SendToControl(dialog, field.controlId, CB_GETCOUNT, 0, 0),
                       static_cast<LRESULT>(field.choiceCount));
             for (int32_t value = 0; value < field.choiceCount; ++value) {
                 wchar_t name[64] = {};
-                SendDlgItemMessageW(dialog, field.controlId, CB_GETLBTEXT, value, reinterpret_cast<LPARAM>(name));
+                SendToControl(dialog, field.controlId, CB_GETLBTEXT, value, reinterpret_cast<LPARAM>(name));
                 EXPECT_EQ(std::wstring(name), field.labels[value]);
             }
         }
@@ -170,7 +239,7 @@ TEST_F(SettingsDialogLayout, LinkCarriesTheProjectPage)
         LITEM link = {};
         link.mask = LIF_ITEMINDEX | LIF_URL;
         link.iLink = 0;
-        ASSERT_TRUE(SendDlgItemMessageW(dialog, IDC_PROJECT_LINK, LM_GETITEM, 0, reinterpret_cast<LPARAM>(&link)));
+        ASSERT_TRUE(SendToControl(dialog, IDC_PROJECT_LINK, LM_GETITEM, 0, reinterpret_cast<LPARAM>(&link)));
         EXPECT_STREQ(link.szUrl, kProjectPage);
     });
 }

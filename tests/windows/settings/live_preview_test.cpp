@@ -35,9 +35,9 @@ TEST_F(DialogLivePreview, LiesExactlyOverThePlaceholder)
         EXPECT_EQ(GetParent(PreviewWindow(dialog)), dialog);
         EXPECT_NE(GetWindowLongW(PreviewWindow(dialog), GWL_STYLE) & WS_VISIBLE, 0);
         EXPECT_EQ(ClassOf(PreviewWindow(dialog)), L"GFConfigPreview");
-        const RECT expected = ChildRect(dialog, GetDlgItem(dialog, IDC_PREVIEW));
+        const RECT expected = ChildRect(dialog, Control(dialog, IDC_PREVIEW));
         EXPECT_TRUE(SameRect(ChildRect(dialog, PreviewWindow(dialog)), expected));
-        EXPECT_EQ(GetWindowLongW(GetDlgItem(dialog, IDC_PREVIEW), GWL_STYLE) & WS_VISIBLE, 0);
+        EXPECT_EQ(GetWindowLongW(Control(dialog, IDC_PREVIEW), GWL_STYLE) & WS_VISIBLE, 0);
         // After every control of the template, whose order is the tab order.
         EXPECT_EQ(GetWindow(GetWindow(dialog, GW_CHILD), GW_HWNDLAST), PreviewWindow(dialog));
         EXPECT_EQ(PreviewRenderer(dialog)->Width(), static_cast<uint32_t>(expected.right - expected.left));
@@ -152,9 +152,9 @@ TEST_F(DialogLivePreview, DialogWorksWithoutItWhenItsRendererCannotStart)
     EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
         EXPECT_EQ(PreviewRenderer(dialog), nullptr);
         EXPECT_EQ(PreviewWindow(dialog), nullptr);
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_PREVIEW))) << "the area stays empty";
+        EXPECT_FALSE(IsWindowVisible(Control(dialog, IDC_PREVIEW))) << "the area stays empty";
         Click(dialog, IDC_BLOOM);
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_BLOOM_INTENSITY)));
+        EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDC_BLOOM_INTENSITY)));
         KeyOn(dialog, IDC_DENSITY, VK_END);
         KeyOn(dialog, IDC_ENCODING, VK_HOME);
         Click(dialog, IDC_FOG);
