@@ -405,6 +405,21 @@ void KeepPairsWhole(HWND dialog, const SettingsField& field)
     SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
 }
 
+// A box of several lines takes Enter for a new line but leaves Tab to the dialog: a box that took
+// Tab as well would keep the keyboard's focus for good.
+LRESULT CALLBACK LeaveTabToTheDialog(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(box, LeaveTabToTheDialog, 0);
+    if (message != WM_GETDLGCODE)
+        return DefSubclassProc(box, message, wParam, lParam);
+    LRESULT code = DefSubclassProc(box, message, wParam, lParam) & ~static_cast<LRESULT>(DLGC_WANTTAB);
+    const MSG* key = reinterpret_cast<const MSG*>(lParam);
+    if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB)
+        code &= ~static_cast<LRESULT>(DLGC_WANTMESSAGE);
+    return code;
+}
+
 // The closed combo box is narrower than its longest entry; the opened list is made wide enough
 // for every entry, measured in the control's own font.
 void FitDroppedWidth(HWND dialog, int id)
@@ -452,6 +467,8 @@ void InitDialog(HWND dialog, ConfigDialogState& state)
             SendToControl(dialog, field.controlId, EM_LIMITTEXT, static_cast<WPARAM>(field.maxUnits));
             if (field.controlId == IDC_CUSTOM_GLYPHS)
                 SendToControl(dialog, field.controlId, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(kCustomGlyphsCue));
+            if (GetWindowLongW(DialogControl(dialog, field.controlId), GWL_STYLE) & ES_MULTILINE)
+                SetWindowSubclass(DialogControl(dialog, field.controlId), LeaveTabToTheDialog, 0, 0);
             break;
         case FieldControl::CheckBox:
         case FieldControl::ColourButton:

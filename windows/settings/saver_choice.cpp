@@ -26,6 +26,19 @@ struct RegistryText {
     unsigned long type = REG_NONE;
 };
 
+// A REG_EXPAND_SZ's text with its variables expanded; as it is when that fails.
+std::wstring Expanded(const wchar_t* text)
+{
+    const DWORD length = ExpandEnvironmentStringsW(text, nullptr, 0);
+    if (length == 0 || length > kLongestTextBytes / sizeof(wchar_t))
+        return text;
+    std::wstring expanded(length, L'\0');
+    if (ExpandEnvironmentStringsW(text, expanded.data(), length) != length)
+        return text;
+    expanded.resize(length - 1);
+    return expanded;
+}
+
 RegistryText ReadText(const wchar_t* keyPath, const wchar_t* name)
 {
     RegistryText value;
@@ -50,10 +63,12 @@ RegistryText ReadText(const wchar_t* keyPath, const wchar_t* name)
     for (int attempt = 0; read == ERROR_SUCCESS && attempt < 3; ++attempt) {
         std::vector<wchar_t> text(size / sizeof(wchar_t) + 2, L'\0');
         DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-        read = RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, text.data(), &bytes);
+        DWORD readType = REG_NONE;
+        read = RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &readType,
+                            text.data(), &bytes);
         if (read == ERROR_SUCCESS) {
             value.status = RegistryText::Status::Read;
-            value.text = text.data();
+            value.text = readType == REG_EXPAND_SZ ? Expanded(text.data()) : text.data();
             break;
         }
         if (read == ERROR_MORE_DATA && bytes <= kLongestTextBytes) {

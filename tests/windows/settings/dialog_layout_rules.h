@@ -48,6 +48,7 @@ enum class ControlRole {
 };
 
 struct LaidOutControl {
+    HWND window = nullptr;
     int id = 0;
     std::wstring className;
     LONG style = 0;
@@ -109,6 +110,7 @@ inline void AddControlsOf(HWND dialog, HWND parent, const std::function<bool(HWN
             continue;
         }
         LaidOutControl control;
+        control.window = child;
         control.id = GetDlgCtrlID(child);
         wchar_t name[64] = {};
         GetClassNameW(child, name, 64);

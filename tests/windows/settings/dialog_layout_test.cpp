@@ -244,6 +244,196 @@ TEST_F(SettingsDialogLayout, LinkCarriesTheProjectPage)
     });
 }
 
+// ---- the keyboard path --------------------------------------------------------------------------
+
+// A key as the dialog's loop hands it on: to the focused control through the dialog manager, with
+// the modifiers held as the thread's keyboard state says. A mnemonic arrives as Alt and its letter.
+enum Modifier { kNone = 0, kShift = 1, kCtrl = 2 };
+void Press(HWND dialog, UINT key, int modifiers = kNone)
+{
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = (modifiers & kShift) ? 0x80 : 0;
+    keys[VK_CONTROL] = (modifiers & kCtrl) ? 0x80 : 0;
+    SetKeyboardState(keys);
+    MSG msg = {};
+    msg.hwnd = GetFocus();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = key;
+    if (!IsDialogMessageW(dialog, &msg))
+        DispatchMessageW(&msg);
+    keys[VK_SHIFT] = keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+}
+void PressAlt(HWND dialog, wchar_t letter)
+{
+    MSG msg = {};
+    msg.hwnd = GetFocus();
+    msg.message = WM_SYSCHAR;
+    msg.wParam = letter;
+    msg.lParam = 1 << 29; // Alt held
+    if (!IsDialogMessageW(dialog, &msg))
+        DispatchMessageW(&msg);
+}
+
+// Everything enabled: the Custom glyphs and colour, the glow on.
+Settings EverythingEnabled()
+{
+    Settings settings;
+    settings.encoding = GF_ENCODING_CUSTOM;
+    settings.palette = GF_PALETTE_CUSTOM;
+    settings.bloom = 1;
+    return settings;
+}
+
+// The controls Tab stops at with the shown page in front, in order: the layout's tab stops that
+// are visible and enabled.
+std::vector<HWND> TabStops(const DialogLayout& layout)
+{
+    std::vector<HWND> stops;
+    for (const LaidOutControl& control : layout.controls)
+        if ((control.style & WS_TABSTOP) && IsWindowVisible(control.window) && IsWindowEnabled(control.window))
+            stops.push_back(control.window);
+    return stops;
+}
+
+std::string Names(const DialogLayout& layout, const std::vector<HWND>& windows)
+{
+    std::string names;
+    for (HWND window : windows) {
+        std::string name = "?";
+        for (std::size_t i = 0; i < layout.controls.size(); ++i)
+            if (layout.controls[i].window == window)
+                name = NameOf(layout, i);
+        names += "\n    " + name;
+    }
+    return names;
+}
+
+// Tab goes through the dialog's controls and those of the page in front in the layout's order (the
+// reading order, by the rules above), Shift+Tab back the same way; Ctrl+Tab, Ctrl+Page Down and
+// their reverses turn the pages from wherever the focus is, and the focus stays out of hidden pages.
+TEST_F(SettingsDialogLayout, TabGoesThroughTheShownControlsAndCtrlTabTurnsThePages)
+{
+    Settings settings = EverythingEnabled();
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        const ConfigDialogState& state = StateOfDialog(dialog);
+        for (int page = 0; page < kDialogPageCount; ++page) {
+            SCOPED_TRACE(testing::Message() << "page " << page);
+            const DialogLayout layout = LayoutOf(dialog, state.pages[page]);
+            const std::vector<HWND> stops = TabStops(layout);
+            ASSERT_GT(stops.size(), 8u);
+            SetFocus(stops.front());
+            std::vector<HWND> forward{GetFocus()}, backward{GetFocus()};
+            for (std::size_t n = 0; n < stops.size(); ++n) {
+                Press(dialog, VK_TAB);
+                forward.push_back(GetFocus());
+            }
+            SetFocus(stops.front());
+            for (std::size_t n = 0; n < stops.size(); ++n) {
+                Press(dialog, VK_TAB, kShift);
+                backward.push_back(GetFocus());
+            }
+            std::vector<HWND> expected = stops;
+            expected.push_back(stops.front()); // round to the first again
+            EXPECT_EQ(forward, expected) << "Tab went" << Names(layout, forward) << "\n  instead of"
+                                         << Names(layout, expected);
+            std::reverse(expected.begin() + 1, expected.end() - 1);
+            EXPECT_EQ(backward, expected) << "Shift+Tab went" << Names(layout, backward);
+
+            // From a control of the page, from the tabs and from the sliders the next page comes.
+            const HWND from[] = {stops[stops.size() / 2], Control(dialog, IDC_PAGES), Control(dialog, IDC_DENSITY)};
+            const struct {
+                UINT key;
+                int modifiers;
+                int step;
+            } turns[] = {{VK_TAB, kCtrl, 1}, {VK_TAB, kCtrl | kShift, -1}, {VK_NEXT, kCtrl, 1}, {VK_PRIOR, kCtrl, -1}};
+            for (HWND start : from) {
+                for (const auto& turn : turns) {
+                    SetFocus(start);
+                    Press(dialog, turn.key, turn.modifiers);
+                    const int turned = (page + turn.step + kDialogPageCount) % kDialogPageCount;
+                    EXPECT_EQ(ShownPageIndex(dialog), turned) << "key " << turn.key << " modifiers " << turn.modifiers;
+                    EXPECT_TRUE(IsWindowVisible(state.pages[turned]));
+                    EXPECT_TRUE(IsWindowVisible(GetFocus())) << "the focus went to a hidden control";
+                    if (turn.key == VK_TAB)
+                        Press(dialog, VK_TAB, turn.modifiers ^ kShift);
+                    else
+                        Press(dialog, turn.key == VK_NEXT ? VK_PRIOR : VK_NEXT, kCtrl);
+                    EXPECT_EQ(ShownPageIndex(dialog), page) << "back again";
+                }
+            }
+            KeyOn(dialog, IDC_PAGES, VK_RIGHT);
+        }
+    });
+}
+
+// Alt and a label's letter goes to the control the label names, Alt and a check box's letter ticks
+// it; the letters of a hidden page do nothing there.
+TEST_F(SettingsDialogLayout, MnemonicsReachTheirControlsOnTheShownPageOnly)
+{
+    Settings settings = EverythingEnabled();
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        const ConfigDialogState& state = StateOfDialog(dialog);
+        for (int page = 0; page < kDialogPageCount; ++page) {
+            SCOPED_TRACE(testing::Message() << "page " << page);
+            const DialogLayout layout = LayoutOf(dialog, state.pages[page]);
+            std::wstring shownKeys;
+            for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+                const LaidOutControl& control = layout.controls[i];
+                const wchar_t key = MnemonicOf(control.text);
+                if (key == 0)
+                    continue;
+                shownKeys += key;
+                if (control.role == ControlRole::Label) {
+                    ASSERT_LT(i + 1, layout.controls.size());
+                    SetFocus(Control(dialog, IDC_PAGES));
+                    PressAlt(dialog, key);
+                    EXPECT_EQ(GetFocus(), layout.controls[i + 1].window) << NameOf(layout, i);
+                } else if ((control.style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
+                    const LRESULT before = SendMessageW(control.window, BM_GETCHECK, 0, 0);
+                    PressAlt(dialog, key);
+                    EXPECT_NE(SendMessageW(control.window, BM_GETCHECK, 0, 0), before) << NameOf(layout, i);
+                    PressAlt(dialog, key); // back as it was
+                }
+            }
+            // The other pages' letters that this one does not have: the focus stays where it is.
+            const DialogLayout all = EveryControlOf(dialog);
+            for (std::size_t i = 0; i < all.controls.size(); ++i) {
+                const wchar_t key = MnemonicOf(all.controls[i].text);
+                if (key == 0 || shownKeys.find(key) != std::wstring::npos)
+                    continue;
+                SetFocus(Control(dialog, IDC_PAGES));
+                PressAlt(dialog, key);
+                EXPECT_EQ(GetFocus(), Control(dialog, IDC_PAGES)) << "hidden " << NameOf(all, i);
+            }
+            KeyOn(dialog, IDC_PAGES, VK_RIGHT);
+        }
+    });
+}
+
+// An arrow key moves a slider by a hundredth, Page Up and Page Down by a tenth.
+TEST_F(SettingsDialogLayout, SlidersStepAHundredthByArrowAndATenthByPage)
+{
+    Settings settings = EverythingEnabled();
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        for (const SettingsField& field : kSettingsFields) {
+            if (field.control != FieldControl::Slider)
+                continue;
+            SCOPED_TRACE(testing::Message() << "slider " << field.name);
+            KeyOn(dialog, field.controlId, VK_HOME);
+            const struct {
+                UINT key;
+                int position;
+            } steps[] = {{VK_RIGHT, 10}, {VK_NEXT, 110}, {VK_LEFT, 100}, {VK_PRIOR, 0}};
+            for (const auto& step : steps) {
+                KeyOn(dialog, field.controlId, step.key);
+                EXPECT_EQ(Position(dialog, field.controlId), step.position) << "key " << step.key;
+            }
+        }
+    });
+}
+
 // ---- the rules themselves, on layouts of their own ---------------------------------------------
 
 LaidOutControl Laid(const wchar_t* className, LONG style, const wchar_t* text, RECT rect)
