@@ -20,6 +20,7 @@
 #include "config_dialog_fixture.h"
 #include "log_file.h"
 #include "resources/resource.h"
+#include "settings/saver_choice.h"
 #include "settings/settings_fields.h"
 #include "settings/settings_store.h"
 #include "settings/slider.h"
@@ -613,6 +614,178 @@ TEST_F(ConfigDialog, GlyphBoxHoldsNoMoreThanTheRecordKeeps)
     }));
     EXPECT_EQ(GlyphsOf(settings), most);
     EXPECT_EQ(settings.customGlyphs[GF_CUSTOM_GLYPHS_UNITS - 1], 0);
+}
+
+// Puts `text` on the clipboard, as another program's copy would.
+void CopyToClipboard(const std::wstring& text)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    ASSERT_NE(memory, nullptr);
+    std::memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    EXPECT_NE(SetClipboardData(CF_UNICODETEXT, memory), nullptr);
+    CloseClipboard();
+}
+
+// A paste or a key that overflows the box stops where the box is full, which may be between the
+// two halves of a character outside the BMP: that half goes too, and Save stores whole characters
+// only (the next load would drop a lone half and say so).
+TEST_F(ConfigDialog, GlyphBoxAtItsLimitNeverKeepsHalfACharacter)
+{
+    WithoutPreview();
+    const std::wstring most(GF_CUSTOM_GLYPHS_MAX_UNITS - 1, L'A'); // one unit left
+    const std::wstring emoji = L"\U0001F600";
+    const struct {
+        const char* what;
+        std::function<void(HWND)> fill;
+    } cases[] = {
+        {"pasted in one go", [&](HWND dialog) {
+             CopyToClipboard(most + emoji);
+             SendToControl(dialog, IDC_CUSTOM_GLYPHS, WM_PASTE);
+         }},
+        {"pasted into a box one unit short", [&](HWND dialog) {
+             SetWindowTextW(Control(dialog, IDC_CUSTOM_GLYPHS), most.c_str());
+             SendToControl(dialog, IDC_CUSTOM_GLYPHS, EM_SETSEL, most.size(), most.size());
+             CopyToClipboard(emoji);
+             SendToControl(dialog, IDC_CUSTOM_GLYPHS, WM_PASTE);
+         }},
+        {"typed into a box one unit short", [&](HWND dialog) {
+             SetWindowTextW(Control(dialog, IDC_CUSTOM_GLYPHS), most.c_str());
+             SendToControl(dialog, IDC_CUSTOM_GLYPHS, EM_SETSEL, most.size(), most.size());
+             TypeInto(dialog, emoji);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings settings;
+        settings.encoding = GF_ENCODING_CUSTOM;
+        EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [&c, &most](HWND dialog) {
+            c.fill(dialog);
+            EXPECT_EQ(GlyphBoxText(dialog), most) << "the box keeps no half";
+        }));
+        EXPECT_EQ(GlyphsOf(settings), most);
+        EXPECT_EQ(StoredGlyphs(), most);
+    }
+}
+
+// Beside the box, how many of its glyphs will rain: after the record is shown and as the user types.
+TEST_F(ConfigDialog, GlyphCountFollowsTheBox)
+{
+    WithoutPreview();
+    Settings settings;
+    settings.encoding = GF_ENCODING_CUSTOM;
+    std::copy(kTypedGlyphs.begin(), kTypedGlyphs.end(), settings.customGlyphs);
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        EXPECT_EQ(TextOf(Control(dialog, IDC_GLYPH_COUNT)), L"3 glyphs");
+        TypeInto(dialog, L"\u0391 \u03A3"); // a repeat and a space, which the cleaning drops, and one more
+        RunMessagesUntil(dialog, [dialog] { return TextOf(Control(dialog, IDC_GLYPH_COUNT)) == L"4 glyphs"; }, 5000);
+        EXPECT_EQ(TextOf(Control(dialog, IDC_GLYPH_COUNT)), L"4 glyphs");
+        SetWindowTextW(Control(dialog, IDC_CUSTOM_GLYPHS), L"\U0001D11E");
+        RunMessagesUntil(dialog, [dialog] { return TextOf(Control(dialog, IDC_GLYPH_COUNT)) == L"1 glyph"; }, 5000);
+        EXPECT_EQ(TextOf(Control(dialog, IDC_GLYPH_COUNT)), L"1 glyph");
+    });
+}
+
+// ---- "Use Glimmerfall as my screen saver" ------------------------------------------------------
+
+constexpr wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
+constexpr wchar_t kPolicyKey[] = L"Software\\Policies\\Microsoft\\Windows\\Control Panel\\Desktop";
+
+std::vector<bool> g_saverAnnounced;
+bool RecordSaverAnnouncement(bool active)
+{
+    g_saverAnnounced.push_back(active);
+    return true;
+}
+
+void SetDesktopText(const wchar_t* keyPath, const wchar_t* name, const std::wstring& text)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+std::wstring DesktopText(const wchar_t* name)
+{
+    wchar_t text[1024] = {};
+    DWORD size = sizeof text - sizeof text[0];
+    if (RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
+        return L"<missing>";
+    return text;
+}
+
+// The box shows whether this file is the saver; Save writes the choice only when the user changed
+// the box, and announces it; Cancel writes nothing.
+TEST_F(ConfigDialog, SaverBoxShowsTheChoiceAndSaveWritesOnlyAChange)
+{
+    WithoutPreview();
+    g_dialogSeams.announceSaver = RecordSaverAnnouncement;
+    const std::wstring self = RunningFile();
+    const struct {
+        const char* what;
+        bool isSaver;  // before the dialog
+        bool click;    // the user clicks the box
+        Close close;
+        const wchar_t* saverAfter;
+        const wchar_t* activeAfter;
+        std::vector<bool> announced;
+    } cases[] = {
+        {"ticked and saved", false, true, Close::SaveButton, self.c_str(), L"1", {true}},
+        {"unticked and saved", true, true, Close::SaveButton, L"<missing>", L"0", {false}},
+        {"left ticked and saved", true, false, Close::SaveButton, self.c_str(), L"<missing>", {}},
+        {"left unticked and saved", false, false, Close::SaveButton, L"<missing>", L"<missing>", {}},
+        {"ticked and cancelled", false, true, Close::CancelButton, L"<missing>", L"<missing>", {}},
+        {"ticked twice and saved", false, false, Close::SaveButton, L"<missing>", L"<missing>", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Control Panel");
+        if (c.isSaver)
+            SetDesktopText(kDesktopKey, L"SCRNSAVE.EXE", self);
+        g_saverAnnounced.clear();
+        Settings settings;
+        const bool twice = std::string(c.what) == "ticked twice and saved";
+        RunDialog(settings, c.close, [&c, twice](HWND dialog) {
+            EXPECT_TRUE(Enabled(dialog, IDC_USE_AS_SAVER));
+            EXPECT_EQ(Checked(dialog, IDC_USE_AS_SAVER), c.isSaver);
+            if (c.click || twice)
+                Click(dialog, IDC_USE_AS_SAVER);
+            if (twice)
+                Click(dialog, IDC_USE_AS_SAVER);
+        });
+        EXPECT_EQ(DesktopText(L"SCRNSAVE.EXE"), c.saverAfter);
+        EXPECT_EQ(DesktopText(L"ScreenSaveActive"), c.activeAfter);
+        EXPECT_EQ(g_saverAnnounced, c.announced);
+    }
+}
+
+// Where a policy chooses the saver, the box shows that choice, is disabled and says who sets it;
+// Save writes nothing of it.
+TEST_F(ConfigDialog, SaverBoxSetByAPolicyIsDisabledAndSaysSo)
+{
+    WithoutPreview();
+    g_dialogSeams.announceSaver = RecordSaverAnnouncement;
+    g_saverAnnounced.clear();
+    const std::wstring self = RunningFile();
+    for (const bool policyNamesThisFile : {true, false}) {
+        SCOPED_TRACE(policyNamesThisFile ? "this file" : "another saver");
+        SetDesktopText(kPolicyKey, L"SCRNSAVE.EXE", policyNamesThisFile ? self : L"C:\\other.scr");
+        Settings settings;
+        EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [policyNamesThisFile](HWND dialog) {
+            EXPECT_FALSE(Enabled(dialog, IDC_USE_AS_SAVER));
+            EXPECT_EQ(Checked(dialog, IDC_USE_AS_SAVER), policyNamesThisFile);
+            EXPECT_NE(TextOf(Control(dialog, IDC_USE_AS_SAVER)).find(L"organisation"), std::wstring::npos);
+            Click(dialog, IDC_USE_AS_SAVER); // a disabled box takes no click
+        }));
+        EXPECT_EQ(DesktopText(L"SCRNSAVE.EXE"), L"<missing>");
+        EXPECT_EQ(DesktopText(L"ScreenSaveActive"), L"<missing>");
+    }
+    EXPECT_TRUE(g_saverAnnounced.empty());
 }
 
 // ---- colour ------------------------------------------------------------------------------------
