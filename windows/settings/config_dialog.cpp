@@ -29,8 +29,9 @@
 #include "slider.h"
 #include "text_box_limit.h"
 
+// The glyphs no font draws are counted by none yet: the renderer's count joins here.
 constexpr DialogSeams kRealDialogSeams = {PickColourWithSystemDialog, StartLivePreviewRenderer,
-                                          AnnounceSaverToSystem};
+                                          AnnounceSaverToSystem, CountNoneWithoutFont};
 DialogSeams g_dialogSeams = kRealDialogSeams;
 
 namespace {
@@ -338,13 +339,14 @@ Settings ShownSettings(HWND dialog)
     return shown;
 }
 
-// How many of the typed glyphs will rain, and how many have no font. The cleaning's count is the
-// core's; the renderer's count of glyphs that no font draws joins here (none until it does).
+// How many of the typed glyphs will rain, and how many have no font: the core's cleaning keeps
+// some, and of those the seam's counter says which no font draws.
 TypedGlyphCount CountTypedGlyphs(const SettingsText& typed)
 {
+    int32_t kept[GF_CUSTOM_GLYPHS_UNITS] = {};
     TypedGlyphCount count;
-    count.kept = gf_custom_glyphs(typed, nullptr, 0, nullptr);
-    count.noFont = 0;
+    count.kept = std::min(gf_custom_glyphs(typed, kept, GF_CUSTOM_GLYPHS_UNITS, nullptr), GF_CUSTOM_GLYPHS_UNITS);
+    count.noFont = g_dialogSeams.countGlyphsWithoutFont(kept, count.kept);
     return count;
 }
 

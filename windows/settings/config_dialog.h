@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "glyph_count_text.h"
 #include "live_preview.h"
 #include "saver_choice.h"
 
@@ -53,6 +54,7 @@ struct DialogSeams {
     ColourPicker pickColour;              // the system's colour dialog
     LivePreviewStarter startLivePreview;  // the preview's renderer on its child window
     SaverAnnouncer announceSaver;         // tells the system that screen saving is on or off
+    NoFontCounter countGlyphsWithoutFont; // how many custom glyphs no font draws (glyph_count_text.h)
 };
 extern const DialogSeams kRealDialogSeams;
 extern DialogSeams g_dialogSeams;

@@ -10,6 +10,11 @@ std::wstring NoFontText(int32_t noFont)
 
 } // namespace
 
+int32_t CountNoneWithoutFont(const int32_t*, int32_t)
+{
+    return 0;
+}
+
 std::wstring GlyphCountText(const TypedGlyphCount& count)
 {
     const int32_t noFont = count.noFont > 0 ? count.noFont : 0;

@@ -10,6 +10,13 @@ struct TypedGlyphCount {
     int32_t noFont = 0; // of those, how many no font draws: they are dropped as well
 };
 
+// How many of `count` code points (a custom set as the core's cleaning leaves it) no font can
+// draw, so that they would not rain. The renderer knows (its glyph font and the system's fallback);
+// the dialog asks through its seams. CountNoneWithoutFont, which says none, stands in until the
+// renderer's count is wired there.
+using NoFontCounter = int32_t (*)(const int32_t* codePoints, int32_t count);
+int32_t CountNoneWithoutFont(const int32_t* codePoints, int32_t count);
+
 // "12 glyphs" or "1 glyph"; with some that no font draws, "12 glyphs, 3 have no font" (or "1 has
 // no font"). With none left to rain, the Matrix set rains instead, and the text says so.
 std::wstring GlyphCountText(const TypedGlyphCount& count);

@@ -370,6 +370,25 @@ TEST_F(ConfigDialog, OpeningTheGlyphListAloneLeavesThePreviewAlone)
     });
 }
 
+// A dark-after time the list does not offer (7 minutes, set by hand) is shown by its own entry and
+// saved unchanged; once the user picks another, that one is saved.
+TEST_F(ConfigDialog, DarkAfterTimeTheListLacksIsShownAndKept)
+{
+    WithoutPreview();
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "another picked" : "left as it is");
+        Settings settings;
+        settings.blankAfterMinutes = 7;
+        EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [change](HWND dialog) {
+            EXPECT_EQ(SelectedLabel(dialog, IDC_BLANK_AFTER), L"7 minutes");
+            if (change)
+                KeyOn(dialog, IDC_BLANK_AFTER, VK_DOWN);
+        }));
+        EXPECT_EQ(settings.blankAfterMinutes, change ? 10 : 7);
+        EXPECT_EQ(LoadSettings().blankAfterMinutes, change ? 10 : 7);
+    }
+}
+
 // ---- a Save the registry refuses ---------------------------------------------------------------
 
 std::wstring g_messageBoxText;
@@ -685,6 +704,28 @@ TEST_F(ConfigDialog, GlyphCountFollowsTheBox)
         SetWindowTextW(Control(dialog, IDC_CUSTOM_GLYPHS), L"\U0001D11E");
         RunMessagesUntil(dialog, [dialog] { return TextOf(Control(dialog, IDC_GLYPH_COUNT)) == L"1 glyph"; }, 5000);
         EXPECT_EQ(TextOf(Control(dialog, IDC_GLYPH_COUNT)), L"1 glyph");
+    });
+}
+
+// The renderer's count of glyphs no font draws joins through the seam: here every glyph outside
+// the BMP has none.
+int32_t NoFontOutsideTheBmp(const int32_t* codePoints, int32_t count)
+{
+    int32_t none = 0;
+    for (int32_t i = 0; i < count; ++i)
+        none += codePoints[i] > 0xFFFF;
+    return none;
+}
+
+TEST_F(ConfigDialog, GlyphCountSaysHowManyHaveNoFont)
+{
+    WithoutPreview();
+    g_dialogSeams.countGlyphsWithoutFont = NoFontOutsideTheBmp;
+    Settings settings;
+    settings.encoding = GF_ENCODING_CUSTOM;
+    std::copy(kTypedGlyphs.begin(), kTypedGlyphs.end(), settings.customGlyphs);
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        EXPECT_EQ(TextOf(Control(dialog, IDC_GLYPH_COUNT)), L"2 glyphs, 1 has no font");
     });
 }
 
