@@ -504,4 +504,59 @@ TEST(DialogLayoutRules, HoldForAGroupBoxAndFindTheFaultsInsideIt)
     }
 }
 
+
+// A named slider with its end labels after it, a check box and Save: the labels' order, the
+// mnemonics and the reading order as the rules see them.
+DialogLayout SliderLayout()
+{
+    DialogLayout layout;
+    layout.client = {0, 0, 250, 70};
+    layout.controls = {
+        Laid(L"Static", SS_LEFT | WS_GROUP, L"Glyph &density", {10, 10, 60, 20}),
+        Laid(TRACKBAR_CLASSW, WS_TABSTOP, L"", {90, 8, 200, 24}),
+        Laid(L"Static", SS_RIGHT | WS_GROUP, L"Sparse", {62, 10, 88, 20}),
+        Laid(L"Static", SS_LEFT | WS_GROUP, L"Dense", {202, 10, 240, 20}),
+        Laid(L"Button", BS_AUTOCHECKBOX | WS_TABSTOP, L"&Fog", {10, 30, 100, 40}),
+        Laid(L"Button", BS_DEFPUSHBUTTON | WS_TABSTOP, L"Save", {180, 50, 230, 64}),
+    };
+    layout.controls[5].id = IDOK;
+    return layout;
+}
+
+TEST(DialogLayoutRules, NameASliderByTheLabelBeforeItAndFindMnemonicFaults)
+{
+    const struct {
+        const char* what;
+        std::function<void(DialogLayout&)> change;
+        LayoutRule rule;
+        std::size_t faults;
+    } cases[] = {
+        {"as it is: labels", [](DialogLayout&) {}, UnlabelledControls, 0},
+        {"as it is: tab order", [](DialogLayout&) {}, TabOrderAgainstReadingOrder, 0},
+        {"as it is: mnemonics", [](DialogLayout&) {}, MnemonicFaults, 0},
+        {"as it is: keyboard", [](DialogLayout&) {}, KeyboardFaults, 0},
+        {"the end labels before the slider, as a screen reader would name it by \"Sparse\"",
+         [](DialogLayout& l) { std::rotate(l.controls.begin() + 1, l.controls.begin() + 2, l.controls.begin() + 4); },
+         UnlabelledControls, 3},
+        {"the end labels swapped", [](DialogLayout& l) { std::swap(l.controls[2], l.controls[3]); }, UnlabelledControls, 2},
+        {"the low end label left-aligned", [](DialogLayout& l) { l.controls[2].style = SS_LEFT | WS_GROUP | WS_VISIBLE; },
+         UnlabelledControls, 1},
+        {"the slider's name without a mnemonic", [](DialogLayout& l) { l.controls[0].text = L"Glyph density"; },
+         MnemonicFaults, 1},
+        {"the slider's name that shows no prefix", [](DialogLayout& l) { l.controls[0].style |= SS_NOPREFIX; },
+         MnemonicFaults, 1},
+        {"the check box without a mnemonic", [](DialogLayout& l) { l.controls[4].text = L"Fog"; }, MnemonicFaults, 1},
+        {"the check box with the slider's letter", [](DialogLayout& l) { l.controls[4].text = L"&Dim"; },
+         MnemonicFaults, 1},
+        {"a doubled ampersand is no mnemonic", [](DialogLayout& l) { l.controls[4].text = L"Fog &&d mist"; },
+         MnemonicFaults, 1},
+        {"Save needs none, Reset does", [](DialogLayout& l) { l.controls[5].id = 1013; }, MnemonicFaults, 1},
+    };
+    for (const auto& c : cases) {
+        DialogLayout layout = SliderLayout();
+        c.change(layout);
+        EXPECT_EQ(c.rule(layout).size(), c.faults) << c.what << ":" << NoFaults(c.rule(layout)).message();
+    }
+}
+
 } // namespace
