@@ -238,6 +238,12 @@ class DialogTest(gfbench.BenchTestCase):
         artifacts = self.bench.build_path("e2e-artifacts")
         os.makedirs(artifacts, exist_ok=True)
         dialog.screenshot(os.path.join(artifacts, "dialog.png"))
+        # Each of the other pages, and round to the first again; the focus stays on the slider.
+        for page in ("clock", "saver", "advanced"):
+            dialog.keys("ctrl+Next")
+            time.sleep(0.3)
+            dialog.screenshot(os.path.join(artifacts, f"dialog-{page}.png"))
+        dialog.keys("ctrl+Next")
 
         first = dialog.preview_picture(self.path("first.png"))
         time.sleep(0.5)
