@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "config_dialog_fixture.h"
 #include "render/render_test_seams.h"
@@ -142,6 +143,37 @@ TEST_F(DialogLivePreview, AnotherGlyphSetRebuildsTheAtlasAtOnce)
         KeyOn(dialog, IDC_ENCODING, VK_DOWN); // Binary
         EXPECT_EQ(PreviewRenderer(dialog)->Atlas().encoding, 1);
         EXPECT_NE(PreviewRenderer(dialog)->Atlas().glyphCount, glyphsBefore);
+    });
+}
+
+// The rain's visible glyphs as the next frame would draw them.
+int32_t VisibleGlyphs(HWND dialog)
+{
+    std::vector<GFGlyphInstance> records(static_cast<std::size_t>(PreviewRenderer(dialog)->RainRecordBound()));
+    return PreviewRenderer(dialog)->FillRainRecords(records.data(), static_cast<int32_t>(records.size()));
+}
+
+// A change that starts every stream again above the picture finds the rain already fallen in: the
+// very next frame has as many glyphs as a rain that has been falling (a fresh one has few).
+TEST_F(DialogLivePreview, RainIsAlreadyFallingAfterAChangeThatStartsItAgain)
+{
+    Settings settings;
+    settings.speed = 0.5; // falls in within the preview's advance
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        ASSERT_NE(PreviewRenderer(dialog), nullptr);
+        const struct {
+            const char* what;
+            int id;
+        } changes[] = {{"density", IDC_DENSITY}, {"glyph size", IDC_GLYPH_SIZE}};
+        for (const auto& change : changes) {
+            SCOPED_TRACE(change.what);
+            PreviewRenderer(dialog)->AdvanceRain(kLivePreviewFallInSeconds);
+            const int32_t fallen = VisibleGlyphs(dialog);
+            const int32_t boundBefore = PreviewRenderer(dialog)->RainRecordBound();
+            KeyOn(dialog, change.id, VK_NEXT);
+            ASSERT_NE(PreviewRenderer(dialog)->RainRecordBound(), boundBefore) << "the rain was started again";
+            EXPECT_GT(VisibleGlyphs(dialog), fallen / 2) << "had " << fallen;
+        }
     });
 }
 
