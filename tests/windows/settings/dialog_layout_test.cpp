@@ -244,6 +244,85 @@ TEST_F(SettingsDialogLayout, LinkCarriesTheProjectPage)
     });
 }
 
+// ---- the system's DPI ---------------------------------------------------------------------------
+
+// The system's DPI as this process got it when it started.
+int SystemDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+// A 1366x768 laptop screen at 125 % (120 DPI), less its taskbar (48 pixels at 100 %), holds the
+// whole dialog, frame and caption included; at another DPI the same screen in proportion.
+TEST_F(SettingsDialogLayout, FitsALaptopScreenAt125Percent)
+{
+    Settings settings;
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        RECT window;
+        GetWindowRect(dialog, &window);
+        const int dpi = SystemDpi();
+        const int taskbar = MulDiv(48, 120, 96);
+        EXPECT_LE(window.right - window.left, MulDiv(1366, dpi, 120)) << "at " << dpi << " DPI";
+        EXPECT_LE(window.bottom - window.top, MulDiv(768 - taskbar, dpi, 120)) << "at " << dpi << " DPI";
+    });
+}
+
+// The layout tests again at 120, 144 and 192 DPI: this program run anew with the system's DPI set
+// in the user's LogPixels value, which Wine reads when a process starts (Windows only at the next
+// sign-in, so there the runs repeat the DPI the system has). The value is put back afterwards.
+class LogPixelsValue {
+public:
+    LogPixelsValue()
+    {
+        DWORD size = sizeof old_;
+        hadOne_ = RegGetValueW(HKEY_CURRENT_USER, kDesktop, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &old_, &size) ==
+                  ERROR_SUCCESS;
+    }
+    ~LogPixelsValue()
+    {
+        if (hadOne_)
+            Set(old_);
+        else
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, kDesktop, L"LogPixels");
+    }
+    static bool Set(DWORD dpi)
+    {
+        return RegSetKeyValueW(HKEY_CURRENT_USER, kDesktop, L"LogPixels", REG_DWORD, &dpi, sizeof dpi) == ERROR_SUCCESS;
+    }
+
+private:
+    static constexpr wchar_t kDesktop[] = L"Control Panel\\Desktop";
+    DWORD old_ = 0;
+    bool hadOne_ = false;
+};
+
+TEST(SettingsDialogLayoutAtOtherDpis, KeepsEveryRule)
+{
+    if (SystemDpi() != 96)
+        GTEST_SKIP() << "this is a run at " << SystemDpi() << " DPI already";
+    wchar_t self[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    const LogPixelsValue restore;
+    for (const DWORD dpi : {120u, 144u, 192u}) {
+        SCOPED_TRACE(testing::Message() << dpi << " DPI");
+        ASSERT_TRUE(LogPixelsValue::Set(dpi));
+        std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=SettingsDialogLayout.*";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        ASSERT_TRUE(CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 240000), WAIT_OBJECT_0);
+        DWORD exitCode = 1;
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        EXPECT_EQ(exitCode, 0u) << "the layout tests failed at this DPI (their output is above)";
+    }
+}
+
 // ---- the keyboard path --------------------------------------------------------------------------
 
 // A key as the dialog's loop hands it on: to the focused control through the dialog manager, with
