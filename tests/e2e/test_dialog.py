@@ -29,6 +29,9 @@ import gfbench
 TITLE = "^Glimmerfall - Settings$"
 HOST_TITLE = "^Glimmerfall test host$"
 PROJECT_PAGE = "https://github.com/orrindale/glimmerfall"
+# Where Windows keeps the user's screen saver, and where a policy sets it.
+DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+POLICY_KEY = r"HKCU\Software\Policies\Microsoft\Windows\Control Panel\Desktop"
 
 # Glyphs per glyph set, as the atlas lines report them.
 GLYPHS = {0: 66, 1: 2, 2: 16, 3: 10, 4: 4, 5: 152}
@@ -434,6 +437,55 @@ class DialogTest(gfbench.BenchTestCase):
         self.addCleanup(owner.stdout.close)
         self.addCleanup(self.bench.stop, owner)
         self.assertEqual(owner.stdout.readline().strip(), "owned", "the X clipboard holds the text")
+
+    # ---- "Use Glimmerfall as my screen saver" ------------------------------------------------------
+
+    def keep_desktop_values(self):
+        """Puts the bench's own screen saver values back when the test ends."""
+        before = self.bench.reg_query(DESKTOP_KEY)
+
+        def restore():
+            for name in ("SCRNSAVE.EXE", "ScreenSaveActive"):
+                if name in before:
+                    self.bench.reg_set(name, before[name][0], before[name][1], key=DESKTOP_KEY)
+                else:
+                    self.bench.wine("reg", "delete", DESKTOP_KEY, "/v", name, "/f", check=False)
+            self.bench.wine("reg", "delete", POLICY_KEY, "/f", check=False)
+        self.addCleanup(restore)
+
+    def saver_box_saved(self):
+        """Opens the dialog, presses the saver box's mnemonic on the Screen saver page, saves."""
+        dialog = Dialog(self, wait_for_preview=False)
+        dialog.keys("ctrl+Next", "ctrl+Next", "alt+u", "Return")
+        self.assert_closed(dialog, 1, 1)
+        return self.bench.reg_query(DESKTOP_KEY)
+
+    def test_use_as_my_screen_saver_makes_it_the_saver_and_no_longer(self):
+        self.keep_desktop_values()
+        self.bench.wine("reg", "delete", DESKTOP_KEY, "/v", "SCRNSAVE.EXE", "/f", check=False)
+        scr = self.bench.win_path(self.bench.scr)
+
+        # Ticked and saved: this file is the saver, saving is on, and the system was told.
+        self.bench.clear_log()
+        values = self.saver_box_saved()
+        self.assertEqual(values["SCRNSAVE.EXE"][0], "REG_SZ")
+        self.assertEqual(values["SCRNSAVE.EXE"][1].lower(), scr.lower())
+        self.assertEqual(values["ScreenSaveActive"][1], "1")
+        log = self.bench.read_log()
+        self.assertNotIn(gfbench.log_line("LOG_SAVER_CHOICE_NOT_ANNOUNCED"), log)
+        self.assertEqual(len(gfbench.log_line_fields("LOG_SAVER_CHOICE_MADE", log)), 1, log)
+
+        # The box shows it ticked now; unticked and saved: no saver.
+        values = self.saver_box_saved()
+        self.assertNotIn("SCRNSAVE.EXE", values)
+        self.assertEqual(values["ScreenSaveActive"][1], "0")
+
+        # A policy chooses another saver: the box is disabled, its mnemonic does nothing and
+        # Save writes nothing of the user's choice.
+        self.bench.reg_set("SCRNSAVE.EXE", "REG_SZ", r"C:\windows\system32\other.scr", key=POLICY_KEY)
+        values = self.saver_box_saved()
+        self.assertNotIn("SCRNSAVE.EXE", values)
+        self.assertEqual(values["ScreenSaveActive"][1], "0")
 
     # ---- leaving without saving ----------------------------------------------------------------
 
