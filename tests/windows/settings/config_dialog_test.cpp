@@ -829,6 +829,33 @@ TEST_F(ConfigDialog, SaverBoxSetByAPolicyIsDisabledAndSaysSo)
     EXPECT_TRUE(g_saverAnnounced.empty());
 }
 
+// A saver value the dialog cannot read (a number where a path belongs) is left as it is: the box is
+// disabled and says why, and Save does not write over it.
+TEST_F(ConfigDialog, SaverBoxOverAnUnreadableChoiceIsDisabledAndWritesNothing)
+{
+    WithoutPreview();
+    g_dialogSeams.announceSaver = RecordSaverAnnouncement;
+    g_saverAnnounced.clear();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD number = 1;
+    RegSetValueExW(key, L"SCRNSAVE.EXE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegCloseKey(key);
+    Settings settings;
+    EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
+        EXPECT_FALSE(Enabled(dialog, IDC_USE_AS_SAVER));
+        EXPECT_FALSE(Checked(dialog, IDC_USE_AS_SAVER));
+        EXPECT_NE(TextOf(Control(dialog, IDC_USE_AS_SAVER)).find(L"cannot be read"), std::wstring::npos);
+    }));
+    DWORD type = REG_NONE, stored = 0, size = sizeof stored;
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, L"SCRNSAVE.EXE", RRF_RT_REG_DWORD, &type, &stored, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(stored, number);
+    EXPECT_EQ(DesktopText(L"ScreenSaveActive"), L"<missing>");
+    EXPECT_TRUE(g_saverAnnounced.empty());
+}
+
 // ---- colour ------------------------------------------------------------------------------------
 
 // "Custom…" works only for Custom; the picker starts from the shown colour; Save stores both values.
