@@ -313,7 +313,18 @@ TEST(SettingsDialogLayoutAtOtherDpis, KeepsEveryRule)
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process = {};
-        ASSERT_TRUE(CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+        // Under load Wine now and then fails to start a process at all: it never ran, so trying
+        // again is safe.
+        bool started = false;
+        DWORD error = 0;
+        for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+            started = CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                     &process) != FALSE;
+            error = started ? 0 : GetLastError();
+            if (!started)
+                Sleep(500);
+        }
+        ASSERT_TRUE(started) << "CreateProcessW failed, error " << error;
         EXPECT_EQ(WaitForSingleObject(process.hProcess, 240000), WAIT_OBJECT_0);
         DWORD exitCode = 1;
         GetExitCodeProcess(process.hProcess, &exitCode);
