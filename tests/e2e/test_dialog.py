@@ -10,10 +10,12 @@ Two gaps of Wine 8 on the bench are closed here, not in the program:
     WM_TRANSIENT_FOR, which Wine sets from the window's owner.
 
 The keyboard order is the dialog's tab order, the left column first: density, speed, glyph size,
-glow intensity (skipped while disabled), then glyph set, the glyph box (skipped unless the glyph
-set is Custom), colour, "Custom…" (skipped unless the colour is Custom), the eight check boxes (Fog .. HDR highlights), frame rate, the power saver on
-battery, Monitors, and below them Reset to Defaults, the link, Cancel, Save. The focus starts on
-the density slider."""
+glow intensity (skipped while disabled), then the tabs and the page in front of them (the Rain page
+first: glyph set, the glyph box (skipped unless the glyph set is Custom), colour, "Pick colour…"
+(skipped unless the colour is Custom), Fog, Waves, Panning, Bloom glow, HDR highlights), and below
+them Reset to Defaults, the link, Cancel, Save. The focus starts on the density slider. Ctrl+Page
+Down and Ctrl+Page Up turn the pages (Rain, Clock, Screen saver, Advanced); Alt and a mnemonic
+reach a control of the page in front."""
 
 import os
 import re
@@ -27,6 +29,9 @@ import gfbench
 TITLE = "^Glimmerfall - Settings$"
 HOST_TITLE = "^Glimmerfall test host$"
 PROJECT_PAGE = "https://github.com/orrindale/glimmerfall"
+# Where Windows keeps the user's screen saver, and where a policy sets it.
+DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+POLICY_KEY = r"HKCU\Software\Policies\Microsoft\Windows\Control Panel\Desktop"
 
 # Glyphs per glyph set, as the atlas lines report them.
 GLYPHS = {0: 66, 1: 2, 2: 16, 3: 10, 4: 4, 5: 152}
@@ -153,28 +158,28 @@ class Dialog:
         if self.preview_size:
             preview = self.test.path("preview.png")
             self.preview_picture(preview)
-            left, top = self.point(10, 7)
+            left, top = self.point(7, 7)
             command += [preview, "-geometry", f"+{left}+{top}", "-composite"]
         subprocess.run(command + [path], check=True, capture_output=True, timeout=60)
         return path
 
     def point(self, x_units, y_units):
         """A point of the dialog's client area given in dialog units, as pixels in its X window.
-        The preview (280 x 118 units) gives the dialog's base units; Wine's frame is as wide on
+        The preview (240 x 135 units) gives the dialog's base units; Wine's frame is as wide on
         the left, right and bottom, and the caption takes the rest at the top. Without a preview
-        (DXVK) the client area (450 x 286 units) gives them: base units are whole pixels, and
-        the frame adds less than 112 pixels across and 35 down."""
+        (DXVK) the client area (472 x 254 units) gives them: base units are whole pixels, and
+        the frame adds less than 118 pixels across and 31 down."""
         _, _, width, height = self.geometry()
         if self.preview_size:
             preview_width, preview_height = self.preview_size
-            base_x = round(preview_width * 4 / 280)
-            base_y = round(preview_height * 8 / 118)
+            base_x = round(preview_width * 4 / 240)
+            base_y = round(preview_height * 8 / 135)
         else:
-            base_x = width // 112
-        border = (width - mul_div(450, base_x, 4)) // 2
+            base_x = width // 118
+        border = (width - mul_div(472, base_x, 4)) // 2
         if not self.preview_size:
-            base_y = (height - border) * 8 // 286
-        client_top = height - border - mul_div(286, base_y, 8)
+            base_y = (height - border) * 8 // 254
+        client_top = height - border - mul_div(254, base_y, 8)
         return border + mul_div(x_units, base_x, 4), client_top + mul_div(y_units, base_y, 8)
 
     def wait_for_end(self):
@@ -236,6 +241,12 @@ class DialogTest(gfbench.BenchTestCase):
         artifacts = self.bench.build_path("e2e-artifacts")
         os.makedirs(artifacts, exist_ok=True)
         dialog.screenshot(os.path.join(artifacts, "dialog.png"))
+        # Each of the other pages, and round to the first again; the focus stays on the slider.
+        for page in ("clock", "saver", "advanced"):
+            dialog.keys("ctrl+Next")
+            time.sleep(0.3)
+            dialog.screenshot(os.path.join(artifacts, f"dialog-{page}.png"))
+        dialog.keys("ctrl+Next")
 
         first = dialog.preview_picture(self.path("first.png"))
         time.sleep(0.5)
@@ -245,8 +256,9 @@ class DialogTest(gfbench.BenchTestCase):
         self.assertGreater(lit_fraction(second), 0.002, "rain is falling in the preview")
         self.assertLess(lit_fraction(second), 0.5, "rain on a dark background")
 
-        # Textured off draws every glyph as a full cell: the next frames are much brighter.
-        dialog.keys(*tabs(9), "space")
+        # Textured off draws every glyph as a full cell: the next frames are much brighter. The
+        # switch is on the Advanced page, the one before the first.
+        dialog.keys("ctrl+Prior", "alt+t")
         time.sleep(0.5)
         solid = dialog.preview_picture(self.path("solid.png"))
         self.assertGreater(lit_fraction(solid), 2 * lit_fraction(second))
@@ -302,9 +314,10 @@ class DialogTest(gfbench.BenchTestCase):
                         check=False)
 
         dialog = Dialog(self)
-        dialog.keys(*tabs(18), "Return")                 # the focused link: NM_RETURN
+        # Back from the first control: Save, Cancel, the link.
+        dialog.keys(*["shift+Tab"] * 3, "Return")        # the focused link: NM_RETURN
         self.wait_for_lines(opened, 1)
-        dialog.click_in_window(*dialog.point(130, 272))  # the link's text: NM_CLICK
+        dialog.click_in_window(*dialog.point(110, 240))  # the link's text: NM_CLICK
         self.assertEqual(self.wait_for_lines(opened, 2), [PROJECT_PAGE] * 2)
         dialog.keys("Escape")
         self.assert_closed(dialog, 2, 0)
@@ -337,21 +350,25 @@ class DialogTest(gfbench.BenchTestCase):
         preview = self.bench.d3d != "dxvk"
         if preview:
             self.assertEqual(self.atlas_glyph_counts(), [GLYPHS[5]])
-        # The glow slider is skipped: bloom is off.
-        dialog.keys("Right", "Tab", "End", "Tab", "End", "Tab", "Up")
+        # The glow slider is skipped: bloom is off. The tabs, then the glyph set on the Rain page.
+        dialog.keys("Right", "Tab", "End", "Tab", "End", "Tab", "Tab", "Up")
         # The preview's atlas is rebuilt for the new glyph set at once.
         if preview:
             self.bench.wait_for_log(gfbench.log_line("LOG_ATLAS_BUILT", 1152, 72, GLYPHS[4], 16, 1), timeout=30)
         dialog.keys("Tab", "Down")                      # Amber to Blue
-        # Every switch flips; the display's refresh rate to up to 60; the power saver comes on.
-        dialog.keys(*[key for _ in range(8) for key in ("Tab", "space")])
-        dialog.keys("Tab", "Home", "Tab", "space")
-        # Bloom glow came on: back over the right column to the glow slider, now enabled.
-        dialog.keys(*["shift+Tab"] * 12, "Home", "Return")
+        # The page's five switches flip.
+        dialog.keys(*[key for _ in range(5) for key in ("Tab", "space")])
+        # The Screen saver page: the display's refresh rate to up to 60, the power saver comes on.
+        dialog.keys("ctrl+Next", "ctrl+Next", "alt+a", "Home", "alt+t")
+        # The Advanced page: its three switches flip.
+        dialog.keys("ctrl+Next", "alt+t", "alt+i", "alt+s")
+        # Bloom glow came on: its label's mnemonic reaches the glow slider, now enabled.
+        dialog.keys("alt+g", "Home", "Return")
         self.assert_closed(dialog, 1, 1)
-        # Every control but Monitors and "Custom…" changed; their values stay as stored.
+        # Every control but Monitors, the clock, the message, dark-after and "Pick colour…"
+        # changed; their values stay as stored. An arrow key moves a slider by a hundredth.
         expected = dict(
-            STORED, density=0.421, speed=1.0, bloomIntensity=0.0, encoding=4, fog=0, waves=1,
+            STORED, density=0.43, speed=1.0, bloomIntensity=0.0, encoding=4, fog=0, waves=1,
             panning=0, textured=1, wireframe=0, showFPS=1, bloom=1, hdr=0, palette=BLUE,
             glyphSize=1.0, frameRate=0, powerSaverOnBattery=1, **NO_GLYPHS)
         self.assertEqual(self.stored(), expected)
@@ -374,15 +391,15 @@ class DialogTest(gfbench.BenchTestCase):
     def test_turning_bloom_off_keeps_the_glow_intensity(self):
         self.store(dict(STORED, bloom=1))
         dialog = Dialog(self, wait_for_preview=False)
-        dialog.keys(*tabs(12), "space", "Return")
+        dialog.keys("alt+b", "Return")
         self.assert_closed(dialog, 1, 1)
         self.assertEqual(self.stored(), dict(STORED, speed=0.421, fog=1, bloom=0, **NO_GLYPHS))
 
     def test_monitors_choice_is_saved_and_the_next_saver_follows_it(self):
         self.store(DEFAULTS)
         dialog = Dialog(self, wait_for_preview=False)
-        # Back from the first control: Save, Cancel, the link, Reset to Defaults, Monitors.
-        dialog.keys(*["shift+Tab"] * 5, "End", "Return")
+        # Two pages on, the Screen saver page: its Monitors list.
+        dialog.keys("ctrl+Next", "ctrl+Next", "alt+o", "End", "Return")
         self.assert_closed(dialog, 1, 1)
         self.assertEqual(self.stored(), dict(DEFAULTS, monitors=2))
 
@@ -399,8 +416,8 @@ class DialogTest(gfbench.BenchTestCase):
     def test_custom_glyphs_pasted_typed_and_saved(self):
         self.offer_on_clipboard(PASTED_GLYPHS)
         dialog = Dialog(self)
-        # The glyph set, Custom at its end, then the box beside it, enabled now.
-        dialog.keys(*tabs(4), "End", "Tab", "ctrl+v")
+        # Past the tabs the glyph set, Custom at its end, then the box under it, enabled now.
+        dialog.keys(*tabs(5), "End", "Tab", "ctrl+v")
         dialog.type(TYPED_GLYPHS)
         if dialog.preview_size:
             # The picture of the dialog with a custom set, for a person to look at, once the rain
@@ -421,6 +438,55 @@ class DialogTest(gfbench.BenchTestCase):
         self.addCleanup(self.bench.stop, owner)
         self.assertEqual(owner.stdout.readline().strip(), "owned", "the X clipboard holds the text")
 
+    # ---- "Use Glimmerfall as my screen saver" ------------------------------------------------------
+
+    def keep_desktop_values(self):
+        """Puts the bench's own screen saver values back when the test ends."""
+        before = self.bench.reg_query(DESKTOP_KEY)
+
+        def restore():
+            for name in ("SCRNSAVE.EXE", "ScreenSaveActive"):
+                if name in before:
+                    self.bench.reg_set(name, before[name][0], before[name][1], key=DESKTOP_KEY)
+                else:
+                    self.bench.wine("reg", "delete", DESKTOP_KEY, "/v", name, "/f", check=False)
+            self.bench.wine("reg", "delete", POLICY_KEY, "/f", check=False)
+        self.addCleanup(restore)
+
+    def saver_box_saved(self):
+        """Opens the dialog, presses the saver box's mnemonic on the Screen saver page, saves."""
+        dialog = Dialog(self, wait_for_preview=False)
+        dialog.keys("ctrl+Next", "ctrl+Next", "alt+u", "Return")
+        self.assert_closed(dialog, 1, 1)
+        return self.bench.reg_query(DESKTOP_KEY)
+
+    def test_use_as_my_screen_saver_makes_it_the_saver_and_no_longer(self):
+        self.keep_desktop_values()
+        self.bench.wine("reg", "delete", DESKTOP_KEY, "/v", "SCRNSAVE.EXE", "/f", check=False)
+        scr = self.bench.win_path(self.bench.scr)
+
+        # Ticked and saved: this file is the saver, saving is on, and the system was told.
+        self.bench.clear_log()
+        values = self.saver_box_saved()
+        self.assertEqual(values["SCRNSAVE.EXE"][0], "REG_SZ")
+        self.assertEqual(values["SCRNSAVE.EXE"][1].lower(), scr.lower())
+        self.assertEqual(values["ScreenSaveActive"][1], "1")
+        log = self.bench.read_log()
+        self.assertNotIn(gfbench.log_line("LOG_SAVER_CHOICE_NOT_ANNOUNCED"), log)
+        self.assertEqual(len(gfbench.log_line_fields("LOG_SAVER_CHOICE_MADE", log)), 1, log)
+
+        # The box shows it ticked now; unticked and saved: no saver.
+        values = self.saver_box_saved()
+        self.assertNotIn("SCRNSAVE.EXE", values)
+        self.assertEqual(values["ScreenSaveActive"][1], "0")
+
+        # A policy chooses another saver: the box is disabled, its mnemonic does nothing and
+        # Save writes nothing of the user's choice.
+        self.bench.reg_set("SCRNSAVE.EXE", "REG_SZ", r"C:\windows\system32\other.scr", key=POLICY_KEY)
+        values = self.saver_box_saved()
+        self.assertNotIn("SCRNSAVE.EXE", values)
+        self.assertEqual(values["ScreenSaveActive"][1], "0")
+
     # ---- leaving without saving ----------------------------------------------------------------
 
     def test_cancel_escape_and_the_close_box_store_nothing(self):
@@ -436,7 +502,7 @@ class DialogTest(gfbench.BenchTestCase):
                 self.bench.clear_log()
                 dialog = Dialog(self, wait_for_preview=False)
                 # Colour, Fog and the density change; the focus ends on the density slider.
-                dialog.keys(*tabs(4), "Down", "Tab", "space", *["shift+Tab"] * 5, "End")
+                dialog.keys(*tabs(5), "Down", "Tab", "space", *["shift+Tab"] * 6, "End")
                 close(dialog)
                 self.assert_closed(dialog, 2, 0)
                 self.assertEqual(self.bench.reg_query(), before)
@@ -462,7 +528,7 @@ class DialogTest(gfbench.BenchTestCase):
         self.assertGreater(green[1], 2 * max(green[0], green[2]), "the default rain is green")
 
         dialog = Dialog(self, wait_for_preview=False)
-        dialog.keys(*tabs(5), "Down", "Down", "Down", "Return")
+        dialog.keys("alt+c", "Down", "Down", "Down", "Return")
         self.assert_closed(dialog, 1, 1)
         stored = self.stored()
         self.assertEqual((stored["palette"], stored["customColor"]), (RED, DEFAULTS["customColor"]))
@@ -473,15 +539,16 @@ class DialogTest(gfbench.BenchTestCase):
     def test_custom_colour_through_the_system_picker(self):
         self.store({"speed": 1.0, "customColor": 0x004060FF})
         dialog = Dialog(self, wait_for_preview=False)
-        # Custom (the last entry), then "Custom…", enabled now, opens the system's colour dialog.
-        dialog.keys(*tabs(5), "End", "Tab", "space")
+        # Custom (the last entry), then "Pick colour…", enabled now, opens the system's colour
+        # dialog.
+        dialog.keys("alt+c", "End", "Tab", "space")
         self.bench.wait_for_window("^Colou?r$", timeout=60)
         # The picker has the focus and starts at the stored colour; Enter is its OK.
         dialog.keys("Return")
         self.bench.wait_for_no_window("^Colou?r$", timeout=60)
         # Without a window manager nothing hands the X focus back to the dialog when the picker
         # has gone, and keys sent then can be lost on a busy machine: a click on Save cannot.
-        dialog.click_in_window(*dialog.point(396 + 22, 265 + 7))
+        dialog.click_in_window(*dialog.point(415 + 25, 233 + 7))
         self.assert_closed(dialog, 1, 1)
         stored = self.stored()
         self.assertEqual((stored["palette"], stored["customColor"]), (CUSTOM, 0x004060FF))

@@ -134,6 +134,20 @@
 #define LOG_CONFIG_OWNER_NOT_A_WINDOW "config: owner 0x%llx is not a window, shown without one"
 #define LOG_CONFIG_DIALOG_FAILED "config: DialogBoxParam FAILED, GetLastError=%lu"
 #define LOG_CONFIG_DIALOG_CLOSED "config: dialog closed (result=%lld, saved=%d)"
+#define LOG_CONFIG_SAVER_NOT_CHANGED "config: Save could not change the screen saver (error=%lu), the dialog stays open"
+
+// saver choice: the user's screen saver in the registry (HKCU\Control Panel\Desktop)
+// The key's path, the value's name, the registry's error and the value's type.
+#define LOG_SAVER_CHOICE_UNREADABLE "saver choice: HKCU\\%s '%s' cannot be read (error %ld, type %lu): left as it is"
+#define LOG_SAVER_CHOICE_KEY_IS_A_LINK "saver choice: HKCU\\%s is a registry link: left as it is"
+// The policy's key path.
+#define LOG_SAVER_CHOICE_BY_POLICY "saver choice: set by a policy in HKCU\\%s"
+// The file's path.
+#define LOG_SAVER_CHOICE_MADE "saver choice: %s is the screen saver now"
+#define LOG_SAVER_CHOICE_REMOVED "saver choice: %s is no longer the screen saver, none is"
+// The value's name, the function that failed, its error.
+#define LOG_SAVER_CHOICE_NOT_WRITTEN "saver choice: '%s' not written, %s failed (error %ld)"
+#define LOG_SAVER_CHOICE_NOT_ANNOUNCED "saver choice: SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, %d) failed (error %lu)"
 
 // device: the Direct3D device, its adapter, its loss and rebuild
 #define LOG_DEVICE_ADAPTER "device: adapter %ls"

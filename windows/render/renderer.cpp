@@ -150,6 +150,11 @@ int32_t Renderer::FillRainRecords(GFGlyphInstance* records, int32_t capacity) co
     return sim_ ? gf_sim_fill_instances(sim_, records, capacity) : 0;
 }
 
+int32_t Renderer::RainRecordBound() const
+{
+    return sim_ ? gf_sim_instance_bound(sim_) : 0;
+}
+
 FrameStatistics Renderer::Statistics() const
 {
     FrameStatistics statistics = {};

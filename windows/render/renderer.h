@@ -128,6 +128,9 @@ public:
     // `capacity`; returns how many).
     void AdvanceRain(float dt);
     int32_t FillRainRecords(GFGlyphInstance* records, int32_t capacity) const;
+    // The most records a fill can write for the rain's layout now (gf_sim_instance_bound); a new
+    // stream count changes it. 0 without a rain.
+    int32_t RainRecordBound() const;
     // Headless only: the finished picture as SaveScreenshot writes it, BGRA, rows from the top,
     // width * 4 bytes each. False (logged) when there is none or it cannot be read.
     bool ReadPicture(std::vector<uint8_t>& pixels);

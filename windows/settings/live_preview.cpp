@@ -96,7 +96,18 @@ void ShowInLivePreview(LivePreview& preview, HWND dialog, const Settings& settin
 {
     if (!preview.renderer)
         return;
-    preview.renderer->ApplySettings(settings);
+    Renderer& renderer = *preview.renderer;
+    const double glyphSizeBefore = renderer.CurrentSettings().glyphSize;
+    const int32_t boundBefore = renderer.RainRecordBound();
+    renderer.ApplySettings(settings);
+    // A new glyph size or stream count (which changes the record bound) starts every stream again
+    // above the picture, and the preview would stay dark for the seconds the rain takes to fall in:
+    // it is moved on by the core's steps alone, nothing drawn, so that it is falling at once.
+    if (settings.glyphSize != glyphSizeBefore || renderer.RainRecordBound() != boundBefore) {
+        const int steps = static_cast<int>(kLivePreviewFallInSeconds / preview.pace.frameStep);
+        for (int i = 0; i < steps; ++i)
+            renderer.AdvanceRain(preview.pace.frameStep);
+    }
     // Only a new pace sets the timer again: doing it on every slider step would restart its count
     // each time, and a drag would hold the preview still.
     if (LivePreviewPaceFor(settings.frameRate).timerPeriodMs != preview.pace.timerPeriodMs)

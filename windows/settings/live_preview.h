@@ -58,8 +58,13 @@ void CreateLivePreview(LivePreview& preview, HWND dialog, HINSTANCE instance, co
 // Stops the timer and frees the renderer and the child window. Harmless any number of times.
 void DestroyLivePreview(LivePreview& preview, HWND dialog);
 
+// How far the preview's rain is moved on after a change that starts it again from the top: the rain
+// falls in over about five seconds. (The saver itself keeps its fall-in.)
+constexpr float kLivePreviewFallInSeconds = 6.0f;
+
 // The dialog's controls changed: the preview shows `settings` from its next frame on, at the pace
-// of its frame rate (the dialog's timer is set again when the pace changes).
+// of its frame rate (the dialog's timer is set again when the pace changes). A change that starts
+// the rain again (glyph size, a new stream count) finds it already fallen in.
 void ShowInLivePreview(LivePreview& preview, HWND dialog, const Settings& settings);
 // One tick of the dialog's timer. Nothing is drawn while the dialog is minimised or the preview is
 // occluded; the rain waits and goes on from there.

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "core/settings.h"
+#include "count_choices.h"
 #include "monitor_choice.h"
 #include "resources/resource.h"
 
@@ -78,6 +79,9 @@ struct SettingsField {
     EnableRule enabledWhen;
     int32_t maximum = 0;        // FieldRange::Count only: the largest value kept
     int32_t maxUnits = 0;       // FieldKind::Text only: the most UTF-16 units kept, its zero aside
+    const int32_t* offered = nullptr; // FieldRange::Count only: the values its list offers, ascending
+    int32_t offeredCount = 0;
+    CountLabel countLabel = nullptr;  // FieldRange::Count only: how its list names a value
     // The policy that sets the field: its title in the Group Policy editor and Intune, and what it
     // does in a sentence or two (the templates add its range and default).
     const wchar_t* policyTitle = nullptr;
@@ -122,11 +126,16 @@ constexpr SettingsField TextBox(const wchar_t* name, SettingsText Settings::*fie
     return {name, FieldKind::Text, nullptr, nullptr, field, FieldRange::Any, 0, nullptr,
             FieldControl::Edit, controlId, enabledWhen, 0, maxUnits};
 }
-// A number of minutes, hours or items from 0 to `maximum`, shown by a list of chosen values.
-constexpr SettingsField CountBox(const wchar_t* name, int32_t Settings::*field, int32_t maximum, int controlId)
+// A number of minutes, hours or items from 0 to `maximum`, shown by a list of the values `offered`
+// (ascending), each named by `label`; a stored value the list does not offer is shown too
+// (count_choices.h).
+template <std::size_t offeredCount>
+constexpr SettingsField CountBox(const wchar_t* name, int32_t Settings::*field, int32_t maximum,
+                                 const int32_t (&offered)[offeredCount], CountLabel label, int controlId)
 {
     return {name, FieldKind::Int32, nullptr, field, nullptr, FieldRange::Count, 0, nullptr,
-            FieldControl::ComboBox, controlId, kAlwaysEnabled, maximum, 0};
+            FieldControl::ComboBox, controlId, kAlwaysEnabled, maximum, 0,
+            offered, static_cast<int32_t>(offeredCount), label};
 }
 // A row the dialog does not show yet: it is loaded, kept and saved as it is.
 constexpr SettingsField NotInDialog(SettingsField row)
@@ -206,6 +215,8 @@ inline constexpr const wchar_t* kClockLabels[] = {
 };
 static_assert(std::size(kFrameRateLabels) == GF_FRAME_RATE_COUNT, "one label per frame rate");
 static_assert(std::size(kClockLabels) == GF_CLOCK_COUNT, "one label per clock choice");
+// The dark-after list: Never, 5, 10, 15, 30 minutes, 1 and 2 hours.
+inline constexpr int32_t kBlankAfterOffered[] = {0, 5, 10, 15, 30, 60, 120};
 
 inline constexpr SettingsField kSettingsFields[] = {
     UnitSlider(L"density", &Settings::density, IDC_DENSITY)
@@ -264,12 +275,14 @@ inline constexpr SettingsField kSettingsFields[] = {
     TextBox(L"customGlyphs", &Settings::customGlyphs, GF_CUSTOM_GLYPHS_MAX_UNITS, IDC_CUSTOM_GLYPHS,
             EnabledWhen(&Settings::encoding, GF_ENCODING_CUSTOM))
         .Policy(L"Custom glyphs", L"The characters the Custom glyph set rains, each one glyph."),
-    NotInDialog(ChoiceBox(L"clock", &Settings::clock, kClockLabels, 0))
-        .Policy(L"Clock", L"A clock over the rain."),
-    NotInDialog(TextBox(L"message", &Settings::message, GF_MESSAGE_MAX_UNITS, 0))
-        .Policy(L"Message", L"Words of your own shown over the rain."),
-    NotInDialog(CountBox(L"blankAfterMinutes", &Settings::blankAfterMinutes, GF_BLANK_AFTER_MAX_MINUTES, 0))
-        .Policy(L"Dark after", L"The minutes after which the saver goes dark; 0 never."),
+    ChoiceBox(L"clock", &Settings::clock, kClockLabels, IDC_CLOCK)
+        .Policy(L"Clock", L"The time, or the time and the date, over the rain, in the user's own formats."),
+    TextBox(L"message", &Settings::message, GF_MESSAGE_MAX_UNITS, IDC_MESSAGE)
+        .Policy(L"Your message", L"Words shown over the rain, under the clock or on their own, up to three lines."),
+    CountBox(L"blankAfterMinutes", &Settings::blankAfterMinutes, GF_BLANK_AFTER_MAX_MINUTES, kBlankAfterOffered,
+             MinutesLabel, IDC_BLANK_AFTER)
+        .Policy(L"Turn the screen black after",
+                L"The minutes after which the saver shows black and draws nothing more; 0 never."),
 };
 static_assert(GF_CUSTOM_GLYPHS_MAX_UNITS < GF_SETTINGS_TEXT_UNITS && GF_MESSAGE_MAX_UNITS < GF_SETTINGS_TEXT_UNITS,
               "every text keeps its terminating zero");

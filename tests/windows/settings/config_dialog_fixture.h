@@ -156,32 +156,42 @@ inline bool RunDialog(Settings& settings, Close close, std::function<void(HWND)>
 
 // ---- the user's actions and what the controls show -------------------------------------------
 
+// A control of the dialog or of any of its pages, and a message sent to it.
+inline HWND Control(HWND dialog, int id)
+{
+    return DialogControl(dialog, id);
+}
+inline LRESULT SendToControl(HWND dialog, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    return SendMessageW(Control(dialog, id), message, wParam, lParam);
+}
+
 inline void Click(HWND dialog, int id)
 {
-    SendDlgItemMessageW(dialog, id, BM_CLICK, 0, 0);
+    SendToControl(dialog, id, BM_CLICK);
 }
 
 // A key pressed on a control that has the focus: trackbars step, the list moves its selection.
 inline void KeyOn(HWND dialog, int id, UINT key)
 {
-    HWND control = GetDlgItem(dialog, id);
+    HWND control = Control(dialog, id);
     SendMessageW(control, WM_KEYDOWN, key, 0);
     SendMessageW(control, WM_KEYUP, key, 0);
 }
 
 inline int Position(HWND dialog, int id)
 {
-    return static_cast<int>(SendDlgItemMessageW(dialog, id, TBM_GETPOS, 0, 0));
+    return static_cast<int>(SendToControl(dialog, id, TBM_GETPOS));
 }
 
 inline bool Checked(HWND dialog, int id)
 {
-    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+    return SendToControl(dialog, id, BM_GETCHECK) == BST_CHECKED;
 }
 
 inline bool Enabled(HWND dialog, int id)
 {
-    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
+    return IsWindowEnabled(Control(dialog, id)) != FALSE;
 }
 
 // The class a window was registered with, and its text.

@@ -20,6 +20,7 @@
 #include "config_dialog_fixture.h"
 #include "log_file.h"
 #include "resources/resource.h"
+#include "settings/saver_choice.h"
 #include "settings/settings_fields.h"
 #include "settings/settings_store.h"
 #include "settings/slider.h"
@@ -52,19 +53,19 @@ TEST_F(ConfigDialog, IsOwnedByTheHostWindowAndDisablesIt)
 // The entry a list shows, or "<none>".
 std::wstring SelectedLabel(HWND dialog, int id)
 {
-    const LRESULT index = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
+    const LRESULT index = SendToControl(dialog, id, CB_GETCURSEL);
     if (index == CB_ERR)
         return L"<none>";
     wchar_t name[64] = {};
-    SendDlgItemMessageW(dialog, id, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(name));
+    SendToControl(dialog, id, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(name));
     return name;
 }
 
 // What a text box shows of a record's text: up to its zero, at most the units the box holds.
-std::wstring ShownText(const SettingsText& text)
+std::wstring ShownText(const SettingsField& field, const SettingsText& text)
 {
     std::size_t length = 0;
-    while (length < GF_CUSTOM_GLYPHS_UNITS - 1 && text[length] != 0)
+    while (length < static_cast<std::size_t>(field.maxUnits) && text[length] != 0)
         ++length;
     return std::wstring(reinterpret_cast<const wchar_t*>(text), length);
 }
@@ -79,13 +80,20 @@ void ExpectControlsShow(HWND dialog, const Settings& record)
         switch (field.control) {
         case FieldControl::Slider:
             EXPECT_EQ(Position(dialog, field.controlId), SliderPositionFromValue(record.*field.real));
-            EXPECT_EQ(SendDlgItemMessageW(dialog, field.controlId, TBM_GETRANGEMIN, 0, 0), 0);
-            EXPECT_EQ(SendDlgItemMessageW(dialog, field.controlId, TBM_GETRANGEMAX, 0, 0), 1000);
+            EXPECT_EQ(SendToControl(dialog, field.controlId, TBM_GETRANGEMIN, 0, 0), 0);
+            EXPECT_EQ(SendToControl(dialog, field.controlId, TBM_GETRANGEMAX, 0, 0), 1000);
             break;
         case FieldControl::ComboBox: {
             const int32_t value = record.*field.integer;
+            if (field.range == FieldRange::Count) {
+                // A count's entries carry their values; the one shown is the record's, clamped.
+                const LRESULT selected = SendToControl(dialog, field.controlId, CB_GETCURSEL);
+                EXPECT_EQ(SendToControl(dialog, field.controlId, CB_GETITEMDATA, static_cast<WPARAM>(selected)),
+                          std::clamp(value, 0, field.maximum));
+                break;
+            }
             const bool known = value >= 0 && value < field.choiceCount;
-            EXPECT_EQ(SendDlgItemMessageW(dialog, field.controlId, CB_GETCURSEL, 0, 0), known ? value : 0);
+            EXPECT_EQ(SendToControl(dialog, field.controlId, CB_GETCURSEL, 0, 0), known ? value : 0);
             break;
         }
         case FieldControl::CheckBox:
@@ -93,8 +101,8 @@ void ExpectControlsShow(HWND dialog, const Settings& record)
             break;
         case FieldControl::Edit: {
             wchar_t shown[2 * GF_CUSTOM_GLYPHS_UNITS] = {};
-            GetDlgItemTextW(dialog, field.controlId, shown, static_cast<int>(std::size(shown)));
-            EXPECT_EQ(std::wstring(shown), ShownText(record.*field.text));
+            GetWindowTextW(Control(dialog, field.controlId), shown, static_cast<int>(std::size(shown)));
+            EXPECT_EQ(std::wstring(shown), ShownText(field, record.*field.text));
             break;
         }
         case FieldControl::ColourButton:
@@ -147,9 +155,9 @@ TEST_F(ConfigDialog, ShowsTheRecordInTheControls)
             EXPECT_EQ(Position(dialog, IDC_BLOOM_INTENSITY), c.glow);
             EXPECT_EQ(Position(dialog, IDC_GLYPH_SIZE), c.size);
             EXPECT_EQ(SelectedLabel(dialog, IDC_ENCODING), c.encoding);
-            EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_FRAME_RATE, CB_GETCURSEL, 0, 0), c.frameRate);
+            EXPECT_EQ(SendToControl(dialog, IDC_FRAME_RATE, CB_GETCURSEL), c.frameRate);
             ExpectControlsShow(dialog, c.settings);
-            EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDC_BLOOM_INTENSITY)) != FALSE,
+            EXPECT_EQ(IsWindowEnabled(Control(dialog, IDC_BLOOM_INTENSITY)) != FALSE,
                       c.settings.bloom != 0);
         });
     }
@@ -201,7 +209,7 @@ TEST_F(ConfigDialog, BloomGlowSwitchesTheGlowSliderButKeepsItsValue)
     WithoutPreview();
     Settings settings = StoredSettings(); // bloom on, glow 0.75
     EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
-        HWND glow = GetDlgItem(dialog, IDC_BLOOM_INTENSITY);
+        HWND glow = Control(dialog, IDC_BLOOM_INTENSITY);
         ASSERT_TRUE(IsWindowEnabled(glow));
         Click(dialog, IDC_BLOOM);
         EXPECT_FALSE(IsWindowEnabled(glow)) << "disabled at once";
@@ -210,10 +218,10 @@ TEST_F(ConfigDialog, BloomGlowSwitchesTheGlowSliderButKeepsItsValue)
         KeyOn(dialog, IDC_BLOOM_INTENSITY, VK_LEFT);
         Click(dialog, IDC_BLOOM);
         EXPECT_FALSE(IsWindowEnabled(glow));
-        EXPECT_EQ(Position(dialog, IDC_BLOOM_INTENSITY), 749);
+        EXPECT_EQ(Position(dialog, IDC_BLOOM_INTENSITY), 750 - kSliderLineSize);
     }));
     EXPECT_EQ(settings.bloom, 0);
-    EXPECT_EQ(settings.bloomIntensity, 0.749);
+    EXPECT_EQ(settings.bloomIntensity, 0.74);
 }
 
 // Which controls the dialog enables: "Custom…", the glow slider and the glyph box as given, every
@@ -297,9 +305,12 @@ double ChangeByHand(HWND dialog, const SettingsField& field)
         KeyOn(dialog, id, Position(dialog, id) < kSliderMaxPosition ? VK_RIGHT : VK_LEFT);
         return SliderValueFromPosition(Position(dialog, id));
     case FieldControl::ComboBox: {
-        const LRESULT last = SendDlgItemMessageW(dialog, id, CB_GETCOUNT, 0, 0) - 1;
-        KeyOn(dialog, id, SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0) < last ? VK_DOWN : VK_UP);
-        return static_cast<double>(SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0));
+        const LRESULT last = SendToControl(dialog, id, CB_GETCOUNT) - 1;
+        KeyOn(dialog, id, SendToControl(dialog, id, CB_GETCURSEL) < last ? VK_DOWN : VK_UP);
+        const LRESULT selected = SendToControl(dialog, id, CB_GETCURSEL);
+        if (field.range == FieldRange::Count)
+            return static_cast<double>(SendToControl(dialog, id, CB_GETITEMDATA, static_cast<WPARAM>(selected)));
+        return static_cast<double>(selected);
     }
     case FieldControl::CheckBox:
         Click(dialog, id);
@@ -349,14 +360,33 @@ TEST_F(ConfigDialog, OpeningTheGlyphListAloneLeavesThePreviewAlone)
     Settings settings;
     RunDialog(settings, Close::CancelButton, [](HWND dialog) {
         ASSERT_NE(PreviewRenderer(dialog), nullptr);
-        CheckDlgButton(dialog, IDC_WIREFRAME, BST_CHECKED); // no notification
-        HWND combo = GetDlgItem(dialog, IDC_ENCODING);
+        SendToControl(dialog, IDC_WIREFRAME, BM_SETCHECK, BST_CHECKED); // no notification
+        HWND combo = Control(dialog, IDC_ENCODING);
         SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
         SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
         EXPECT_EQ(PreviewRenderer(dialog)->CurrentSettings().wireframe, 0);
         KeyOn(dialog, IDC_ENCODING, VK_DOWN);
         EXPECT_EQ(PreviewRenderer(dialog)->CurrentSettings().wireframe, 1);
     });
+}
+
+// A dark-after time the list does not offer (7 minutes, set by hand) is shown by its own entry and
+// saved unchanged; once the user picks another, that one is saved.
+TEST_F(ConfigDialog, DarkAfterTimeTheListLacksIsShownAndKept)
+{
+    WithoutPreview();
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "another picked" : "left as it is");
+        Settings settings;
+        settings.blankAfterMinutes = 7;
+        EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [change](HWND dialog) {
+            EXPECT_EQ(SelectedLabel(dialog, IDC_BLANK_AFTER), L"7 minutes");
+            if (change)
+                KeyOn(dialog, IDC_BLANK_AFTER, VK_DOWN);
+        }));
+        EXPECT_EQ(settings.blankAfterMinutes, change ? 10 : 7);
+        EXPECT_EQ(LoadSettings().blankAfterMinutes, change ? 10 : 7);
+    }
 }
 
 // ---- a Save the registry refuses ---------------------------------------------------------------
@@ -457,7 +487,7 @@ const std::wstring kTypedGlyphs = L"\u0391\u03A9\U0001D11E";
 // Typed as the keyboard delivers it: one WM_CHAR per UTF-16 unit, a surrogate pair as two.
 void TypeInto(HWND dialog, const std::wstring& text)
 {
-    HWND box = GetDlgItem(dialog, IDC_CUSTOM_GLYPHS);
+    HWND box = Control(dialog, IDC_CUSTOM_GLYPHS);
     for (wchar_t unit : text)
         SendMessageW(box, WM_CHAR, unit, 0);
 }
@@ -466,7 +496,7 @@ void TypeInto(HWND dialog, const std::wstring& text)
 std::wstring GlyphBoxText(HWND dialog)
 {
     std::vector<wchar_t> text(2 * GF_CUSTOM_GLYPHS_UNITS, L'\0');
-    GetDlgItemTextW(dialog, IDC_CUSTOM_GLYPHS, text.data(), static_cast<int>(text.size()));
+    GetWindowTextW(Control(dialog, IDC_CUSTOM_GLYPHS), text.data(), static_cast<int>(text.size()));
     return text.data();
 }
 
@@ -597,12 +627,233 @@ TEST_F(ConfigDialog, GlyphBoxHoldsNoMoreThanTheRecordKeeps)
     std::fill(std::begin(settings.customGlyphs), std::end(settings.customGlyphs), uint16_t{'x'});
     EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [&most](HWND dialog) {
         EXPECT_EQ(GlyphBoxText(dialog), most);
-        SendDlgItemMessageW(dialog, IDC_CUSTOM_GLYPHS, EM_SETSEL, 0, 0);
+        SendToControl(dialog, IDC_CUSTOM_GLYPHS, EM_SETSEL);
         TypeInto(dialog, L"y");
         EXPECT_EQ(GlyphBoxText(dialog), most);
     }));
     EXPECT_EQ(GlyphsOf(settings), most);
     EXPECT_EQ(settings.customGlyphs[GF_CUSTOM_GLYPHS_UNITS - 1], 0);
+}
+
+// Puts `text` on the clipboard, as another program's copy would.
+void CopyToClipboard(const std::wstring& text)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    ASSERT_NE(memory, nullptr);
+    std::memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    EXPECT_NE(SetClipboardData(CF_UNICODETEXT, memory), nullptr);
+    CloseClipboard();
+}
+
+// A paste or a key that overflows the box stops where the box is full, which may be between the
+// two halves of a character outside the BMP: that half goes too, and Save stores whole characters
+// only (the next load would drop a lone half and say so).
+TEST_F(ConfigDialog, GlyphBoxAtItsLimitNeverKeepsHalfACharacter)
+{
+    WithoutPreview();
+    const std::wstring most(GF_CUSTOM_GLYPHS_MAX_UNITS - 1, L'A'); // one unit left
+    const std::wstring emoji = L"\U0001F600";
+    const struct {
+        const char* what;
+        std::function<void(HWND)> fill;
+    } cases[] = {
+        {"pasted in one go", [&](HWND dialog) {
+             CopyToClipboard(most + emoji);
+             SendToControl(dialog, IDC_CUSTOM_GLYPHS, WM_PASTE);
+         }},
+        {"pasted into a box one unit short", [&](HWND dialog) {
+             SetWindowTextW(Control(dialog, IDC_CUSTOM_GLYPHS), most.c_str());
+             SendToControl(dialog, IDC_CUSTOM_GLYPHS, EM_SETSEL, most.size(), most.size());
+             CopyToClipboard(emoji);
+             SendToControl(dialog, IDC_CUSTOM_GLYPHS, WM_PASTE);
+         }},
+        {"typed into a box one unit short", [&](HWND dialog) {
+             SetWindowTextW(Control(dialog, IDC_CUSTOM_GLYPHS), most.c_str());
+             SendToControl(dialog, IDC_CUSTOM_GLYPHS, EM_SETSEL, most.size(), most.size());
+             TypeInto(dialog, emoji);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings settings;
+        settings.encoding = GF_ENCODING_CUSTOM;
+        EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [&c, &most](HWND dialog) {
+            c.fill(dialog);
+            EXPECT_EQ(GlyphBoxText(dialog), most) << "the box keeps no half";
+        }));
+        EXPECT_EQ(GlyphsOf(settings), most);
+        EXPECT_EQ(StoredGlyphs(), most);
+    }
+}
+
+// Beside the box, how many of its glyphs will rain: after the record is shown and as the user types.
+TEST_F(ConfigDialog, GlyphCountFollowsTheBox)
+{
+    WithoutPreview();
+    Settings settings;
+    settings.encoding = GF_ENCODING_CUSTOM;
+    std::copy(kTypedGlyphs.begin(), kTypedGlyphs.end(), settings.customGlyphs);
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        EXPECT_EQ(TextOf(Control(dialog, IDC_GLYPH_COUNT)), L"3 glyphs");
+        TypeInto(dialog, L"\u0391 \u03A3"); // a repeat and a space, which the cleaning drops, and one more
+        RunMessagesUntil(dialog, [dialog] { return TextOf(Control(dialog, IDC_GLYPH_COUNT)) == L"4 glyphs"; }, 5000);
+        EXPECT_EQ(TextOf(Control(dialog, IDC_GLYPH_COUNT)), L"4 glyphs");
+        SetWindowTextW(Control(dialog, IDC_CUSTOM_GLYPHS), L"\U0001D11E");
+        RunMessagesUntil(dialog, [dialog] { return TextOf(Control(dialog, IDC_GLYPH_COUNT)) == L"1 glyph"; }, 5000);
+        EXPECT_EQ(TextOf(Control(dialog, IDC_GLYPH_COUNT)), L"1 glyph");
+    });
+}
+
+// The renderer's count of glyphs no font draws joins through the seam: here every glyph outside
+// the BMP has none.
+int32_t NoFontOutsideTheBmp(const int32_t* codePoints, int32_t count)
+{
+    int32_t none = 0;
+    for (int32_t i = 0; i < count; ++i)
+        none += codePoints[i] > 0xFFFF;
+    return none;
+}
+
+TEST_F(ConfigDialog, GlyphCountSaysHowManyHaveNoFont)
+{
+    WithoutPreview();
+    g_dialogSeams.countGlyphsWithoutFont = NoFontOutsideTheBmp;
+    Settings settings;
+    settings.encoding = GF_ENCODING_CUSTOM;
+    std::copy(kTypedGlyphs.begin(), kTypedGlyphs.end(), settings.customGlyphs);
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        EXPECT_EQ(TextOf(Control(dialog, IDC_GLYPH_COUNT)), L"2 glyphs, 1 has no font");
+    });
+}
+
+// ---- "Use Glimmerfall as my screen saver" ------------------------------------------------------
+
+constexpr wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
+constexpr wchar_t kPolicyKey[] = L"Software\\Policies\\Microsoft\\Windows\\Control Panel\\Desktop";
+
+std::vector<bool> g_saverAnnounced;
+bool RecordSaverAnnouncement(bool active)
+{
+    g_saverAnnounced.push_back(active);
+    return true;
+}
+
+void SetDesktopText(const wchar_t* keyPath, const wchar_t* name, const std::wstring& text)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+std::wstring DesktopText(const wchar_t* name)
+{
+    wchar_t text[1024] = {};
+    DWORD size = sizeof text - sizeof text[0];
+    if (RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
+        return L"<missing>";
+    return text;
+}
+
+// The box shows whether this file is the saver; Save writes the choice only when the user changed
+// the box, and announces it; Cancel writes nothing.
+TEST_F(ConfigDialog, SaverBoxShowsTheChoiceAndSaveWritesOnlyAChange)
+{
+    WithoutPreview();
+    g_dialogSeams.announceSaver = RecordSaverAnnouncement;
+    const std::wstring self = RunningFile();
+    const struct {
+        const char* what;
+        bool isSaver;  // before the dialog
+        bool click;    // the user clicks the box
+        Close close;
+        const wchar_t* saverAfter;
+        const wchar_t* activeAfter;
+        std::vector<bool> announced;
+    } cases[] = {
+        {"ticked and saved", false, true, Close::SaveButton, self.c_str(), L"1", {true}},
+        {"unticked and saved", true, true, Close::SaveButton, L"<missing>", L"0", {false}},
+        {"left ticked and saved", true, false, Close::SaveButton, self.c_str(), L"<missing>", {}},
+        {"left unticked and saved", false, false, Close::SaveButton, L"<missing>", L"<missing>", {}},
+        {"ticked and cancelled", false, true, Close::CancelButton, L"<missing>", L"<missing>", {}},
+        {"ticked twice and saved", false, false, Close::SaveButton, L"<missing>", L"<missing>", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Control Panel");
+        if (c.isSaver)
+            SetDesktopText(kDesktopKey, L"SCRNSAVE.EXE", self);
+        g_saverAnnounced.clear();
+        Settings settings;
+        const bool twice = std::string(c.what) == "ticked twice and saved";
+        RunDialog(settings, c.close, [&c, twice](HWND dialog) {
+            EXPECT_TRUE(Enabled(dialog, IDC_USE_AS_SAVER));
+            EXPECT_EQ(Checked(dialog, IDC_USE_AS_SAVER), c.isSaver);
+            if (c.click || twice)
+                Click(dialog, IDC_USE_AS_SAVER);
+            if (twice)
+                Click(dialog, IDC_USE_AS_SAVER);
+        });
+        EXPECT_EQ(DesktopText(L"SCRNSAVE.EXE"), c.saverAfter);
+        EXPECT_EQ(DesktopText(L"ScreenSaveActive"), c.activeAfter);
+        EXPECT_EQ(g_saverAnnounced, c.announced);
+    }
+}
+
+// Where a policy chooses the saver, the box shows that choice, is disabled and says who sets it;
+// Save writes nothing of it.
+TEST_F(ConfigDialog, SaverBoxSetByAPolicyIsDisabledAndSaysSo)
+{
+    WithoutPreview();
+    g_dialogSeams.announceSaver = RecordSaverAnnouncement;
+    g_saverAnnounced.clear();
+    const std::wstring self = RunningFile();
+    for (const bool policyNamesThisFile : {true, false}) {
+        SCOPED_TRACE(policyNamesThisFile ? "this file" : "another saver");
+        SetDesktopText(kPolicyKey, L"SCRNSAVE.EXE", policyNamesThisFile ? self : L"C:\\other.scr");
+        Settings settings;
+        EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [policyNamesThisFile](HWND dialog) {
+            EXPECT_FALSE(Enabled(dialog, IDC_USE_AS_SAVER));
+            EXPECT_EQ(Checked(dialog, IDC_USE_AS_SAVER), policyNamesThisFile);
+            EXPECT_NE(TextOf(Control(dialog, IDC_USE_AS_SAVER)).find(L"organisation"), std::wstring::npos);
+            Click(dialog, IDC_USE_AS_SAVER); // a disabled box takes no click
+        }));
+        EXPECT_EQ(DesktopText(L"SCRNSAVE.EXE"), L"<missing>");
+        EXPECT_EQ(DesktopText(L"ScreenSaveActive"), L"<missing>");
+    }
+    EXPECT_TRUE(g_saverAnnounced.empty());
+}
+
+// A saver value the dialog cannot read (a number where a path belongs) is left as it is: the box is
+// disabled and says why, and Save does not write over it.
+TEST_F(ConfigDialog, SaverBoxOverAnUnreadableChoiceIsDisabledAndWritesNothing)
+{
+    WithoutPreview();
+    g_dialogSeams.announceSaver = RecordSaverAnnouncement;
+    g_saverAnnounced.clear();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD number = 1;
+    RegSetValueExW(key, L"SCRNSAVE.EXE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegCloseKey(key);
+    Settings settings;
+    EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
+        EXPECT_FALSE(Enabled(dialog, IDC_USE_AS_SAVER));
+        EXPECT_FALSE(Checked(dialog, IDC_USE_AS_SAVER));
+        EXPECT_NE(TextOf(Control(dialog, IDC_USE_AS_SAVER)).find(L"cannot be read"), std::wstring::npos);
+    }));
+    DWORD type = REG_NONE, stored = 0, size = sizeof stored;
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, L"SCRNSAVE.EXE", RRF_RT_REG_DWORD, &type, &stored, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(stored, number);
+    EXPECT_EQ(DesktopText(L"ScreenSaveActive"), L"<missing>");
+    EXPECT_TRUE(g_saverAnnounced.empty());
 }
 
 // ---- colour ------------------------------------------------------------------------------------
@@ -614,7 +865,7 @@ TEST_F(ConfigDialog, CustomButtonOpensThePickerOnlyForCustom)
     g_dialogSeams.pickColour = PickFixedColour;
     Settings settings = StoredSettings(); // Blue, custom colour 0x336699
     EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
-        HWND custom = GetDlgItem(dialog, IDC_CUSTOM_COLOUR);
+        HWND custom = Control(dialog, IDC_CUSTOM_COLOUR);
         EXPECT_FALSE(IsWindowEnabled(custom)) << "Blue: no custom colour";
         KeyOn(dialog, IDC_PALETTE, VK_END);
         EXPECT_TRUE(IsWindowEnabled(custom)) << "enabled as soon as Custom is chosen";
@@ -651,7 +902,7 @@ TEST_F(ConfigDialog, CancelledPickerKeepsTheColourAndResetRestoresGreen)
 
     EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
         Click(dialog, IDC_RESET);
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CUSTOM_COLOUR)));
+        EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDC_CUSTOM_COLOUR)));
     }));
     EXPECT_EQ(settings.palette, GF_PALETTE_GREEN);
     EXPECT_EQ(settings.customColor, Settings().customColor);

@@ -8,16 +8,20 @@
 //   * the tab order is the reading order: column by column, each top to bottom, then the buttons
 //     row below them all (the rows and columns are found from the gaps between the controls);
 //   * every input control (slider, list, text box) is labelled: the static text right before it in
-//     tab order, above it or to its left; a slider has its two end labels on its row, the low one
-//     right before it, the high one right after it and right-aligned; a button, check box or link
-//     carries its own text;
-//   * the keyboard reaches every input control and button, and no label or picture; labels start a
-//     group (so that a mnemonic skips to the control after them);
+//     tab order, above it or to its left (a screen reader names a control by that text); a slider
+//     has its two end labels on its row right after it, the low one on its left and right-aligned
+//     against it, the high one on its right and left-aligned; a button, check box or link carries
+//     its own text;
+//   * the keyboard reaches every input control and button, and no label or picture (the tabs of a
+//     tab control are reached too: the arrow keys turn its pages); labels start a group (so that a
+//     mnemonic skips to the control after them);
+//   * every label that names a control, every check box and every push button but Save and Cancel
+//     (Enter and Escape are theirs) has a mnemonic, and no two controls shown at once share one;
 //   * every drop-down list opens tall enough to show all its entries.
 //
 // Each rule returns what breaks it, one line per fault, empty when the layout keeps it. A dialog's
-// layout is read with LayoutOf; a tab control's page, being a dialog of its own, is read and
-// checked the same way.
+// layout is read with LayoutOf: what is shown at once is the dialog's own controls with the page
+// in front of a tab control (a child dialog) laid in where that page lies in the tab order.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,9 +31,11 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <functional>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What a control is to the rules.
@@ -42,6 +48,7 @@ enum class ControlRole {
 };
 
 struct LaidOutControl {
+    HWND window = nullptr;
     int id = 0;
     std::wstring className;
     LONG style = 0;
@@ -83,13 +90,27 @@ inline ControlRole RoleOf(const std::wstring& className, LONG style)
     return ControlRole::Picture;
 }
 
-// The dialog's child windows in tab order (creation order), hidden ones included.
-inline DialogLayout LayoutOf(HWND dialog)
+// A page behind a tab control: a child window of the dialog class.
+inline bool IsPage(HWND window)
 {
-    DialogLayout layout;
-    GetClientRect(dialog, &layout.client);
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    return SameClass(name, L"#32770");
+}
+
+// The child windows of `parent` in tab order (creation order), hidden ones included, into `layout`
+// in the client coordinates of `dialog`; a page is replaced by its own controls when `takePage`
+// says so, else left out.
+inline void AddControlsOf(HWND dialog, HWND parent, const std::function<bool(HWND)>& takePage, DialogLayout& layout)
+{
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsPage(child)) {
+            if (takePage && takePage(child))
+                AddControlsOf(dialog, child, {}, layout);
+            continue;
+        }
         LaidOutControl control;
+        control.window = child;
         control.id = GetDlgCtrlID(child);
         wchar_t name[64] = {};
         GetClassNameW(child, name, 64);
@@ -110,6 +131,23 @@ inline DialogLayout LayoutOf(HWND dialog)
         }
         layout.controls.push_back(control);
     }
+}
+
+// The dialog's controls as they are shown with `shownPage` in front (none: without any page).
+inline DialogLayout LayoutOf(HWND dialog, HWND shownPage = nullptr)
+{
+    DialogLayout layout;
+    GetClientRect(dialog, &layout.client);
+    AddControlsOf(dialog, dialog, [shownPage](HWND page) { return page == shownPage; }, layout);
+    return layout;
+}
+
+// Every control of the dialog and of all its pages (for what each control shows, not for the rules).
+inline DialogLayout EveryControlOf(HWND dialog)
+{
+    DialogLayout layout;
+    GetClientRect(dialog, &layout.client);
+    AddControlsOf(dialog, dialog, [](HWND) { return true; }, layout);
     return layout;
 }
 
@@ -195,10 +233,19 @@ inline bool IsSlider(const LaidOutControl& control)
     return SameClass(control.className, TRACKBAR_CLASSW);
 }
 
-// Whether `next` is the high end label of the slider `slider`: on its row, to its right.
+// Whether `next` is an end label of the slider `slider`: a label on its row, beside it.
+inline bool IsEndLabel(const LaidOutControl& slider, const LaidOutControl& next)
+{
+    return next.role == ControlRole::Label && RowsOverlap(next.rect, slider.rect) &&
+           (next.rect.left >= slider.rect.right || next.rect.right <= slider.rect.left);
+}
+inline bool IsLowEndLabel(const LaidOutControl& slider, const LaidOutControl& next)
+{
+    return IsEndLabel(slider, next) && next.rect.right <= slider.rect.left;
+}
 inline bool IsHighEndLabel(const LaidOutControl& slider, const LaidOutControl& next)
 {
-    return next.role == ControlRole::Label && RowsOverlap(next.rect, slider.rect) && next.rect.left >= slider.rect.right;
+    return IsEndLabel(slider, next) && next.rect.left >= slider.rect.right;
 }
 
 inline std::vector<LayoutBlock> BlocksOf(const DialogLayout& layout, const std::vector<std::size_t>& indices)
@@ -244,8 +291,9 @@ inline std::vector<LayoutBlock> BlocksOf(const DialogLayout& layout, const std::
             blocks.push_back({controls[label].rect, {label}, {}});
         pending.clear();
         members.push_back(i);
-        if (IsSlider(control) && n + 1 < indices.size() && !held[indices[n + 1]] &&
-            IsHighEndLabel(control, controls[indices[n + 1]]))
+        for (int end = 0; IsSlider(control) && end < 2 && n + 1 < indices.size() && !held[indices[n + 1]] &&
+                          IsEndLabel(control, controls[indices[n + 1]]);
+             ++end)
             members.push_back(indices[++n]);
         LayoutBlock block{controls[members.front()].rect, members, {}};
         for (std::size_t member : members)
@@ -354,17 +402,16 @@ inline std::vector<std::string> UnlabelledControls(const DialogLayout& layout)
             faults.push_back(NameOf(layout, i) + " has no text");
         if (control.role != ControlRole::Input)
             continue;
-        std::size_t label = i - 1;
         if (IsSlider(control)) {
-            if (i < 1 || !isText(i - 1) || !LeftOf(controls[i - 1].rect, control.rect) ||
-                (controls[i - 1].style & SS_TYPEMASK) == SS_RIGHT)
-                faults.push_back(NameOf(layout, i) + " has no left-aligned low end label on its left right before it");
-            if (i + 1 >= controls.size() || !isText(i + 1) || !IsHighEndLabel(control, controls[i + 1]) ||
+            if (i + 1 >= controls.size() || !isText(i + 1) || !IsLowEndLabel(control, controls[i + 1]) ||
                 (controls[i + 1].style & SS_TYPEMASK) != SS_RIGHT)
-                faults.push_back(NameOf(layout, i) + " has no right-aligned high end label on its right right after it");
-            label = i - 2;
+                faults.push_back(NameOf(layout, i) + " has no right-aligned low end label on its left right after it");
+            if (i + 2 >= controls.size() || !isText(i + 2) || !IsHighEndLabel(control, controls[i + 2]) ||
+                (controls[i + 2].style & SS_TYPEMASK) != SS_LEFT)
+                faults.push_back(NameOf(layout, i) + " has no left-aligned high end label on its right after the low one");
         }
-        if (i < (IsSlider(control) ? 2u : 1u) || !isText(label) ||
+        const std::size_t label = i - 1;
+        if (i < 1 || !isText(label) ||
             !(Above(controls[label].rect, control.rect) || LeftOf(controls[label].rect, control.rect)))
             faults.push_back(NameOf(layout, i) + " has no label above it or on its left right before it");
     }
@@ -387,12 +434,57 @@ inline std::vector<std::string> KeyboardFaults(const DialogLayout& layout)
         const bool group = (control.style & WS_GROUP) != 0;
         if (focusable && !tabStop && !(IsRadioButton(control) && !group))
             faults.push_back(NameOf(layout, i) + " cannot be reached with Tab");
-        if (!focusable && tabStop)
+        const bool tabs = SameClass(control.className, WC_TABCONTROLW);
+        if (!focusable && !tabs && tabStop)
             faults.push_back(NameOf(layout, i) + " takes the focus but shows nothing to change");
         if (control.role == ControlRole::Label && !group)
             faults.push_back(NameOf(layout, i) + " is a label that starts no group");
         if (control.role != ControlRole::Label && group && !IsRadioButton(control))
             faults.push_back(NameOf(layout, i) + " starts a group though it is no label or first radio button");
+    }
+    return faults;
+}
+
+// The letter after a single '&', lower case; 0 for none.
+inline wchar_t MnemonicOf(const std::wstring& text)
+{
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != L'&')
+            continue;
+        if (text[i + 1] != L'&')
+            return static_cast<wchar_t>(std::towlower(text[i + 1]));
+        ++i;
+    }
+    return 0;
+}
+
+// Whether the control is a check box, radio button or push button but Save and Cancel.
+inline bool NeedsItsOwnMnemonic(const LaidOutControl& control)
+{
+    if (!SameClass(control.className, L"Button") || control.role != ControlRole::Button)
+        return false;
+    return control.id != IDOK && control.id != IDCANCEL;
+}
+
+inline std::vector<std::string> MnemonicFaults(const DialogLayout& layout)
+{
+    std::vector<std::string> faults;
+    const auto& controls = layout.controls;
+    std::vector<std::pair<wchar_t, std::size_t>> taken;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const LaidOutControl& control = controls[i];
+        const bool namesNext = control.role == ControlRole::Label && i + 1 < controls.size() &&
+                               controls[i + 1].role == ControlRole::Input;
+        const bool prefixes = control.role != ControlRole::Label || (control.style & SS_NOPREFIX) == 0;
+        const wchar_t key = prefixes ? MnemonicOf(control.text) : 0;
+        if ((namesNext || NeedsItsOwnMnemonic(control)) && key == 0)
+            faults.push_back(NameOf(layout, i) + " has no mnemonic");
+        if (key == 0)
+            continue;
+        for (const auto& [other, index] : taken)
+            if (other == key)
+                faults.push_back(NameOf(layout, i) + " has the mnemonic of " + NameOf(layout, index));
+        taken.push_back({key, i});
     }
     return faults;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "config_dialog_fixture.h"
 #include "render/render_test_seams.h"
@@ -35,9 +36,9 @@ TEST_F(DialogLivePreview, LiesExactlyOverThePlaceholder)
         EXPECT_EQ(GetParent(PreviewWindow(dialog)), dialog);
         EXPECT_NE(GetWindowLongW(PreviewWindow(dialog), GWL_STYLE) & WS_VISIBLE, 0);
         EXPECT_EQ(ClassOf(PreviewWindow(dialog)), L"GFConfigPreview");
-        const RECT expected = ChildRect(dialog, GetDlgItem(dialog, IDC_PREVIEW));
+        const RECT expected = ChildRect(dialog, Control(dialog, IDC_PREVIEW));
         EXPECT_TRUE(SameRect(ChildRect(dialog, PreviewWindow(dialog)), expected));
-        EXPECT_EQ(GetWindowLongW(GetDlgItem(dialog, IDC_PREVIEW), GWL_STYLE) & WS_VISIBLE, 0);
+        EXPECT_EQ(GetWindowLongW(Control(dialog, IDC_PREVIEW), GWL_STYLE) & WS_VISIBLE, 0);
         // After every control of the template, whose order is the tab order.
         EXPECT_EQ(GetWindow(GetWindow(dialog, GW_CHILD), GW_HWNDLAST), PreviewWindow(dialog));
         EXPECT_EQ(PreviewRenderer(dialog)->Width(), static_cast<uint32_t>(expected.right - expected.left));
@@ -145,6 +146,37 @@ TEST_F(DialogLivePreview, AnotherGlyphSetRebuildsTheAtlasAtOnce)
     });
 }
 
+// The rain's visible glyphs as the next frame would draw them.
+int32_t VisibleGlyphs(HWND dialog)
+{
+    std::vector<GFGlyphInstance> records(static_cast<std::size_t>(PreviewRenderer(dialog)->RainRecordBound()));
+    return PreviewRenderer(dialog)->FillRainRecords(records.data(), static_cast<int32_t>(records.size()));
+}
+
+// A change that starts every stream again above the picture finds the rain already fallen in: the
+// very next frame has as many glyphs as a rain that has been falling (a fresh one has few).
+TEST_F(DialogLivePreview, RainIsAlreadyFallingAfterAChangeThatStartsItAgain)
+{
+    Settings settings;
+    settings.speed = 0.5; // falls in within the preview's advance
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        ASSERT_NE(PreviewRenderer(dialog), nullptr);
+        const struct {
+            const char* what;
+            int id;
+        } changes[] = {{"density", IDC_DENSITY}, {"glyph size", IDC_GLYPH_SIZE}};
+        for (const auto& change : changes) {
+            SCOPED_TRACE(change.what);
+            PreviewRenderer(dialog)->AdvanceRain(kLivePreviewFallInSeconds);
+            const int32_t fallen = VisibleGlyphs(dialog);
+            const int32_t boundBefore = PreviewRenderer(dialog)->RainRecordBound();
+            KeyOn(dialog, change.id, VK_NEXT);
+            ASSERT_NE(PreviewRenderer(dialog)->RainRecordBound(), boundBefore) << "the rain was started again";
+            EXPECT_GT(VisibleGlyphs(dialog), fallen / 2) << "had " << fallen;
+        }
+    });
+}
+
 TEST_F(DialogLivePreview, DialogWorksWithoutItWhenItsRendererCannotStart)
 {
     WithoutPreview();
@@ -152,9 +184,9 @@ TEST_F(DialogLivePreview, DialogWorksWithoutItWhenItsRendererCannotStart)
     EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [](HWND dialog) {
         EXPECT_EQ(PreviewRenderer(dialog), nullptr);
         EXPECT_EQ(PreviewWindow(dialog), nullptr);
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_PREVIEW))) << "the area stays empty";
+        EXPECT_FALSE(IsWindowVisible(Control(dialog, IDC_PREVIEW))) << "the area stays empty";
         Click(dialog, IDC_BLOOM);
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_BLOOM_INTENSITY)));
+        EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDC_BLOOM_INTENSITY)));
         KeyOn(dialog, IDC_DENSITY, VK_END);
         KeyOn(dialog, IDC_ENCODING, VK_HOME);
         Click(dialog, IDC_FOG);
