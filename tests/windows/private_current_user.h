@@ -1,9 +1,12 @@
 // private_current_user.h - gives a test process a HKEY_CURRENT_USER of its own: an empty key
 // under Software\GlimmerfallTests that HKCU is redirected to (RegOverridePredefKey), so registry
-// tests never touch the settings other tests on the same Wine prefix rely on.
+// tests never touch the settings other tests on the same Wine prefix rely on; and the path that a
+// registry link's target names for this process's HKEY_CURRENT_USER.
 #pragma once
 
 #include <windows.h>
+
+#include <sddl.h>
 
 #include <string>
 
@@ -40,3 +43,22 @@ private:
     std::wstring path_;
     HKEY root_ = nullptr;
 };
+
+// The registry path of this process's HKEY_CURRENT_USER, as a link's target names it.
+inline std::wstring CurrentUserRegistryPath()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return L"";
+    BYTE buffer[256];
+    DWORD size = 0;
+    wchar_t* sid = nullptr;
+    std::wstring path;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) {
+        path = std::wstring(L"\\Registry\\User\\") + sid;
+        LocalFree(sid);
+    }
+    CloseHandle(token);
+    return path;
+}

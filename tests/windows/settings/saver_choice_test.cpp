@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <sddl.h>
 
 #include <cstring>
 #include <ostream>
@@ -232,25 +231,6 @@ TEST_F(SaverChoiceTest, PolicyDecidesAndNothingIsWrittenOverIt)
         EXPECT_EQ(Read(kDesktop, L"ScreenSaveActive").text, L"<missing>");
         EXPECT_TRUE(g_announced.empty());
     }
-}
-
-// The registry path of this process's HKEY_CURRENT_USER, as a link's target names it.
-std::wstring CurrentUserRegistryPath()
-{
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return L"";
-    BYTE buffer[256];
-    DWORD size = 0;
-    wchar_t* sid = nullptr;
-    std::wstring path;
-    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
-        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) {
-        path = std::wstring(L"\\Registry\\User\\") + sid;
-        LocalFree(sid);
-    }
-    CloseHandle(token);
-    return path;
 }
 
 // What cannot be read is not guessed at: a value of another type, or the Desktop key made a link to

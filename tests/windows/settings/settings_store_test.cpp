@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <sddl.h>
 
 #include <cmath>
 #include <cstring>
@@ -155,25 +154,6 @@ TEST_F(SettingsStore, UnreadableKeyGivesTheDefaultsWithTheReason)
     ExpectDefaults(loaded);
     EXPECT_EQ(log.Text(), FormatLogText(LOG_SETTINGS_KEY_UNREADABLE, "Software\\Orrindale\\Glimmerfall", 5L, "") + "\r\n");
     EXPECT_EQ(LoadSettings().encoding, 3) << "readable again";
-}
-
-// The registry path of this process's HKEY_CURRENT_USER, as a link's target names it.
-std::wstring CurrentUserRegistryPath()
-{
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return L"";
-    BYTE buffer[256];
-    DWORD size = 0;
-    wchar_t* sid = nullptr;
-    std::wstring path;
-    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
-        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) {
-        path = std::wstring(L"\\Registry\\User\\") + sid;
-        LocalFree(sid);
-    }
-    CloseHandle(token);
-    return path;
 }
 
 std::wstring SettingsStore::CurrentUserLinkPath() const
