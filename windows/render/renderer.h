@@ -6,7 +6,8 @@
 //   RenderOutput    (render_output.h)   the device, the swap chain or off-screen picture, the
 //                                       output format and encoding, Present and loss detection;
 //   RenderPipeline  (render_pipeline.h) the glyph pass and the post passes with their objects;
-//   Overlay         (overlay.h)         the frame-rate text;
+//   Overlay         (overlay.h)         the frame-rate text, made the first time a frame shows
+//                                       the rate;
 //   ClockBlock      (clock_block.h)     the clock and message block's picture, made only while the
 //                                       settings show a clock or a message;
 // and keeps what outlives a device: the glyph atlas's description, the rain simulation and its
