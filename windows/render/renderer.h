@@ -145,7 +145,8 @@ public:
 
 private:
     bool InitCommon();
-    // Everything bound to the device, made at the first initialisation and again after a loss.
+    // Everything bound to the device, made at the first initialisation and again after a loss; the
+    // overlay and the clock block's picture wait for the first frame that shows them.
     // `chooseOutput` picks the swap chain's format and output encoding (first time only).
     bool CreateDeviceObjects(bool chooseOutput);
     // The objects that follow the drawing's size: the output's and the pipeline's targets.
