@@ -68,7 +68,12 @@ class DllSearchTest(gfbench.BenchTestCase):
         self.assertEqual(self.markers(),
                          sorted(os.path.join(self.app, f"{name}.loaded") for name in BESIDE_PROGRAM))
 
+    def show_frame_rate(self):
+        # The frame-rate overlay asks for Direct2D and DirectWrite only while the rate is shown.
+        self.bench.reg_set("showFPS", "REG_DWORD", 1)
+
     def test_screenshot_beside_planted_libraries_loads_none_and_draws_the_same_picture(self):
+        self.show_frame_rate()
         reference = os.path.join(self.folder, "reference.png")
         result = self.bench.run_scr(["/shot", reference, *SHOT_ARGS], cwd=self.folder, timeout=SHOT_TIMEOUT)
         self.assertEqual(result.returncode, 0, self.bench.read_log())
@@ -93,8 +98,9 @@ class DllSearchTest(gfbench.BenchTestCase):
 
     def test_screenshot_without_a_system_library_falls_back_and_ends(self):
         # Direct2D cannot be loaded (disabled, as a missing System32 copy would be): the failed
-        # search is logged once, the overlay and the atlas take their fallbacks, and the rain is
-        # drawn untextured.
+        # search is logged once, the atlas and (at the first frame) the overlay take their
+        # fallbacks, and the rain is drawn untextured.
+        self.show_frame_rate()
         missing = {"WINEDLLOVERRIDES": ";".join(
             part for part in (self.bench.env.get("WINEDLLOVERRIDES", ""), "d2d1=") if part)}
         shot = os.path.join(self.folder, "no-d2d1.png")
@@ -104,12 +110,12 @@ class DllSearchTest(gfbench.BenchTestCase):
         self.assertEqual(result.returncode, 0, log)
         expected = [
             re.escape(gfbench.log_line("LOG_SYSTEM_CANNOT_LOAD", "d2d1.dll", 126)),
-            re.escape(gfbench.log_line("LOG_ERROR_HRESULT", 0x8007007E, "system32::D2D1CreateFactory(")) + ".*\\)",
-            re.escape(gfbench.log_line("LOG_RENDERER_NO_OVERLAY")),
             re.escape(gfbench.log_line("LOG_ERROR_HRESULT", 0x8007007E, gfbench.log_line("LOG_ATLAS_D2D_FACTORY_FAILED"))),
             re.escape(gfbench.log_line("LOG_ATLAS_BUILD_FAILED")),
             re.escape(gfbench.log_line("LOG_RENDERER_READY", 320, 180, 1, 16, 1, 0, 1)),
             re.escape(gfbench.log_line("LOG_RENDERER_SEED", 0)),
+            re.escape(gfbench.log_line("LOG_ERROR_HRESULT", 0x8007007E, "system32::D2D1CreateFactory(")) + ".*\\)",
+            re.escape(gfbench.log_line("LOG_RENDERER_NO_OVERLAY")),
             re.escape(gfbench.log_line("LOG_SCREENSHOT_SAVED")),
         ]
         self.assertEqual(len(log), len(expected), log)

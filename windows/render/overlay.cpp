@@ -30,8 +30,20 @@ D2D1_COLOR_F TextColour(const OutputEncoding& encoding)
 
 } // namespace
 
-// Each failed step writes its LogHr line; the caller then reports the missing overlay and carries
-// on without it.
+// Once per device: a failure is not worth a new try (and a new log line) every frame.
+bool Overlay::MadeFor(ID3D11Device* device)
+{
+    if (tried_)
+        return d2dCtx_ && fpsBrush_;
+    tried_ = true;
+    if (Create(device))
+        return true;
+    Log(LOG_RENDERER_NO_OVERLAY);
+    return false;
+}
+
+// Each failed step writes its LogHr line; MadeFor then reports the missing overlay and the frames
+// go on without it.
 bool Overlay::Create(ID3D11Device* device)
 {
     device_ = device;
@@ -66,11 +78,12 @@ bool Overlay::Create(ID3D11Device* device)
 void Overlay::Release()
 {
     ReleaseAll(static_cast<OverlayDeviceObjects&>(*this));
+    tried_ = false;
 }
 
 void Overlay::Draw(RenderOutput& output, double framesPerSecond)
 {
-    if (!d2dCtx_ || !fpsBrush_)
+    if (!MadeFor(output.Device()))
         return;
 
     // The surface of the picture this frame ends in.

@@ -2,9 +2,12 @@
 // corner, drawn with Direct2D 1.1 and DirectWrite straight into the frame's final picture.
 //
 // Owns the Direct2D factory, device and context, the DirectWrite factory, the text format and the
-// brush, all made for one Direct3D device. Lifecycle: Create, Draw every frame that shows the rate,
-// Release (a lost device), Create again. Failure: Create logs the failed step and returns false, and
-// Draw then draws nothing; a Draw that fails loses only that frame's text.
+// brush, all made for one Direct3D device, and only once a frame shows the rate: a renderer that
+// never shows it makes none of them. Lifecycle: Draw every frame that shows the rate (the first
+// makes the objects for the output's device), Release (a lost device), and the next Draw makes them
+// for the new device. Failure: the making logs the failed step and the renderer's overlay-unavailable
+// line once, and is not tried again until Release; Draw then draws nothing. A Draw that fails loses
+// only that frame's text.
 #pragma once
 
 #include <d2d1_1.h>
@@ -28,8 +31,14 @@ struct OverlayDeviceObjects {
 
 class Overlay : private OverlayDeviceObjects {
 public:
-    bool Create(ID3D11Device* device);
     void Release();
     // Draws the rate into the picture `output` ends this frame in, in its format and encoding.
     void Draw(RenderOutput& output, double framesPerSecond);
+
+private:
+    // Makes the objects for `device`, unless an earlier call since Release did; true when they are there.
+    bool MadeFor(ID3D11Device* device);
+    bool Create(ID3D11Device* device);
+
+    bool tried_ = false; // Create was called since the last Release
 };

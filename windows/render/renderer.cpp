@@ -67,8 +67,6 @@ bool Renderer::CreateDeviceObjects(bool chooseOutput)
     if (!CreateSizeObjects() || !pipeline_.Create(output_.Context(), bytecode_, output_.Encoding()))
         return false;
 
-    if (!overlay_.Create(output_.Device()))
-        Log(LOG_RENDERER_NO_OVERLAY);
     // Without an atlas view the glyphs are drawn as solid quads.
     if (!BuildAtlas(settings_))
         Log(LOG_ATLAS_BUILD_FAILED);

@@ -6,7 +6,8 @@
 //   RenderOutput    (render_output.h)   the device, the swap chain or off-screen picture, the
 //                                       output format and encoding, Present and loss detection;
 //   RenderPipeline  (render_pipeline.h) the glyph pass and the post passes with their objects;
-//   Overlay         (overlay.h)         the frame-rate text;
+//   Overlay         (overlay.h)         the frame-rate text, made the first time a frame shows
+//                                       the rate;
 //   ClockBlock      (clock_block.h)     the clock and message block's picture, made only while the
 //                                       settings show a clock or a message;
 // and keeps what outlives a device: the glyph atlas's description, the rain simulation and its
@@ -147,7 +148,8 @@ public:
 
 private:
     bool InitCommon();
-    // Everything bound to the device, made at the first initialisation and again after a loss.
+    // Everything bound to the device, made at the first initialisation and again after a loss; the
+    // overlay and the clock block's picture wait for the first frame that shows them.
     // `chooseOutput` picks the swap chain's format and output encoding (first time only).
     bool CreateDeviceObjects(bool chooseOutput);
     // The objects that follow the drawing's size: the output's and the pipeline's targets.

@@ -14,12 +14,16 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/system_libraries.h"
 #include "log_file.h"
 #include "render/glyph_atlas.h"
+#include "render/render_test_seams.h"
 #include "render/renderer.h"
+#include "render/renderer_probe.h"
 #include "render/shader_bytecode.h"
 
 namespace {
@@ -224,6 +228,81 @@ TEST_F(SystemLibraries, MissingLibraryOrEntryPointTakesTheUsualFailurePath)
             EXPECT_TRUE(Contains(text, LOG_RENDERER_NO_OVERLAY)) << text;
         }
     }
+}
+
+// The frame-rate overlay asks for Direct2D only once a frame shows the rate: with Direct2D missing,
+// a renderer that hides the rate logs nothing of it, and turning the rate on logs the failure once
+// for all the frames that follow, and once more for the device a loss brings. The glyph coverage is
+// kept for the process, so once a first renderer has drawn it the overlay is the only caller left.
+// With real Direct2D, turning the rate on draws it into the top-left corner and nowhere else.
+TEST_F(SystemLibraries, OverlayIsMadeOnlyOnceAFrameShowsTheRate)
+{
+    GuardedCase guard;
+    Settings hidden = SmallSettings();
+    hidden.showFPS = 0;
+    Settings shown = hidden;
+    shown.showFPS = 1;
+    const uint64_t seed = 7;
+    const uint32_t width = 128, height = 64;
+
+    // Twins with the same seed: the one that shows the rate from its last frame differs from the one
+    // that never does only in the overlay's corner.
+    std::vector<uint8_t> plain, withRate;
+    {
+        Renderer never, later;
+        ASSERT_TRUE(never.InitHeadless(width, height, hidden, seed));
+        ASSERT_TRUE(later.InitHeadless(width, height, hidden, seed));
+        for (int frame = 0; frame < 3; ++frame) {
+            if (frame == 2)
+                later.ApplySettings(shown);
+            EXPECT_TRUE(never.Frame(1.0f / 60.0f));
+            EXPECT_TRUE(later.Frame(1.0f / 60.0f));
+        }
+        plain = Pixels(never);
+        withRate = Pixels(later);
+        never.Shutdown();
+        later.Shutdown();
+    }
+    ASSERT_EQ(plain.size(), size_t(width) * height * 4);
+    ASSERT_EQ(withRate.size(), plain.size());
+    size_t changed = 0, outsideCorner = 0;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = (size_t(y) * width + x) * 4;
+            if (memcmp(&plain[at], &withRate[at], 4) == 0)
+                continue;
+            ++changed;
+            if (x >= 100 || y >= 42)
+                ++outsideCorner;
+        }
+    EXPECT_GT(changed, 40u) << "no frame-rate text drawn";
+    EXPECT_EQ(outsideCorner, 0u);
+
+    system32::RedirectForTests("D2D1CreateFactory", L"glimmerfall-missing.dll", "D2D1CreateFactory");
+    const std::string searchLine = FormatLogText(LOG_SYSTEM_CANNOT_LOAD, L"glimmerfall-missing.dll", 126UL);
+    TestRenderSeams seams;
+    LogTail log;
+    Renderer r;
+    ASSERT_TRUE(r.InitHeadless(width, height, hidden, seed));
+    EXPECT_TRUE(r.Atlas().view); // the kept coverage, uploaded without Direct2D
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_TRUE(r.Frame(1.0f / 60.0f));
+    EXPECT_EQ(Count(log.Text(), searchLine), 0u) << log.Text();
+    EXPECT_EQ(Count(log.Text(), LOG_RENDERER_NO_OVERLAY), 0u) << log.Text();
+
+    r.ApplySettings(shown);
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_TRUE(r.Frame(1.0f / 60.0f));
+    EXPECT_EQ(Count(log.Text(), searchLine), 1u) << log.Text();
+    EXPECT_EQ(Count(log.Text(), LOG_RENDERER_NO_OVERLAY), 1u) << log.Text();
+
+    // A lost device takes the overlay's objects with it; the new device's first frame tries again.
+    seams.FailNextMap(MappedResource::Uniforms, DXGI_ERROR_DEVICE_REMOVED);
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_TRUE(r.Frame(1.0f / 60.0f));
+    EXPECT_EQ(seams.DevicesMade(), 2);
+    EXPECT_EQ(Count(log.Text(), LOG_RENDERER_NO_OVERLAY), 2u) << log.Text();
+    r.Shutdown();
 }
 
 // A failed search is logged once and not repeated; every call returns the same failure.
