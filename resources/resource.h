@@ -40,3 +40,4 @@
 #define IDC_USE_AS_SAVER    1026
 #define IDC_GLYPH_COUNT     1027
 #define IDC_PAGES           1028
+#define IDC_POLICY_NOTE     1029

@@ -32,6 +32,8 @@ PROJECT_PAGE = "https://github.com/orrindale/glimmerfall"
 # Where Windows keeps the user's screen saver, and where a policy sets it.
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 POLICY_KEY = r"HKCU\Software\Policies\Microsoft\Windows\Control Panel\Desktop"
+# The organisation's policies over the settings, below HKLM (the machine's) and HKCU (the user's).
+SETTINGS_POLICY = r"\Software\Policies\Orrindale\Glimmerfall"
 
 # Glyphs per glyph set, as the atlas lines report them.
 GLYPHS = {0: 66, 1: 2, 2: 16, 3: 10, 4: 4, 5: 152}
@@ -486,6 +488,33 @@ class DialogTest(gfbench.BenchTestCase):
         values = self.saver_box_saved()
         self.assertNotIn("SCRNSAVE.EXE", values)
         self.assertEqual(values["ScreenSaveActive"][1], "0")
+
+    # ---- settings a policy sets ----------------------------------------------------------------
+
+    def remove_settings_policies(self):
+        for root in ("HKLM", "HKCU"):
+            self.bench.wine("reg", "delete", root + SETTINGS_POLICY, "/f", check=False)
+
+    def test_settings_a_policy_sets_are_disabled_and_not_saved(self):
+        # The machine's policy: blue at full speed (a percentage); the user's policy: no fog.
+        self.remove_settings_policies()
+        self.addCleanup(self.remove_settings_policies)
+        self.bench.reg_set("palette", "REG_DWORD", BLUE, key="HKLM" + SETTINGS_POLICY)
+        self.bench.reg_set("speed", "REG_DWORD", 100, key="HKLM" + SETTINGS_POLICY)
+        self.bench.reg_set("fog", "REG_DWORD", 0, key="HKCU" + SETTINGS_POLICY)
+        dialog = Dialog(self)
+        if dialog.preview_size:
+            # The picture of the dialog under a policy, for a person to look at, once the blue rain
+            # has come down a little.
+            time.sleep(6)
+            artifacts = self.bench.build_path("e2e-artifacts")
+            os.makedirs(artifacts, exist_ok=True)
+            dialog.screenshot(os.path.join(artifacts, "dialog-policy.png"))
+        # The glyph set's mnemonic reaches its list; the disabled fog box's does nothing.
+        dialog.keys("alt+m", "End", "alt+f", "Return")
+        self.assert_closed(dialog, 1, 1)
+        expected = {name: value for name, value in DEFAULTS.items() if name not in ("palette", "speed", "fog")}
+        self.assertEqual(self.stored(), dict(expected, encoding=6, **NO_GLYPHS))
 
     # ---- leaving without saving ----------------------------------------------------------------
 

@@ -391,19 +391,62 @@ void ShowSaverChoice(HWND dialog, const SaverChoice& choice)
         SetWindowTextW(box, kSaverBoxUnreadable);
 }
 
+// Whether a policy sets the field of row `row`: its control shows the policy's value, and the user
+// cannot change it (Save would not store it anyway).
+bool SetByPolicy(const ConfigDialogState& state, std::size_t row)
+{
+    return IsPolicyLayer(state.sources.fields[row].layer);
+}
+
 // Every control the dialog enables or disables, in one place: the rows with a rule by their rule,
-// the glyph count with the glyph box, the saver box by whether the user may change the choice.
+// a row a policy sets never, whatever its rule says; the glyph count with the glyph box; the saver
+// box by whether the user may change the choice.
 void UpdateEnabledControls(HWND dialog, const Settings& shown)
 {
-    for (const SettingsField& field : kSettingsFields) {
-        if (field.control == FieldControl::None || field.enabledWhen.when == EnableRule::When::Always)
+    const ConfigDialogState& state = StateOf(dialog);
+    for (std::size_t row = 0; row < std::size(kSettingsFields); ++row) {
+        const SettingsField& field = kSettingsFields[row];
+        if (field.control == FieldControl::None)
             continue;
-        const BOOL enabled = IsEnabled(field.enabledWhen, shown) ? TRUE : FALSE;
+        const bool byRule = field.enabledWhen.when == EnableRule::When::Always || IsEnabled(field.enabledWhen, shown);
+        const BOOL enabled = byRule && !SetByPolicy(state, row) ? TRUE : FALSE;
         EnableWindow(DialogControl(dialog, field.controlId), enabled);
         if (field.controlId == IDC_CUSTOM_GLYPHS)
             EnableWindow(DialogControl(dialog, IDC_GLYPH_COUNT), enabled);
     }
-    EnableWindow(DialogControl(dialog, IDC_USE_AS_SAVER), UserCanChangeSaver(StateOf(dialog).saverChoice) ? TRUE : FALSE);
+    EnableWindow(DialogControl(dialog, IDC_USE_AS_SAVER), UserCanChangeSaver(state.saverChoice) ? TRUE : FALSE);
+}
+
+// The line saying that the organisation manages some settings, shown while a policy sets any.
+void ShowPolicyNote(HWND dialog, const ConfigDialogState& state)
+{
+    bool any = false;
+    for (std::size_t row = 0; row < std::size(kSettingsFields); ++row)
+        any = any || SetByPolicy(state, row);
+    ShowWindow(DialogControl(dialog, IDC_POLICY_NOTE), any ? SW_SHOWNA : SW_HIDE);
+}
+
+// What Reset to Defaults shows: the defaults, but a field a policy sets keeps the policy's value.
+Settings DefaultsUnderPolicy(const ConfigDialogState& state)
+{
+    Settings reset;
+    for (std::size_t row = 0; row < std::size(kSettingsFields); ++row) {
+        const SettingsField& field = kSettingsFields[row];
+        if (!SetByPolicy(state, row))
+            continue;
+        switch (field.kind) {
+        case FieldKind::Double:
+            reset.*field.real = state.settings->*field.real;
+            break;
+        case FieldKind::Int32:
+            reset.*field.integer = state.settings->*field.integer;
+            break;
+        case FieldKind::Text:
+            std::memcpy(reset.*field.text, state.settings->*field.text, sizeof(SettingsText));
+            break;
+        }
+    }
+    return reset;
 }
 
 // Every change the user makes: the enable rules follow it and the preview shows it at once.
@@ -511,6 +554,7 @@ void InitDialog(HWND dialog, ConfigDialogState& state)
     state.runningFile = RunningFile();
     state.saverChoice = ReadSaverChoice(state.runningFile);
     ShowSaverChoice(dialog, state.saverChoice);
+    ShowPolicyNote(dialog, state);
     const Settings shown = ShownSettings(dialog);
     UpdateEnabledControls(dialog, shown);
     ShowGlyphCount(dialog, shown);
@@ -620,7 +664,7 @@ INT_PTR OnCommand(HWND dialog, int id, int notification)
         Cancel(dialog);
         return TRUE;
     case IDC_RESET:
-        SettingsToControls(dialog, Settings{});
+        SettingsToControls(dialog, DefaultsUnderPolicy(StateOf(dialog)));
         ControlsChanged(dialog);
         return TRUE;
     default:

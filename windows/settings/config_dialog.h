@@ -19,7 +19,9 @@
 // editing *settings, loaded from `sources` (LoadSettings; by default from no registry at all); Save
 // writes the user's own values to the registry (SaveSettings) and then *settings, and makes this
 // file the screen saver or no longer the saver when the user changed that box. A Save the registry
-// refuses changes neither: the user is told why and the dialog stays open. Returns true when the
+// refuses changes neither: the user is told why and the dialog stays open. A setting a policy sets
+// (by `sources`) shows the policy's value in a disabled control, a line under the tabs then says
+// that the organisation manages some settings, and Reset to Defaults leaves it. Returns true when the
 // settings were saved; *shown, when given, tells whether the dialog could be shown at all (the
 // reason is logged).
 bool RunConfigDialog(HINSTANCE instance, HWND owner, Settings* settings, bool* shown = nullptr,

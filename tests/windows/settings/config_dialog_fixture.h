@@ -23,6 +23,7 @@
 #include "log/log_format.h"
 #include "log/log_lines.h"
 #include "private_current_user.h"
+#include "render/glyph_fonts.h"
 #include "render/renderer.h"
 #include "settings/config_dialog.h"
 #include "settings/live_preview.h"
@@ -137,17 +138,17 @@ inline void CALLBACK RunScriptOnceUp(HWND, UINT, UINT_PTR timer, DWORD)
     }
 }
 
-// Shows the dialog over `settings` (owned by `owner`), runs `script` inside it, then closes it.
-// Returns what RunConfigDialog returns: whether the user saved.
+// Shows the dialog over `settings` (owned by `owner`, loaded from `sources`), runs `script` inside
+// it, then closes it. Returns what RunConfigDialog returns: whether the user saved.
 inline bool RunDialog(Settings& settings, Close close, std::function<void(HWND)> script = {},
-                      HWND owner = nullptr)
+                      HWND owner = nullptr, const SettingsSources& sources = SettingsSources{})
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); // the renderer's atlas uses WIC
     g_dialogRun.script = std::move(script);
     g_dialogRun.close = close;
     g_dialogRun.scriptRan = false;
     const UINT_PTR timer = SetTimer(nullptr, 0, 1, RunScriptOnceUp);
-    const bool saved = RunConfigDialog(GetModuleHandleW(nullptr), owner, &settings);
+    const bool saved = RunConfigDialog(GetModuleHandleW(nullptr), owner, &settings, nullptr, sources);
     KillTimer(nullptr, timer);
     EXPECT_TRUE(g_dialogRun.scriptRan) << "the dialog never came up";
     g_dialogRun.script = nullptr;
@@ -291,6 +292,7 @@ class ConfigDialogFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        FindTheFontsBeforeTheRedirection();
         ASSERT_TRUE(currentUser_.Begin(L"config_dialog"));
         g_dialogSeams = kRealDialogSeams;
         g_picker = {};
@@ -300,6 +302,20 @@ protected:
     {
         g_dialogSeams = kRealDialogSeams;
         currentUser_.End();
+    }
+
+    // Wine's DirectWrite finds the bench's fonts (through the font names mapped in HKCU) once per
+    // process, when it is first asked, and keeps what it found: asked first under the private HKCU
+    // it would find no font for any character, and the glyph count would say that every glyph has
+    // one. So it is asked once before the first redirection.
+    static void FindTheFontsBeforeTheRedirection()
+    {
+        static const bool asked = [] {
+            const uint16_t typed[] = {u'A', 0};
+            CountCustomGlyphs(typed);
+            return true;
+        }();
+        (void)asked;
     }
 
     static void WithoutPreview() { g_dialogSeams.startLivePreview = FailToStart; }

@@ -1,7 +1,8 @@
 // config_dialog_test.cpp - the settings dialog (windows/settings/config_dialog.cpp) driven like a
 // user, as config_dialog_fixture.h runs it: its owner, the record shown in the controls and read
 // back, Save, Cancel and Reset to Defaults, the enable rules, every change reaching the live
-// preview, a Save the registry refuses, the custom glyphs and the custom colour. What each control
+// preview, a Save the registry refuses, the custom glyphs and their count with the renderer's fonts,
+// the settings a policy sets, the saver box and the custom colour. What each control
 // is comes from the settings table (settings_fields.h); the layout has dialog_layout_test.cpp, the
 // preview itself live_preview_test.cpp.
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 
 #include "config_dialog_fixture.h"
 #include "log_file.h"
+#include "private_local_machine.h"
 #include "resources/resource.h"
 #include "settings/saver_choice.h"
 #include "settings/settings_fields.h"
@@ -689,10 +691,12 @@ TEST_F(ConfigDialog, GlyphBoxAtItsLimitNeverKeepsHalfACharacter)
     }
 }
 
-// Beside the box, how many of its glyphs will rain: after the record is shown and as the user types.
+// Beside the box, how many of its glyphs will rain: after the record is shown and as the user types
+// (every glyph with a font here; the bench has none for U+1D11E).
 TEST_F(ConfigDialog, GlyphCountFollowsTheBox)
 {
     WithoutPreview();
+    g_dialogSeams.countGlyphsWithoutFont = CountNoneWithoutFont;
     Settings settings;
     settings.encoding = GF_ENCODING_CUSTOM;
     std::copy(kTypedGlyphs.begin(), kTypedGlyphs.end(), settings.customGlyphs);
@@ -727,6 +731,132 @@ TEST_F(ConfigDialog, GlyphCountSaysHowManyHaveNoFont)
     RunDialog(settings, Close::CancelButton, [](HWND dialog) {
         EXPECT_EQ(TextOf(Control(dialog, IDC_GLYPH_COUNT)), L"2 glyphs, 1 has no font");
     });
+}
+
+// The renderer's own count (the real seam, the bench's fonts): a rune and an emoji no bench font
+// has are counted as having none, a character outside the BMP that the glyph font has (U+20B9F)
+// rains with the BMP ones, so the surrogate pairs reach the fonts whole.
+TEST_F(ConfigDialog, GlyphCountWithTheRenderersFontsSaysWhichHaveNone)
+{
+    WithoutPreview();
+    const struct {
+        const wchar_t* typed;
+        const wchar_t* text;
+    } cases[] = {
+        {L"A\U00020B9F\u30A2", L"3 glyphs"},
+        {L"A\u16A0\U00020B9F\U0001F600z", L"3 glyphs, 2 have no font"},
+        {L"\U0001F600\u16A0", L"No glyphs (2 have no font): Matrix rains"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.typed)));
+        Settings settings;
+        settings.encoding = GF_ENCODING_CUSTOM;
+        const std::wstring typed = c.typed;
+        std::copy(typed.begin(), typed.end(), settings.customGlyphs);
+        RunDialog(settings, Close::CancelButton, [&c](HWND dialog) {
+            EXPECT_EQ(TextOf(Control(dialog, IDC_GLYPH_COUNT)), c.text);
+        });
+    }
+}
+
+// ---- settings a policy sets --------------------------------------------------------------------
+
+constexpr wchar_t kSettingsPolicyKey[] = L"Software\\Policies\\Orrindale\\Glimmerfall";
+constexpr wchar_t kUserSettingsKey[] = L"Software\\Orrindale\\Glimmerfall";
+
+void SetPolicyValue(HKEY root, const wchar_t* name, DWORD type, const void* bytes, DWORD size)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, kSettingsPolicyKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(bytes), size), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+void SetPolicyDword(HKEY root, const wchar_t* name, DWORD value)
+{
+    SetPolicyValue(root, name, REG_DWORD, &value, sizeof value);
+}
+
+bool UserValueStored(const wchar_t* name)
+{
+    return RegGetValueW(HKEY_CURRENT_USER, kUserSettingsKey, name, RRF_RT_ANY, nullptr, nullptr, nullptr) ==
+           ERROR_SUCCESS;
+}
+
+// The machine's policy sets the density (as a percentage) and the custom colour, the user's policy
+// the fog and the custom glyphs. Their controls show the policy's values and stay disabled, even
+// once the palette and the glyph set that enable the last two are Custom; the line about the
+// organisation shows; Reset to Defaults leaves them; Save stores none of them. Without a policy
+// that line is hidden and every control the user's.
+TEST_F(ConfigDialog, SettingsAPolicySetsAreShownDisabledAndKeptByReset)
+{
+    WithoutPreview();
+    PrivateLocalMachine machine;
+    ASSERT_TRUE(machine.Begin(L"config_dialog"));
+
+    SettingsSources sources;
+    Settings settings = LoadSettings(&sources);
+    RunDialog(settings, Close::CancelButton, [](HWND dialog) {
+        EXPECT_FALSE(IsWindowVisible(Control(dialog, IDC_POLICY_NOTE))) << "no policy";
+        for (const SettingsField& field : kSettingsFields) {
+            if (field.control != FieldControl::None && field.enabledWhen.when == EnableRule::When::Always) {
+                EXPECT_TRUE(Enabled(dialog, field.controlId)) << field.name;
+            }
+        }
+    }, nullptr, sources);
+
+    SetPolicyDword(HKEY_LOCAL_MACHINE, L"density", 30);
+    SetPolicyDword(HKEY_LOCAL_MACHINE, L"customColor", 0x00112233);
+    SetPolicyDword(HKEY_CURRENT_USER, L"fog", 0);
+    const wchar_t glyphs[] = L"\u03A9\u03A8";
+    SetPolicyValue(HKEY_CURRENT_USER, L"customGlyphs", REG_SZ, glyphs, sizeof glyphs);
+    settings = LoadSettings(&sources);
+    EXPECT_EQ(settings.density, 0.30);
+    const int policyControls[] = {IDC_DENSITY, IDC_CUSTOM_COLOUR, IDC_FOG, IDC_CUSTOM_GLYPHS};
+    auto isPolicyControl = [&policyControls](int id) {
+        return std::find(std::begin(policyControls), std::end(policyControls), id) != std::end(policyControls);
+    };
+    auto expectPolicyShown = [&](HWND dialog, const char* when) {
+        SCOPED_TRACE(when);
+        for (const SettingsField& field : kSettingsFields) {
+            if (field.control == FieldControl::None)
+                continue;
+            if (isPolicyControl(field.controlId)) {
+                EXPECT_FALSE(Enabled(dialog, field.controlId)) << field.name;
+            } else if (field.enabledWhen.when == EnableRule::When::Always) {
+                EXPECT_TRUE(Enabled(dialog, field.controlId)) << field.name;
+            }
+        }
+        EXPECT_FALSE(Enabled(dialog, IDC_GLYPH_COUNT)) << "the glyph count goes with its box";
+        EXPECT_EQ(Position(dialog, IDC_DENSITY), 300);
+        EXPECT_EQ(StateOfDialog(dialog).customColour, 0x00112233);
+        EXPECT_FALSE(Checked(dialog, IDC_FOG));
+        EXPECT_EQ(TextOf(Control(dialog, IDC_CUSTOM_GLYPHS)), glyphs);
+        EXPECT_TRUE(IsWindowVisible(Control(dialog, IDC_POLICY_NOTE)));
+        EXPECT_NE(TextOf(Control(dialog, IDC_POLICY_NOTE)).find(L"organisation"), std::wstring::npos);
+    };
+    EXPECT_TRUE(RunDialog(settings, Close::SaveButton, [&](HWND dialog) {
+        expectPolicyShown(dialog, "shown first");
+        KeyOn(dialog, IDC_PALETTE, VK_END);
+        KeyOn(dialog, IDC_ENCODING, VK_END);
+        KeyOn(dialog, IDC_SPEED, VK_END);
+        EXPECT_TRUE(Enabled(dialog, IDC_BLOOM_INTENSITY)) << "a rule still enables what no policy sets";
+        expectPolicyShown(dialog, "with the palette and the glyph set Custom");
+        Click(dialog, IDC_RESET);
+        expectPolicyShown(dialog, "after Reset to Defaults");
+        EXPECT_EQ(Position(dialog, IDC_SPEED), SliderPositionFromValue(Settings().speed));
+    }, nullptr, sources));
+    Settings expected;
+    expected.density = 0.30;
+    expected.customColor = 0x00112233;
+    expected.fog = 0;
+    std::copy(std::begin(glyphs), std::end(glyphs), expected.customGlyphs);
+    EXPECT_SETTINGS(settings, expected);
+    for (const wchar_t* name : {L"density", L"customColor", L"fog", L"customGlyphs"})
+        EXPECT_FALSE(UserValueStored(name)) << "Save stored the policy's " << testing::PrintToString(std::wstring(name));
+    EXPECT_TRUE(UserValueStored(L"speed")) << "but the user's own values";
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Policies");
+    machine.End();
 }
 
 // ---- "Use Glimmerfall as my screen saver" ------------------------------------------------------

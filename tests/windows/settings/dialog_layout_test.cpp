@@ -109,9 +109,11 @@ TEST_F(SettingsDialogLayout, KeepsTheRulesOfEveryLayoutOnEveryPage)
         EXPECT_TRUE(NoFaults(KeyboardFaults(layout)));
         EXPECT_TRUE(NoFaults(MnemonicFaults(layout)));
         EXPECT_TRUE(NoFaults(ListsThatHideEntries(layout)));
-        // Labels are -1: nothing looks them up, but the glyph count, which the dialog writes.
+        // Labels are -1: nothing looks them up, but the glyph count, which the dialog writes, and
+        // the line about policies, which it shows or hides.
         for (std::size_t i = 0; i < layout.controls.size(); ++i) {
-            if (layout.controls[i].role == ControlRole::Label && layout.controls[i].id != IDC_GLYPH_COUNT) {
+            const int id = layout.controls[i].id;
+            if (layout.controls[i].role == ControlRole::Label && id != IDC_GLYPH_COUNT && id != IDC_POLICY_NOTE) {
                 EXPECT_EQ(layout.controls[i].id, -1) << NameOf(layout, i);
             }
         }
@@ -119,8 +121,8 @@ TEST_F(SettingsDialogLayout, KeepsTheRulesOfEveryLayoutOnEveryPage)
 }
 
 // Every control is shown, but the preview's placeholder: the preview's own window lies over it, or
-// (as here, without a preview) its area stays empty. Of the pages only the one in front is shown,
-// and it lies inside the tabs.
+// (as here, without a preview) its area stays empty; and the line about policies, with no policy
+// here. Of the pages only the one in front is shown, and it lies inside the tabs.
 TEST_F(SettingsDialogLayout, ShowsEveryControlButThePreviewPlaceholderAndOnePageAtATime)
 {
     Settings settings;
@@ -140,7 +142,8 @@ TEST_F(SettingsDialogLayout, ShowsEveryControlButThePreviewPlaceholderAndOnePage
             for (std::size_t i = 0; i < layout.controls.size(); ++i) {
                 const LaidOutControl& control = layout.controls[i];
                 placeholders += control.id == IDC_PREVIEW;
-                EXPECT_EQ((control.style & WS_VISIBLE) != 0, control.id != IDC_PREVIEW) << NameOf(layout, i);
+                EXPECT_EQ((control.style & WS_VISIBLE) != 0, control.id != IDC_PREVIEW && control.id != IDC_POLICY_NOTE)
+                    << NameOf(layout, i);
             }
             EXPECT_EQ(placeholders, 1);
         }
