@@ -24,6 +24,7 @@
 #include "glyph_count_text.h"
 #include "log/log.h"
 #include "render/glyph_fonts.h"
+#include "render/glyph_list.h"
 #include "resources/resource.h"
 #include "settings_fields.h"
 #include "settings_store.h"
@@ -39,16 +40,12 @@ int32_t CountWithTheRenderersFonts(const int32_t* codePoints, int32_t count)
     uint16_t typed[GF_CUSTOM_GLYPHS_UNITS] = {};
     int32_t units = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t cp = codePoints[i];
-        const int32_t need = cp > 0xFFFF ? 2 : 1;
+        uint16_t encoded[2];
+        const int32_t need = Utf16OfCodepoint(codePoints[i], encoded);
         if (units + need >= GF_CUSTOM_GLYPHS_UNITS)
             break;
-        if (need == 2) {
-            typed[units++] = static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            typed[units++] = static_cast<uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            typed[units++] = static_cast<uint16_t>(cp);
-        }
+        for (int32_t k = 0; k < need; ++k)
+            typed[units++] = encoded[k];
     }
     return CountCustomGlyphs(typed).noFont;
 }
