@@ -1,6 +1,6 @@
 // glyph_pass.cpp - the glyph pass: the instances the caller wrote into the mapped instance buffer,
-// drawn all with one instanced draw into the FP16 scene target, the frame's uniforms uploaded whole
-// first.
+// drawn all with one instanced draw into the FP16 scene target (or straight into the final
+// picture), the frame's uniforms uploaded whole first.
 #include "render_pipeline.h"
 
 #include <cstring>
@@ -30,16 +30,17 @@ void RenderPipeline::WriteUniforms(ID3D11DeviceContext* context, const Uniforms&
 }
 
 void RenderPipeline::DrawGlyphPass(ID3D11DeviceContext* context, const Uniforms& uniforms,
-                                   ID3D11ShaderResourceView* atlas, DeviceLossNote& loss)
+                                   ID3D11ShaderResourceView* atlas, DeviceLossNote& loss,
+                                   ID3D11RenderTargetView* target)
 {
     WriteUniforms(context, uniforms, loss);
 
     UnbindPostSources(context);
 
-    ID3D11RenderTargetView* rtv = sceneRTV_.Get();
+    ID3D11RenderTargetView* rtv = target ? target : sceneRTV_.Get();
     context->OMSetRenderTargets(1, &rtv, nullptr);
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    context->ClearRenderTargetView(sceneRTV_.Get(), black);
+    context->ClearRenderTargetView(rtv, black);
 
     const D3D11_VIEWPORT vp = FullViewport(width_, height_);
     context->RSSetViewports(1, &vp);

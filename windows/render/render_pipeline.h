@@ -95,8 +95,11 @@ public:
     // buffers (the output block holding `encoding`) and the states.
     bool Create(ID3D11DeviceContext* context, const ShaderBytecode& bytecode, const OutputEncoding& encoding);
     // The full-size scene target and the two quarter-size bloom targets for a width x height
-    // drawing, replacing those of another size.
-    bool CreateTargets(uint32_t width, uint32_t height);
+    // drawing, replacing those of another size; without `scene` (glyphs drawn straight into the
+    // final picture, see DrawsStraight) none of them, and those made before are let go.
+    bool CreateTargets(uint32_t width, uint32_t height, bool scene = true);
+    // Whether the scene and bloom targets exist.
+    bool HasSceneTargets() const { return sceneRTV_ != nullptr; }
     // Lets go of everything bound to the device, targets and the device included.
     void Release();
 
@@ -116,15 +119,24 @@ public:
         instanceCount_ = fill(records, instanceCapacity_);
         context->Unmap(instanceBuf_.Get(), 0);
     }
-    // Uploads `uniforms` and draws the filled instances into the scene target, sampling `atlas`
-    // (null: the glyphs are solid quads, which the uniforms must say).
+    // Uploads `uniforms` and draws the filled instances into the scene target (or into `target`
+    // when given: see DrawsStraight), cleared to black first, sampling `atlas` (null: the glyphs
+    // are solid quads, which the uniforms must say).
     void DrawGlyphPass(ID3D11DeviceContext* context, const Uniforms& uniforms, ID3D11ShaderResourceView* atlas,
-                       DeviceLossNote& loss);
+                       DeviceLossNote& loss, ID3D11RenderTargetView* target = nullptr);
+    // Without a glow an 8-bit picture needs no post pass: the glyphs are drawn straight into it and
+    // no scene target is made. Its blends then clamp at white and round to 8 bits each, where the
+    // scene's FP16 kept them until the copy: overlapping glyphs can differ by a little.
+    static bool DrawsStraight(bool bloom, const OutputEncoding& encoding)
+    {
+        return !bloom && encoding.whiteScale <= 0.0f;
+    }
 
     // Blends `coverage` (a single-channel texture of quad.width x quad.height) in the quad's colour
-    // into the scene target at the quad's place, over the glyphs drawn before.
+    // into the scene target (or `target`, where the glyphs were drawn straight) at the quad's place,
+    // over the glyphs drawn before.
     void DrawTextBlock(ID3D11DeviceContext* context, ID3D11ShaderResourceView* coverage, const TextBlockQuad& quad,
-                       DeviceLossNote& loss);
+                       DeviceLossNote& loss, ID3D11RenderTargetView* target = nullptr);
 
     // The post chain from the scene target into `target` (the drawing's size): with `bloom` the
     // bright pass, the blur across and down and the composite at `bloomIntensity`; without it the

@@ -75,7 +75,17 @@ bool Renderer::CreateDeviceObjects(bool chooseOutput)
 
 bool Renderer::CreateSizeObjects()
 {
-    return output_.CreateTargets() && pipeline_.CreateTargets(Width(), Height());
+    return output_.CreateTargets() && pipeline_.CreateTargets(Width(), Height(), !DrawsStraight());
+}
+
+bool Renderer::FollowSceneTargets()
+{
+    if (pipeline_.HasSceneTargets() != DrawsStraight())
+        return true;
+    if (pipeline_.CreateTargets(Width(), Height(), !DrawsStraight()))
+        return true;
+    output_.NoteLossAfterFailure("scene targets");
+    return false;
 }
 
 bool Renderer::BuildAtlas(const Settings& settings)
@@ -103,6 +113,7 @@ void Renderer::ApplySettings(const Settings& settings)
     if (!sameGlyphs && !BuildAtlas(settings))
         output_.NoteLossAfterFailure("atlas build");
     settings_ = settings;
+    FollowSceneTargets();
     gf_sim_reconfigure(sim_, &settings_, atlas_.glyphCount);
     GrowInstanceBuffer();
     ApplyPalette();

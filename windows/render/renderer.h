@@ -154,6 +154,11 @@ private:
     bool CreateDeviceObjects(bool chooseOutput);
     // The objects that follow the drawing's size: the output's and the pipeline's targets.
     bool CreateSizeObjects();
+    // The glyphs go straight into the output's picture (RenderPipeline::DrawsStraight).
+    bool DrawsStraight() const { return RenderPipeline::DrawsStraight(settings_.bloom != 0, output_.Encoding()); }
+    // Makes or lets go of the pipeline's scene targets when the glow or the output's format asks
+    // for the other way of drawing; a failure is noted as a loss (the rebuild makes them).
+    bool FollowSceneTargets();
     void ReleaseDeviceObjects();
     // Builds the atlas of the glyphs `settings` choose.
     bool BuildAtlas(const Settings& settings);
@@ -174,8 +179,9 @@ private:
     void EndAfterDeviceLoss(HRESULT code, const char* call);
     void DrawFrame();
     Uniforms FrameUniforms() const;
-    // The clock block over the glyphs of this frame, when the settings show one (renderer_clock.cpp).
-    void DrawClock(ID3D11DeviceContext* context, DeviceLossNote& loss);
+    // The clock block over the glyphs of this frame, when the settings show one (renderer_clock.cpp),
+    // into the scene target or into `target` when the glyphs went there.
+    void DrawClock(ID3D11DeviceContext* context, DeviceLossNote& loss, ID3D11RenderTargetView* target);
     // The block's lines at `now`: the time and date as the clock setting asks, then the message.
     ClockBlockText ClockText(const SYSTEMTIME& now);
     bool ShowsClock() const;

@@ -62,7 +62,7 @@ ClockBlockText Renderer::ClockText(const SYSTEMTIME& now)
     return text;
 }
 
-void Renderer::DrawClock(ID3D11DeviceContext* context, DeviceLossNote& loss)
+void Renderer::DrawClock(ID3D11DeviceContext* context, DeviceLossNote& loss, ID3D11RenderTargetView* target)
 {
     if (!ShowsClock()) {
         clock_.Release();
@@ -91,5 +91,5 @@ void Renderer::DrawClock(ID3D11DeviceContext* context, DeviceLossNote& loss)
     if (!output_.Headless())
         quad.opacity = ClockBlockOpacity(now.wSecond * 1000 + now.wMilliseconds);
     if (quad.opacity > 0.0f)
-        pipeline_.DrawTextBlock(context, clock_.View(), quad, loss);
+        pipeline_.DrawTextBlock(context, clock_.View(), quad, loss, target);
 }

@@ -57,8 +57,10 @@ bool Renderer::FollowOutput()
 {
     if (!output_.FollowOutput(settings_.hdr != 0))
         return false;
-    if (!output_.LossPending())
+    if (!output_.LossPending()) {
         pipeline_.SetOutputEncoding(output_.Context(), output_.Encoding());
+        FollowSceneTargets();
+    }
     return true;
 }
 
@@ -69,9 +71,12 @@ void Renderer::DrawFrame()
     pipeline_.FillInstances(context, loss, [this](GFGlyphInstance* records, int32_t capacity) {
         return FillRainRecords(records, capacity);
     });
-    pipeline_.DrawGlyphPass(context, FrameUniforms(), atlas_.view.Get(), loss);
-    DrawClock(context, loss);
-    pipeline_.DrawPostPasses(context, settings_.bloom != 0, settings_.bloomIntensity, output_.FinalView(), loss);
+    // Without a glow an 8-bit picture takes the glyphs and the clock straight (no scene target).
+    ID3D11RenderTargetView* straight = DrawsStraight() ? output_.FinalView() : nullptr;
+    pipeline_.DrawGlyphPass(context, FrameUniforms(), atlas_.view.Get(), loss, straight);
+    DrawClock(context, loss, straight);
+    if (!straight)
+        pipeline_.DrawPostPasses(context, settings_.bloom != 0, settings_.bloomIntensity, output_.FinalView(), loss);
     if (settings_.showFPS)
         overlay_.Draw(output_, fps_);
 }

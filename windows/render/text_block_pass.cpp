@@ -11,16 +11,16 @@
 #include "shader_slots.h"
 
 void RenderPipeline::DrawTextBlock(ID3D11DeviceContext* context, ID3D11ShaderResourceView* coverage,
-                                   const TextBlockQuad& quad, DeviceLossNote& loss)
+                                   const TextBlockQuad& quad, DeviceLossNote& loss, ID3D11RenderTargetView* target)
 {
     const float o = quad.opacity;
-    const PostPass pass = {sceneRTV_.Get(), quad.width, quad.height, shaders_.textBlock.Get(), coverage, nullptr,
+    ID3D11RenderTargetView* into = target ? target : sceneRTV_.Get();
+    const PostPass pass = {into, quad.width, quad.height, shaders_.textBlock.Get(), coverage, nullptr,
                            quad.colour[0] * o, quad.colour[1] * o, quad.colour[2] * o, o};
     WritePostParams(context, pass, kTextBlockParamBuffer, loss);
 
     UnbindPostSources(context);
-    ID3D11RenderTargetView* target = pass.target;
-    context->OMSetRenderTargets(1, &target, nullptr);
+    context->OMSetRenderTargets(1, &into, nullptr);
     D3D11_VIEWPORT vp = FullViewport(quad.width, quad.height);
     vp.TopLeftX = static_cast<float>(quad.x);
     vp.TopLeftY = static_cast<float>(quad.y);

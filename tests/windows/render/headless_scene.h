@@ -78,9 +78,9 @@ public:
         return true;
     }
 
-    // Writes exactly `glyphs` into the instance buffer and draws them into the scene target; false
-    // when the instance buffer cannot be mapped.
-    bool DrawGlyphs(const std::vector<GFGlyphInstance>& glyphs)
+    // Writes exactly `glyphs` into the instance buffer and draws them into the scene target (or
+    // into `target`); false when the instance buffer cannot be mapped.
+    bool DrawGlyphs(const std::vector<GFGlyphInstance>& glyphs, ID3D11RenderTargetView* target = nullptr)
     {
         bool filled = false;
         pipeline.FillInstances(output.Context(), loss, [&](GFGlyphInstance* records, int32_t capacity) {
@@ -92,12 +92,25 @@ public:
         });
         const SceneState scene = FrameScene(settings, output.Width(), output.Height(), cameraSeconds,
                                             atlas.view != nullptr, atlas.cols, atlas.rows);
-        pipeline.DrawGlyphPass(output.Context(), BuildUniforms(scene), atlas.view.Get(), loss);
+        pipeline.DrawGlyphPass(output.Context(), BuildUniforms(scene), atlas.view.Get(), loss, target);
         return filled;
     }
 
-    // The glyphs through the glyph pass and the settings' post passes, as a frame draws them.
+    // The glyphs through the glyph pass and the settings' post passes, as a frame draws them: without
+    // a glow into an 8-bit picture, straight into it.
     bool Draw(const std::vector<GFGlyphInstance>& glyphs)
+    {
+        if (!scRgb_.texture && RenderPipeline::DrawsStraight(settings.bloom != 0, OutputEncoding())) {
+            const bool drawn = DrawGlyphs(glyphs, finalView_);
+            output.Context()->Flush();
+            return drawn;
+        }
+        return DrawThroughScene(glyphs);
+    }
+
+    // The glyphs into the FP16 scene target and through the settings' post passes (without a glow,
+    // the plain copy), whatever the frame would take.
+    bool DrawThroughScene(const std::vector<GFGlyphInstance>& glyphs)
     {
         const bool drawn = DrawGlyphs(glyphs);
         pipeline.DrawPostPasses(output.Context(), settings.bloom != 0, settings.bloomIntensity, finalView_, loss);

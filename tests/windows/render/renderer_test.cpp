@@ -334,23 +334,95 @@ TEST_F(GlyphPixels, BloomSpreadsLightAroundBrightGlyphs)
     EXPECT_EQ(on.Max(10, 10), 0);
 }
 
-TEST_F(GlyphPixels, BloomWithIntensityZeroEqualsBloomOff)
+// Without a glow the glyphs go straight into the 8-bit picture. Its blends clamp at white and
+// round to 8 bits each, where the FP16 scene kept them until the copy; so the two ways agree except
+// where a glyph lies over light brighter than white.
+TEST_F(GlyphPixels, WithoutAGlowGlyphsAreDrawnStraightIntoThePicture)
 {
-    // Bright and dim glyphs, overlapping, so blending and values above 1 are in play.
-    const std::vector<GFGlyphInstance> glyphs = {
-        Glyph(0, 0, 40, 1.55f, 0.78f, 1.0f, 0.82f), Glyph(0.5f, -0.5f, 39, 0.4f, 0.1f, 1.0f, 0.26f),
-        Glyph(-3, 1, 30, 1.1f, 0.1f, 1.0f, 0.26f), Glyph(5, -2, 0, 0.8f, 0.1f, 1.0f, 0.26f)};
     Settings s = PlainSettings();
-    Picture off = With(s, glyphs);
+    const GFGlyphInstance head = Glyph(0, 0, 40, 1.55f, 0.78f, 1.0f, 0.82f);
+    const GFGlyphInstance dim = Glyph(0.5f, -0.5f, 39, 0.4f, 0.1f, 1.0f, 0.26f);
+    const std::vector<GFGlyphInstance> others = {Glyph(-3, 1, 30, 1.1f, 0.1f, 1.0f, 0.26f),
+                                                 Glyph(5, -2, 0, 0.8f, 0.1f, 1.0f, 0.26f)};
+    auto worstDifference = [](const Picture& a, const Picture& b) {
+        EXPECT_EQ(a.px.size(), b.px.size());
+        int worst = 0;
+        for (size_t n = 0; n < std::min(a.px.size(), b.px.size()); ++n)
+            worst = std::max(worst, std::abs(int(a.px[n]) - int(b.px[n])));
+        return worst;
+    };
+    auto throughScene = [&](const std::vector<GFGlyphInstance>& glyphs) {
+        scene_->settings = s;
+        EXPECT_TRUE(scene_->DrawThroughScene(glyphs));
+        return Picture{scene_->output.Width(), scene_->output.Height(), scene_->Bytes()};
+    };
+
+    // Overlapping, the bright head last (nothing lies over it): the same picture either way, and
+    // the same as a glow of intensity 0.
+    std::vector<GFGlyphInstance> headOnTop = others;
+    headOnTop.push_back(dim);
+    headOnTop.push_back(head);
+    const Picture straight = With(s, headOnTop);
+    EXPECT_LE(worstDifference(straight, throughScene(headOnTop)), 1);
     s.bloom = 1;
     s.bloomIntensity = 0.0;
-    Picture zero = With(s, glyphs);
+    EXPECT_LE(worstDifference(straight, With(s, headOnTop)), 1);
+    s.bloom = 0;
 
-    ASSERT_EQ(off.px.size(), zero.px.size());
-    int worst = 0;
-    for (size_t n = 0; n < off.px.size(); ++n)
-        worst = std::max(worst, std::abs(int(off.px[n]) - int(zero.px[n])));
-    EXPECT_LE(worst, 1);
+    // The dim glyph over the head: 0.4 of its colour over 0.6 of the head's light, which the 8-bit
+    // picture has already clamped to white and the scene has not (B, G, R).
+    const std::vector<GFGlyphInstance> dimOnTop = {head, dim};
+    const Picture clampedPicture = With(s, dimOnTop);
+    const uint8_t* clamped = clampedPicture.At(160, 90);
+    EXPECT_NEAR(clamped[0], (0.104 + 0.6) * 255, 1);
+    EXPECT_EQ(clamped[1], 255);
+    EXPECT_NEAR(clamped[2], (0.04 + 0.6) * 255, 1);
+    const Picture keptPicture = throughScene(dimOnTop);
+    const uint8_t* kept = keptPicture.At(160, 90);
+    EXPECT_NEAR(kept[0], (0.104 + 0.6 * 1.55 * 0.82) * 255, 1);
+    EXPECT_EQ(kept[1], 255);
+    EXPECT_NEAR(kept[2], (0.04 + 0.6 * 1.55 * 0.78) * 255, 1);
+}
+
+// The rain of a minute with the default settings but no glow, drawn straight and through the
+// scene's copy. Heads brighter than white overlap other glyphs only here and there; elsewhere a
+// pixel under several translucent glyphs may round its 8-bit blends one step apart.
+TEST(StraightPicture, DefaultRainWithoutAGlowKeepsItsLook)
+{
+    Settings s;
+    s.bloom = 0;
+    Renderer r;
+    ASSERT_TRUE(r.InitHeadless(640, 360, s, 0));
+    StepRain(r, 60 * 60, kStep);
+    const std::vector<GFGlyphInstance> records = RainRecords(r);
+    r.Shutdown();
+    HeadlessScene scene;
+    ASSERT_TRUE(scene.Init(640, 360, s));
+    ASSERT_TRUE(scene.Draw(records));
+    const std::vector<uint8_t> straight = scene.Bytes();
+    ASSERT_TRUE(scene.DrawThroughScene(records));
+    const std::vector<uint8_t> copied = scene.Bytes();
+    ASSERT_EQ(straight.size(), size_t(640) * 360 * 4);
+    ASSERT_EQ(copied.size(), straight.size());
+
+    int worst = 0, differing = 0, beyondAStep = 0, lit = 0;
+    for (size_t n = 0; n < straight.size(); n += 4) {
+        int d = 0;
+        for (size_t c = 0; c < 3; ++c)
+            d = std::max(d, std::abs(int(straight[n + c]) - int(copied[n + c])));
+        worst = std::max(worst, d);
+        differing += d > 0;
+        beyondAStep += d > 1;
+        lit += std::max({copied[n], copied[n + 1], copied[n + 2]}) > 32;
+    }
+    const double pixels = 640.0 * 360.0;
+    printf("straight against the scene's copy: largest difference %d/255; %.3f %% of the pixels differ, "
+           "%.3f %% by more than 1/255\n",
+           worst, 100.0 * differing / pixels, 100.0 * beyondAStep / pixels);
+    EXPECT_LE(worst, 16);
+    EXPECT_LE(beyondAStep / pixels, 0.04);
+    EXPECT_LE(differing / pixels, 0.10);
+    EXPECT_GT(lit, 640 * 360 / 20); // there is rain to compare
 }
 
 // The quarter-size bloom keeps the look of the former half-size chain, rebuilt in every run from
@@ -435,6 +507,39 @@ TEST_F(HeadlessRenderer, ResizeDoesNothingWhenHeadless)
     EXPECT_TRUE(picture == Pixels(twin)) << "the resize changed the picture";
     EXPECT_EQ(log.Text(), "");
     twin.Shutdown();
+}
+
+// Turning the glow on makes the scene and bloom targets the straight picture does without, and
+// turning it off again gives the straight picture back, byte for byte.
+TEST_F(HeadlessRenderer, GlowTurnedOnAndOffFollowsWithItsTargets)
+{
+    Settings s = PlainSettings();
+    ASSERT_TRUE(Init(s, 160, 90));
+    StepRain(r_, 10 * 60, kStep);
+    ASSERT_TRUE(r_.Frame(0.0f));
+    const std::vector<uint8_t> straight = Pixels(r_);
+
+    s.bloom = 1;
+    s.bloomIntensity = 1.0;
+    r_.ApplySettings(s);
+    ASSERT_TRUE(r_.Frame(0.0f));
+    const std::vector<uint8_t> glowing = Pixels(r_);
+    ASSERT_EQ(glowing.size(), straight.size());
+    int brighter = 0, darker = 0, lit = 0;
+    for (size_t n = 0; n < straight.size(); n += 4)
+        for (size_t c = 0; c < 3; ++c) {
+            brighter += glowing[n + c] > straight[n + c] + 2;
+            darker += glowing[n + c] + 2 < straight[n + c];
+            lit += straight[n + c] > 64;
+        }
+    EXPECT_GT(lit, 50);
+    EXPECT_GT(brighter, 50); // the glow, over every glyph
+    EXPECT_EQ(darker, 0);
+
+    s.bloom = 0;
+    r_.ApplySettings(s);
+    ASSERT_TRUE(r_.Frame(0.0f));
+    EXPECT_EQ(Pixels(r_), straight);
 }
 
 TEST_F(HeadlessRenderer, SettingsAndShutdown)
