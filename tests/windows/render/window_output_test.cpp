@@ -36,10 +36,11 @@ constexpr DXGI_FORMAT kScRgb = DXGI_FORMAT_R16G16B16A16_FLOAT;
 const char kHdrLine[] = LOG_OUTPUT_HDR_ON;
 const char kSdrLine[] = LOG_OUTPUT_SDR;
 
-Settings HdrSettings(int hdr)
+Settings HdrSettings(int hdr, int bloom = 1)
 {
     Settings s;
     s.hdr = hdr;
+    s.bloom = bloom;
     return s;
 }
 
@@ -50,10 +51,10 @@ bool Contains(const std::string& text, const std::string& line)
 
 // The renderer and its window, ready and drawn once in 8-bit (Wine's monitors answer SDR).
 struct WindowedRenderer {
-    explicit WindowedRenderer(int hdrSetting)
+    explicit WindowedRenderer(int hdrSetting, int bloom = 1)
     {
         window = MakeTestWindow(200, 120);
-        ready = window && r.InitForWindow(window, HdrSettings(hdrSetting), 7) && r.Frame(kStep);
+        ready = window && r.InitForWindow(window, HdrSettings(hdrSetting, bloom), 7) && r.Frame(kStep);
     }
     ~WindowedRenderer()
     {
@@ -265,38 +266,42 @@ TEST(OutputSwitch, OnlyTheMonitorsUnderTheWindowOnTheDesktopCount)
 
 // Through every switch the renderer draws on: the frames count on, the rain is that of a headless
 // twin of the same seed (no new simulation), and each picture is the one its parts draw from that
-// rain in the window's format, encoded for the FP16 chain.
+// rain in the window's format, encoded for the FP16 chain. Without a glow the 8-bit picture takes
+// the glyphs straight and the FP16 one through the scene target, made again at each switch.
 TEST(OutputSwitch, RendererKeepsTheRainThroughEverySwitch)
 {
-    TestRenderSeams seams;
-    seams.KeepPresentedPictures();
-    WindowedRenderer w(1);
-    ASSERT_TRUE(w.ready);
-    Renderer twin;
-    ASSERT_TRUE(twin.InitHeadless(200, 120, HdrSettings(1), 7));
-    HeadlessScene scene;
-    ASSERT_TRUE(scene.Init(200, 120, HdrSettings(1)));
-    EXPECT_EQ(seams.ChainOf(w.window).Format, kSdr);
+    for (int bloom : {1, 0}) {
+        SCOPED_TRACE(bloom ? "glow on" : "glow off");
+        TestRenderSeams seams;
+        seams.KeepPresentedPictures();
+        WindowedRenderer w(1, bloom);
+        ASSERT_TRUE(w.ready);
+        Renderer twin;
+        ASSERT_TRUE(twin.InitHeadless(200, 120, HdrSettings(1, bloom), 7));
+        HeadlessScene scene;
+        ASSERT_TRUE(scene.Init(200, 120, HdrSettings(1, bloom)));
+        EXPECT_EQ(seams.ChainOf(w.window).Format, kSdr);
 
-    uint64_t frames = w.r.FramesDrawn();
-    for (const SwitchStep& step : kSwitchSteps) {
-        LogTail log;
-        seams.SetMonitorsHdr(step.monitorsHdr);
-        if (step.displaysChanged)
-            w.r.FollowDisplays();
-        ASSERT_TRUE(w.r.Frame(kStep)) << step.name;
-        EXPECT_TRUE(w.r.Frame(kStep)) << step.name;
-        frames += 2;
-        EXPECT_EQ(w.r.FramesDrawn(), frames) << step.name;
-        EXPECT_EQ(seams.ChainOf(w.window).Format, step.format) << step.name;
-        EXPECT_TRUE(SameRainAsTwin(w.r, twin)) << step.name << ": a new simulation";
-        const std::string text = log.Text();
-        EXPECT_EQ(Contains(text, kHdrLine), step.line == kHdrLine) << step.name << "\n" << text;
-        EXPECT_EQ(Contains(text, kSdrLine), step.line == kSdrLine) << step.name << "\n" << text;
-        ExpectPictureOfTheRain(seams, scene, w.r, step.format, text, step.name);
+        uint64_t frames = w.r.FramesDrawn();
+        for (const SwitchStep& step : kSwitchSteps) {
+            LogTail log;
+            seams.SetMonitorsHdr(step.monitorsHdr);
+            if (step.displaysChanged)
+                w.r.FollowDisplays();
+            ASSERT_TRUE(w.r.Frame(kStep)) << step.name;
+            EXPECT_TRUE(w.r.Frame(kStep)) << step.name;
+            frames += 2;
+            EXPECT_EQ(w.r.FramesDrawn(), frames) << step.name;
+            EXPECT_EQ(seams.ChainOf(w.window).Format, step.format) << step.name;
+            EXPECT_TRUE(SameRainAsTwin(w.r, twin)) << step.name << ": a new simulation";
+            const std::string text = log.Text();
+            EXPECT_EQ(Contains(text, kHdrLine), step.line == kHdrLine) << step.name << "\n" << text;
+            EXPECT_EQ(Contains(text, kSdrLine), step.line == kSdrLine) << step.name << "\n" << text;
+            ExpectPictureOfTheRain(seams, scene, w.r, step.format, text, step.name);
+        }
+        EXPECT_TRUE(w.r.IsReady());
+        twin.Shutdown();
     }
-    EXPECT_TRUE(w.r.IsReady());
-    twin.Shutdown();
 }
 
 TEST(OutputSwitch, SettingOffStaysEightBitOnHdrMonitors)
