@@ -4,6 +4,7 @@
  * dropped: control characters, whitespace, invisible format characters, lone surrogate halves and
  * repeats. The text is never read past GF_CUSTOM_GLYPHS_UNITS units, zero or not. */
 #include "gfcore.h"
+#include "gfutf16.h"
 
 typedef struct CodeSpan {
     int32_t first, last; /* inclusive */
@@ -36,9 +37,6 @@ static int in_spans(const CodeSpan* spans, int32_t count, int32_t code)
     return 0;
 }
 
-static int is_high_surrogate(uint32_t unit) { return unit >= 0xD800u && unit <= 0xDBFFu; }
-static int is_low_surrogate(uint32_t unit) { return unit >= 0xDC00u && unit <= 0xDFFFu; }
-
 /* The reason `code` is dropped, as a counter of `dropped`, or null when it is a glyph. */
 static int32_t* drop_reason(int32_t code, GFGlyphCleaning* dropped)
 {
@@ -64,15 +62,15 @@ int32_t gf_custom_glyphs(const uint16_t* text, int32_t* out, int32_t capacity, G
     while (text && i < GF_CUSTOM_GLYPHS_UNITS && text[i] != 0) {
         const uint32_t unit = text[i++];
         int32_t code = (int32_t)unit;
-        if (is_high_surrogate(unit)) {
+        if (gf_is_high_surrogate(unit)) {
             const uint32_t next = i < GF_CUSTOM_GLYPHS_UNITS ? text[i] : 0u;
-            if (!is_low_surrogate(next)) {
+            if (!gf_is_low_surrogate(next)) {
                 ++counts.loneSurrogates;
                 continue;
             }
             ++i;
-            code = 0x10000 + (int32_t)(((unit - 0xD800u) << 10) | (next - 0xDC00u));
-        } else if (is_low_surrogate(unit)) {
+            code = (int32_t)gf_code_point_of_pair(unit, next);
+        } else if (gf_is_low_surrogate(unit)) {
             ++counts.loneSurrogates;
             continue;
         }

@@ -2,7 +2,7 @@
 """check_includes.py - the include rules of the product code, checked over its #include lines.
 
     core/             includes only core/
-    windows/log/      includes log/ (and the core's headers, though it needs none)
+    windows/log/      includes log/ and core/ (the UTF-16 ranges of gfutf16.h)
     windows/common/   includes common/, log/, core/ (what the shell, the dialog and the renderer
                       all use: the System32 loading, the rain seed)
     windows/render/   includes render/, common/, log/, core/

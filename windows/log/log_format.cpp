@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/gfutf16.h"
+
 namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
-
-bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 void AppendUtf8(std::string& text, char32_t code)
 {
@@ -84,11 +83,11 @@ std::string Utf8FromWide(const std::wstring& text)
     for (std::size_t i = 0; i < text.size(); ++i) {
         // Through uint32_t: wchar_t is signed on some systems.
         char32_t code = static_cast<char32_t>(static_cast<uint32_t>(text[i]));
-        if (IsHighSurrogate(code) && i + 1 < text.size() &&
-            IsLowSurrogate(static_cast<char32_t>(static_cast<uint32_t>(text[i + 1])))) {
+        if (gf_is_high_surrogate(code) && i + 1 < text.size() &&
+            gf_is_low_surrogate(static_cast<uint32_t>(text[i + 1]))) {
             const char32_t low = static_cast<char32_t>(static_cast<uint32_t>(text[++i]));
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        } else if (IsHighSurrogate(code) || IsLowSurrogate(code) || code > 0x10FFFF) {
+            code = gf_code_point_of_pair(code, low);
+        } else if (gf_is_high_surrogate(code) || gf_is_low_surrogate(code) || code > 0x10FFFF) {
             code = kReplacementCharacter;
         }
         AppendUtf8(utf8, code);

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "core/gfutf16.h"
+
 #include "log/log_format.h"
 #include "log/log_lines.h"
 
@@ -67,7 +69,7 @@ std::string CustomGlyphsLine(int32_t encoding, const GlyphList& glyphs, const GF
 
 int32_t Utf16OfCodepoint(int32_t codepoint, uint16_t (&units)[2])
 {
-    if (codepoint < 0 || codepoint > 0x10FFFF || (codepoint >= 0xD800 && codepoint <= 0xDFFF)) {
+    if (codepoint < 0 || codepoint > 0x10FFFF || gf_is_surrogate(static_cast<uint32_t>(codepoint))) {
         units[0] = 0xFFFD;
         return 1;
     }
@@ -75,8 +77,7 @@ int32_t Utf16OfCodepoint(int32_t codepoint, uint16_t (&units)[2])
         units[0] = static_cast<uint16_t>(codepoint);
         return 1;
     }
-    const int32_t v = codepoint - 0x10000;
-    units[0] = static_cast<uint16_t>(0xD800 + (v >> 10));
-    units[1] = static_cast<uint16_t>(0xDC00 + (v & 0x3FF));
+    units[0] = gf_high_surrogate_of(static_cast<uint32_t>(codepoint));
+    units[1] = gf_low_surrogate_of(static_cast<uint32_t>(codepoint));
     return 2;
 }

@@ -1,10 +1,9 @@
 // message_text.cpp - the message as shown (see message_text.h).
 #include "message_text.h"
 
-namespace {
+#include "core/gfutf16.h"
 
-bool IsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+namespace {
 
 bool IsLineBreak(uint32_t c)
 {
@@ -58,7 +57,7 @@ public:
         if (length > room) {
             full_ = true;
             length = room;
-            if (length > 0 && IsHighSurrogate(line.units[length - 1]))
+            if (length > 0 && gf_is_high_surrogate(line.units[length - 1]))
                 --length;
             while (length > 0 && IsSpace(line.units[length - 1]))
                 --length;
@@ -100,10 +99,10 @@ MessageText CleanMessage(const uint16_t* stored)
             builder.Add(line, &space, 1, true);
             continue;
         }
-        if (IsControl(c) || IsLowSurrogate(c))
+        if (IsControl(c) || gf_is_low_surrogate(c))
             continue;
-        if (IsHighSurrogate(c)) {
-            if (n >= GF_SETTINGS_TEXT_UNITS || !IsLowSurrogate(stored[n]))
+        if (gf_is_high_surrogate(c)) {
+            if (n >= GF_SETTINGS_TEXT_UNITS || !gf_is_low_surrogate(stored[n]))
                 continue;
             const uint16_t pair[2] = {static_cast<uint16_t>(c), stored[n++]};
             builder.Add(line, pair, 2, false);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/gfutf16.h"
 #include "log/log_format.h"
 #include "log/log_lines.h"
 
@@ -119,7 +120,7 @@ std::size_t TextUnitsKept(const uint16_t* units, std::size_t length, std::size_t
     // The last kept unit may not be the first half of a pair whose second half is cut off.
     const uint16_t last = units[maxUnits - 1];
     const uint16_t next = units[maxUnits];
-    const bool splitsAPair = last >= 0xD800 && last <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF;
+    const bool splitsAPair = gf_is_high_surrogate(last) && gf_is_low_surrogate(next);
     return splitsAPair ? maxUnits - 1 : maxUnits;
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 
+#include "core/gfutf16.h"
 #include "log/log_format.h"
 #include "log/log_lines.h"
 
@@ -87,7 +88,7 @@ std::string ShownArgument(const std::wstring& argument)
     if (argument.size() <= kShownArgumentLength)
         return Utf8FromWide(argument);
     std::size_t kept = kShownArgumentLength;
-    if (argument[kept - 1] >= 0xD800 && argument[kept - 1] <= 0xDBFF)
+    if (gf_is_high_surrogate(static_cast<uint32_t>(argument[kept - 1])))
         --kept; // not half a character
     return Utf8FromWide(argument.substr(0, kept)) + "\xE2\x80\xA6";
 }
