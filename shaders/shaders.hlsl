@@ -126,6 +126,10 @@ float4 glyph_fragment(VSOut i) : SV_Target
     {
         coverage = atlasTex.Sample(samp, i.uv).r;
     }
+    // No coverage adds nothing under the premultiplied blend; discarded, it neither reads nor
+    // writes the target.
+    if (coverage == 0.0)
+        discard;
 
     // Premultiplied; the colour is left unclamped so bright glyphs exceed 1 and feed the bloom.
     float b = i.bright * i.fog;
