@@ -117,9 +117,10 @@ public:
         context->Unmap(instanceBuf_.Get(), 0);
     }
     // Uploads `uniforms` and draws the filled instances into the scene target, sampling `atlas`
-    // (null: the glyphs are solid quads, which the uniforms must say).
+    // (null: the glyphs are solid quads, which the uniforms must say), each quad cut to its cell's
+    // rectangle of `ink` (the atlas's ink rectangles; null: whole cells, which the uniforms must say).
     void DrawGlyphPass(ID3D11DeviceContext* context, const Uniforms& uniforms, ID3D11ShaderResourceView* atlas,
-                       DeviceLossNote& loss);
+                       ID3D11ShaderResourceView* ink, DeviceLossNote& loss);
 
     // Blends `coverage` (a single-channel texture of quad.width x quad.height) in the quad's colour
     // into the scene target at the quad's place, over the glyphs drawn before.

@@ -69,7 +69,7 @@ void Renderer::DrawFrame()
     pipeline_.FillInstances(context, loss, [this](GFGlyphInstance* records, int32_t capacity) {
         return FillRainRecords(records, capacity);
     });
-    pipeline_.DrawGlyphPass(context, FrameUniforms(), atlas_.view.Get(), loss);
+    pipeline_.DrawGlyphPass(context, FrameUniforms(), atlas_.view.Get(), atlas_.inkView.Get(), loss);
     DrawClock(context, loss);
     pipeline_.DrawPostPasses(context, settings_.bloom != 0, settings_.bloomIntensity, output_.FinalView(), loss);
     if (settings_.showFPS)
@@ -96,6 +96,8 @@ bool Renderer::ShowBlack()
 
 Uniforms Renderer::FrameUniforms() const
 {
-    return BuildUniforms(FrameScene(settings_, Width(), Height(), cameraTime_.seconds, atlas_.view != nullptr,
-                                    atlas_.cols, atlas_.rows));
+    SceneState scene = FrameScene(settings_, Width(), Height(), cameraTime_.seconds, atlas_.view != nullptr,
+                                  atlas_.cols, atlas_.rows);
+    scene.inkCellTexels = atlas_.InkCellTexels();
+    return BuildUniforms(scene);
 }
