@@ -39,7 +39,9 @@ cbuffer Uniforms : REGISTER(b, CBUFFER_SLOT_UNIFORMS)
     float fogEndDist;
     float textured;
     float wireframe;
-    float pad1, pad2;
+    // An atlas cell's texels over the drawing's width and height in pixels; 0 when quads cover
+    // whole cells (no ink rectangles, untextured or wireframe).
+    float cellTexelsOverWidth, cellTexelsOverHeight;
 };
 
 // The core's GFGlyphInstance, written straight into the mapped buffer: 32 bytes. Its colour is
@@ -53,6 +55,9 @@ struct GlyphInstance
 };
 
 StructuredBuffer<GlyphInstance> insts : REGISTER(t, SRV_SLOT_INSTANCES);
+// Per atlas cell, INK_RECT_LEVELS rectangles (x0, y0, x1, y1 in cell coordinates): where a quad
+// sampled at that mip level or below can find coverage (windows/render/glyph_ink.h).
+StructuredBuffer<float4> inkRects : REGISTER(t, SRV_SLOT_INK_RECTS);
 Texture2D atlasTex : REGISTER(t, SRV_SLOT_ATLAS); // glyph coverage in red
 SamplerState samp : REGISTER(s, SAMPLER_SLOT_LINEAR); // shared by every texture read of both groups
 
@@ -80,19 +85,51 @@ float2 CornerToCell(float2 corner)
     return float2(corner.x * 0.5 + 0.5, 0.5 - corner.y * 0.5);
 }
 
+// The part of the cell a glyph's quad covers, (x0, y0, x1, y1) in cell coordinates: the whole
+// cell, or the cell's ink rectangle for the mip level the quad is sampled at.
+float4 QuadSpan(GlyphInstance g, float3 centre, float3 right, float3 up)
+{
+    float4 whole = float4(0.0, 0.0, 1.0, 1.0);
+    float cells = atlasCols * atlasRows;
+    if (cellTexelsOverWidth <= 0.0 || g.cell < 0.0 || g.cell >= cells)
+        return whole;
+    // The quad's half edges on screen, in atlas cells' texels: texels per pixel is their inverse.
+    float4 c = mul(float4(centre, 1.0), viewProj);
+    float4 r = mul(float4(centre + right * glyphHalf, 1.0), viewProj);
+    float4 u = mul(float4(centre + up * glyphHalf, 1.0), viewProj);
+    if (min(c.w, min(r.w, u.w)) <= 0.0)
+        return whole;
+    float2 texelScale = float2(cellTexelsOverWidth, cellTexelsOverHeight);
+    float2 ndc = c.xy / c.w;
+    float across = length((r.xy / r.w - ndc) / texelScale);
+    float down = length((u.xy / u.w - ndc) / texelScale);
+    float texelsPerPixel = 1.0 / min(across, down);
+    // A fetch at level k + f mixes levels k and k + 1; the level the sampler finds may exceed this
+    // estimate, so the rectangle is taken one level further.
+    float level = max(floor(log2(texelsPerPixel)) + 2.0, 0.0);
+    if (!(level < INK_RECT_LEVELS))
+        return whole;
+    float4 ink = inkRects[uint(g.cell) * INK_RECT_LEVELS + uint(level)];
+    return float4(ink.xy, max(ink.zw, ink.xy)); // nothing to draw: no area
+}
+
 VSOut glyph_vertex(uint vertexId : SV_VertexID, uint instanceId : SV_InstanceID)
 {
     GlyphInstance g = insts[instanceId];
-    float2 corner = QuadCorner(vertexId);
-
     float3 centre = float3(g.px, g.py, g.pz);
     float3 right = float3(camRX, camRY, camRZ);
     float3 up = float3(camUX, camUY, camUZ);
+
+    // The corner within the covered part; the top edge has v = 0.
+    float2 quadCorner = QuadCorner(vertexId);
+    float4 span = QuadSpan(g, centre, right, up);
+    float2 local = float2(quadCorner.x > 0.0 ? span.z : span.x, quadCorner.y > 0.0 ? span.y : span.w);
+    float2 corner = float2(local.x * 2.0 - 1.0, 1.0 - local.y * 2.0);
     float3 world = centre + right * (corner.x * glyphHalf) + up * (corner.y * glyphHalf);
 
     VSOut o;
     o.position = mul(float4(world, 1.0), viewProj);
-    o.local = CornerToCell(corner);
+    o.local = local;
 
     // Cells are numbered row by row from the atlas's top-left cell.
     float column = fmod(g.cell, atlasCols);
@@ -126,6 +163,10 @@ float4 glyph_fragment(VSOut i) : SV_Target
     {
         coverage = atlasTex.Sample(samp, i.uv).r;
     }
+    // No coverage adds nothing under the premultiplied blend; discarded, it neither reads nor
+    // writes the target.
+    if (coverage == 0.0)
+        discard;
 
     // Premultiplied; the colour is left unclamped so bright glyphs exceed 1 and feed the bloom.
     float b = i.bright * i.fog;

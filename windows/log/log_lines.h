@@ -220,6 +220,9 @@
 #define LOG_ATLAS_WIC_LOCK_FAILED "atlas: WIC lock failed"
 #define LOG_ATLAS_CREATE_TEXTURE "atlas: CreateTexture2D"
 #define LOG_ATLAS_CREATE_VIEW "atlas: SRV"
+#define LOG_ATLAS_INK_STAGING "atlas: ink staging texture"
+#define LOG_ATLAS_INK_BUFFER "atlas: ink rectangles buffer"
+#define LOG_ATLAS_INK_WHOLE_CELLS "atlas: ink rectangles not measured, glyph quads cover whole cells"
 
 // custom glyphs: what cleaning the user's characters dropped
 #define LOG_CUSTOM_GLYPHS_NONE_USABLE "custom glyphs: none usable, using the Matrix set"

@@ -1,6 +1,7 @@
 // glyph_atlas.cpp - GlyphAtlas::Build: lays the glyphs of one set out in a grid, draws them white
 // on black with Direct2D and DirectWrite into a WIC bitmap in system memory, keeps one coverage
-// byte per pixel and uploads that into an R8 texture with a full mip chain.
+// byte per pixel and uploads that into an R8 texture with a full mip chain, then reads the
+// device's levels back once to measure each cell's ink rectangles (glyph_ink.h).
 //
 // Each glyph is drawn mirrored left to right about the centre line of its cell. A fixed set's glyph
 // is laid out centred in its cell, as it always was. A custom set's glyph is measured by its ink,
@@ -24,6 +25,7 @@
 #include "core/gfcore.h"
 #include "glyph_fit.h"
 #include "glyph_fonts.h"
+#include "gpu_readback.h"
 #include "log/log.h"
 
 using Microsoft::WRL::ComPtr;
@@ -247,6 +249,64 @@ bool UploadWithMips(ID3D11Device* device, ID3D11DeviceContext* ctx, const std::v
     return true;
 }
 
+// The mip levels of `texture` (an R8 atlas of width x height) that have ink rectangles, as the
+// device holds them, through one staging texture per level. False when one cannot be read (logged).
+bool ReadLevels(ID3D11Device* device, ID3D11DeviceContext* ctx, ID3D11Texture2D* texture, UINT width, UINT height,
+                std::vector<CoverageLevel>& levels)
+{
+    D3D11_TEXTURE2D_DESC desc = {};
+    texture->GetDesc(&desc);
+    levels.clear();
+    DeviceLossNote loss; // a lost device shows at the renderer's next frame
+    for (UINT level = 0; level < desc.MipLevels && level < UINT(kInkLevels); ++level) {
+        const UINT w = width >> level ? width >> level : 1;
+        const UINT h = height >> level ? height >> level : 1;
+        const CD3D11_TEXTURE2D_DESC sd = StagingDesc(DXGI_FORMAT_R8_UNORM, w, h);
+        ComPtr<ID3D11Texture2D> staging;
+        CHECK_HR_AS(LOG_ATLAS_INK_STAGING, device->CreateTexture2D(&sd, nullptr, &staging));
+        CoverageLevel read = {w, h, {}};
+        if (!ReadBackTexture(ctx, texture, level, staging.Get(), 1, read.texels, loss))
+            return false;
+        levels.push_back(std::move(read));
+    }
+    return true;
+}
+
+// The cells' ink rectangles as a structured buffer of float4 and its view for the vertex shader.
+bool UploadInk(ID3D11Device* device, const std::vector<InkRect>& ink, ComPtr<ID3D11ShaderResourceView>& view)
+{
+    static_assert(sizeof(InkRect) == 16, "an ink rectangle is the shader's float4");
+    const CD3D11_BUFFER_DESC bd(static_cast<UINT>(ink.size() * sizeof(InkRect)), D3D11_BIND_SHADER_RESOURCE,
+                                D3D11_USAGE_IMMUTABLE, 0, D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, sizeof(InkRect));
+    const D3D11_SUBRESOURCE_DATA data = {ink.data(), 0, 0};
+    ComPtr<ID3D11Buffer> buffer;
+    CHECK_HR_AS(LOG_ATLAS_INK_BUFFER, device->CreateBuffer(&bd, &data, &buffer));
+    D3D11_SHADER_RESOURCE_VIEW_DESC vd = {};
+    vd.Format = DXGI_FORMAT_UNKNOWN;
+    vd.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
+    vd.Buffer.FirstElement = 0;
+    vd.Buffer.NumElements = static_cast<UINT>(ink.size());
+    CHECK_HR_AS(LOG_ATLAS_INK_BUFFER, device->CreateShaderResourceView(buffer.Get(), &vd, &view));
+    return true;
+}
+
+// The ink rectangles of the grid's cells, measured from the device's levels of `texture`; the view
+// stays null (whole cells) when they cannot be measured or uploaded.
+void MeasureInk(ID3D11Device* device, ID3D11DeviceContext* ctx, ID3D11Texture2D* texture, const GlyphGrid& grid,
+                std::vector<InkRect>& ink, ComPtr<ID3D11ShaderResourceView>& view)
+{
+    std::vector<CoverageLevel> levels;
+    ink.clear();
+    view.Reset();
+    if (!ReadLevels(device, ctx, texture, grid.width, grid.height, levels)) {
+        Log(LOG_ATLAS_INK_WHOLE_CELLS);
+        return;
+    }
+    ink = InkRectsOfCells(levels, grid.columns, grid.rows);
+    if (!UploadInk(device, ink, view))
+        Log(LOG_ATLAS_INK_WHOLE_CELLS);
+}
+
 // The coverage this process drew last, for the system's font fallback, and the grid and font it
 // was drawn for.
 struct DrawnCoverage {
@@ -320,8 +380,15 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
     if (!UploadWithMips(device, ctx, *coverage, grid.width, grid.height, tex, srv))
         return false;
 
+    std::vector<InkRect> newInk;
+    ComPtr<ID3D11ShaderResourceView> newInkView;
+    MeasureInk(device, ctx, tex.Get(), grid, newInk, newInkView);
+
     texture = tex;
     view = srv;
+    inkView = newInkView;
+    ink.swap(newInk);
+    cellSize = grid.cellSize;
     cols = grid.columns;
     rows = grid.rows;
     glyphCount = grid.glyphs.count;
@@ -346,4 +413,5 @@ void GlyphAtlas::ReleaseTexture()
 {
     texture.Reset();
     view.Reset();
+    inkView.Reset();
 }

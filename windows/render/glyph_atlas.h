@@ -1,7 +1,8 @@
 // glyph_atlas.h - the glyphs of one glyph set, rasterised once (mirrored) with Direct2D and
 // DirectWrite into a single-channel texture laid out as a grid of square cells; glyph k is cell k,
 // counted row by row from the top-left. The texture has a full mip chain and one shader view, both
-// bound to the device they were made on; the rest describes the glyphs and outlives a device.
+// bound to the device they were made on, and so is the buffer of each cell's ink rectangles read
+// back from that device's levels; the rest describes the glyphs and outlives a device.
 // The coverage is drawn once per process and glyph set and uploaded to each device that asks.
 #pragma once
 
@@ -10,8 +11,10 @@
 #include <wrl/client.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "core/settings.h"
+#include "glyph_ink.h"
 #include "glyph_list.h"
 
 // The cells of a renderer's atlas: 72 pixels square, 16 to a row.
@@ -21,6 +24,12 @@ constexpr int32_t kAtlasColumns = 16;
 struct GlyphAtlas {
     Microsoft::WRL::ComPtr<ID3D11Texture2D> texture;
     Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> view;
+    // Each cell's ink rectangles (glyph_ink.h), measured from this device's mip levels, as a
+    // structured buffer of float4 for the glyph pass's vertex shader; null when they could not be
+    // read, and the quads then cover whole cells.
+    Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> inkView;
+    std::vector<InkRect> ink;
+    int32_t cellSize = kAtlasCellSize; // pixels
     int32_t cols = 16;
     int32_t rows = 1;
     int32_t glyphCount = 1; // the cells the rain may use
@@ -41,7 +50,10 @@ struct GlyphAtlas {
     // Builds the atlas a renderer draws the glyph set of `settings` with (72-pixel cells, 16 to a
     // row); a custom set first gets its log line (what cleaning dropped, or that nothing was usable).
     bool BuildFor(ID3D11Device* device, ID3D11DeviceContext* ctx, const Settings& settings);
-    // Lets go of the texture and its view (their device is lost); what they held stays described.
+    // The cells' size in texels when the quads can be cut to the ink rectangles, else 0.
+    int32_t InkCellTexels() const { return inkView ? cellSize : 0; }
+    // Lets go of the texture, its view and the ink rectangles' view (their device is lost); what
+    // they held stays described.
     void ReleaseTexture();
 };
 

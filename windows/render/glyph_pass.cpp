@@ -30,8 +30,8 @@ void RenderPipeline::WriteUniforms(ID3D11DeviceContext* context, const Uniforms&
 }
 
 void RenderPipeline::DrawGlyphPass(ID3D11DeviceContext* context, const Uniforms& uniforms,
-                                   ID3D11ShaderResourceView* atlas, DeviceLossNote& loss,
-                                   ID3D11RenderTargetView* target)
+                                   ID3D11ShaderResourceView* atlas, ID3D11ShaderResourceView* ink,
+                                   DeviceLossNote& loss, ID3D11RenderTargetView* target)
 {
     WriteUniforms(context, uniforms, loss);
 
@@ -58,6 +58,7 @@ void RenderPipeline::DrawGlyphPass(ID3D11DeviceContext* context, const Uniforms&
     context->PSSetConstantBuffers(CBUFFER_SLOT_UNIFORMS, 1, &cb);
     ID3D11ShaderResourceView* instances = instanceSRV_.Get();
     context->VSSetShaderResources(SRV_SLOT_INSTANCES, 1, &instances);
+    context->VSSetShaderResources(SRV_SLOT_INK_RECTS, 1, &ink);
     // Empty without an atlas; the uniforms then switch texturing off.
     context->PSSetShaderResources(SRV_SLOT_ATLAS, 1, &atlas);
     ID3D11SamplerState* sampler = sampLinear_.Get();

@@ -121,9 +121,10 @@ public:
     }
     // Uploads `uniforms` and draws the filled instances into the scene target (or into `target`
     // when given: see DrawsStraight), cleared to black first, sampling `atlas` (null: the glyphs
-    // are solid quads, which the uniforms must say).
+    // are solid quads, which the uniforms must say), each quad cut to its cell's rectangle of `ink`
+    // (the atlas's ink rectangles; null: whole cells, which the uniforms must say).
     void DrawGlyphPass(ID3D11DeviceContext* context, const Uniforms& uniforms, ID3D11ShaderResourceView* atlas,
-                       DeviceLossNote& loss, ID3D11RenderTargetView* target = nullptr);
+                       ID3D11ShaderResourceView* ink, DeviceLossNote& loss, ID3D11RenderTargetView* target = nullptr);
     // Without a glow an 8-bit picture needs no post pass: the glyphs are drawn straight into it and
     // no scene target is made. Its blends then clamp at white and round to 8 bits each, where the
     // scene's FP16 kept them until the copy: overlapping glyphs can differ by a little.

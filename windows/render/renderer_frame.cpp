@@ -73,7 +73,7 @@ void Renderer::DrawFrame()
     });
     // Without a glow an 8-bit picture takes the glyphs and the clock straight (no scene target).
     ID3D11RenderTargetView* straight = DrawsStraight() ? output_.FinalView() : nullptr;
-    pipeline_.DrawGlyphPass(context, FrameUniforms(), atlas_.view.Get(), loss, straight);
+    pipeline_.DrawGlyphPass(context, FrameUniforms(), atlas_.view.Get(), atlas_.inkView.Get(), loss, straight);
     DrawClock(context, loss, straight);
     if (!straight)
         pipeline_.DrawPostPasses(context, settings_.bloom != 0, settings_.bloomIntensity, output_.FinalView(), loss);
@@ -101,6 +101,8 @@ bool Renderer::ShowBlack()
 
 Uniforms Renderer::FrameUniforms() const
 {
-    return BuildUniforms(FrameScene(settings_, Width(), Height(), cameraTime_.seconds, atlas_.view != nullptr,
-                                    atlas_.cols, atlas_.rows));
+    SceneState scene = FrameScene(settings_, Width(), Height(), cameraTime_.seconds, atlas_.view != nullptr,
+                                  atlas_.cols, atlas_.rows);
+    scene.inkCellTexels = atlas_.InkCellTexels();
+    return BuildUniforms(scene);
 }

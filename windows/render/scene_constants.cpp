@@ -69,7 +69,10 @@ Uniforms BuildUniforms(const SceneState& scene)
     u.fogEndDist = kFogEndDist;
     u.textured = (scene.atlasHasView && scene.textured) ? 1.0f : 0.0f;
     u.wireframe = scene.wireframe ? 1.0f : 0.0f;
-    u.pad1 = 0.0f;
-    u.pad2 = 0.0f;
+    // Quads are cut to the ink only where they show the atlas's coverage.
+    const bool cutToInk = u.textured > 0.5f && !scene.wireframe && scene.inkCellTexels > 0;
+    const float cellTexels = cutToInk ? static_cast<float>(scene.inkCellTexels) : 0.0f;
+    u.cellTexelsOverWidth = cellTexels / static_cast<float>(scene.width > 0 ? scene.width : 1u);
+    u.cellTexelsOverHeight = cellTexels / static_cast<float>(scene.height > 0 ? scene.height : 1u);
     return u;
 }

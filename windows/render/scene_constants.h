@@ -24,6 +24,8 @@ struct SceneState {
     bool atlasHasView;                      // without a view the glyphs are drawn untextured
     int32_t atlasCols, atlasRows;
     double glyphSize = 0.5;                 // the setting; quads scale by gf_glyph_scale of it
+    int32_t inkCellTexels = 0;              // the atlas cells' size when it has ink rectangles,
+                                            // else 0: quads cover whole cells
 };
 
 // Width over height of a drawing (a height of 0 counts as 1): what the simulation's breadth and

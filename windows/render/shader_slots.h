@@ -3,6 +3,7 @@
 // Read by the C++ compiler and by the HLSL compiler alike (the shader text includes it; the
 // renderer hands the compiler this header's embedded text), so it holds plain #defines only.
 // The glyph group and the post group reuse the same numbers; no shader sees both groups.
+// Also the layout of the ink rectangles both sides read (glyph_ink.h).
 #ifndef GLIMMERFALL_SHADER_SLOTS_H
 #define GLIMMERFALL_SHADER_SLOTS_H
 
@@ -10,6 +11,8 @@
 #define CBUFFER_SLOT_UNIFORMS 0 // Uniforms, vertex and pixel stage
 #define SRV_SLOT_ATLAS 0        // the glyph atlas, pixel stage
 #define SRV_SLOT_INSTANCES 1    // the glyph instances, vertex stage
+#define SRV_SLOT_INK_RECTS 2    // each atlas cell's ink rectangles, vertex stage
+#define INK_RECT_LEVELS 8       // ink rectangles per cell: mip levels 0..7
 
 // Post group: fullscreen_vertex, bloom_threshold, bloom_blur, bloom_composite (pixel stage).
 #define CBUFFER_SLOT_POST_PARAMS 0   // PostParams

@@ -21,7 +21,9 @@ struct Uniforms {
     float fogEndDist;
     float textured;
     float wireframe;
-    float pad1, pad2;
+    // An atlas cell's texels over the drawing's width and height in pixels, from which the glyph
+    // pass cuts quads to their cells' ink (glyph_ink.h); 0 for whole cells.
+    float cellTexelsOverWidth, cellTexelsOverHeight;
 };
 
 struct PostParams {
@@ -48,6 +50,6 @@ static_assert(offsetof(Uniforms, fogStartDist) == 120, "Uniforms layout");
 static_assert(offsetof(Uniforms, fogEndDist) == 124, "Uniforms layout");
 static_assert(offsetof(Uniforms, textured) == 128, "Uniforms layout");
 static_assert(offsetof(Uniforms, wireframe) == 132, "Uniforms layout");
-static_assert(offsetof(Uniforms, pad1) == 136, "Uniforms layout");
+static_assert(offsetof(Uniforms, cellTexelsOverWidth) == 136, "Uniforms layout");
 static_assert(sizeof(PostParams) == 16, "PostParams must match the shader's float4");
 static_assert(sizeof(OutputParams) == 16, "OutputParams must match the shader's float4");

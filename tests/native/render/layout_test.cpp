@@ -16,8 +16,8 @@ static_assert(offsetof(Uniforms, viewProj) == 0 && offsetof(Uniforms, camX) == 6
                   offsetof(Uniforms, atlasRows) == 108 && offsetof(Uniforms, fogDepthWeight) == 112 &&
                   offsetof(Uniforms, fogEnabled) == 116 && offsetof(Uniforms, fogStartDist) == 120 &&
                   offsetof(Uniforms, fogEndDist) == 124 && offsetof(Uniforms, textured) == 128 &&
-                  offsetof(Uniforms, wireframe) == 132 && offsetof(Uniforms, pad1) == 136 &&
-                  offsetof(Uniforms, pad2) == 140,
+                  offsetof(Uniforms, wireframe) == 132 && offsetof(Uniforms, cellTexelsOverWidth) == 136 &&
+                  offsetof(Uniforms, cellTexelsOverHeight) == 140,
               "Uniforms offsets");
 static_assert(sizeof(PostParams) == 16, "PostParams is one float4");
 static_assert(sizeof(GFGlyphInstance) == 32, "GFGlyphInstance is 32 bytes");
@@ -48,6 +48,6 @@ TEST(UniformsLayout, FilledRecordReadsAsThirtySixFloatsInShaderOrder)
     EXPECT_FLOAT_EQ(f[31], 112.0f);     // fogEndDist
     EXPECT_FLOAT_EQ(f[32], 1.0f);       // textured
     EXPECT_FLOAT_EQ(f[33], 1.0f);       // wireframe
-    EXPECT_EQ(f[34], 0.0f);             // pad1
-    EXPECT_EQ(f[35], 0.0f);             // pad2
+    EXPECT_EQ(f[34], 0.0f);             // cellTexelsOverWidth (no ink rectangles)
+    EXPECT_EQ(f[35], 0.0f);             // cellTexelsOverHeight
 }

@@ -119,8 +119,32 @@ TEST(SceneConstants, SwitchesAndConstants)
         EXPECT_EQ(u.atlasCols, 16.0f);
         EXPECT_EQ(u.atlasRows, 10.0f);
         EXPECT_EQ(u.fogDepthWeight, 0.0f);
-        EXPECT_EQ(u.pad1, 0.0f);
-        EXPECT_EQ(u.pad2, 0.0f);
+        EXPECT_EQ(u.cellTexelsOverWidth, 0.0f); // no ink rectangles: whole cells
+        EXPECT_EQ(u.cellTexelsOverHeight, 0.0f);
+    }
+}
+
+// Quads are cut to their cells' ink only where they show the atlas: textured, with an atlas that has
+// ink rectangles, not wireframe. The scale is the cell's texels over the drawing's pixels.
+TEST(SceneConstants, InkScaleOnlyForTexturedQuadsWithInkRectangles)
+{
+    struct Case {
+        bool textured, wireframe, atlasHasView;
+        int32_t inkCellTexels;
+        float overWidth, overHeight;
+    } cases[] = {
+        {true, false, true, 72, 72.0f / 800.0f, 72.0f / 600.0f},
+        {true, false, true, 0, 0, 0},   // no ink rectangles
+        {true, true, true, 72, 0, 0},   // wireframe: outlines of whole cells
+        {false, false, true, 72, 0, 0}, // untextured: solid whole cells
+        {true, false, false, 72, 0, 0}, // no atlas view: untextured
+    };
+    for (const Case& c : cases) {
+        SceneState scene = {800, 600, 0.0f, false, false, c.textured, c.wireframe, c.atlasHasView, 16, 10};
+        scene.inkCellTexels = c.inkCellTexels;
+        const Uniforms u = BuildUniforms(scene);
+        EXPECT_EQ(u.cellTexelsOverWidth, c.overWidth) << c.textured << c.wireframe << c.atlasHasView;
+        EXPECT_EQ(u.cellTexelsOverHeight, c.overHeight) << c.textured << c.wireframe << c.atlasHasView;
     }
 }
 

@@ -90,9 +90,11 @@ public:
                 memcpy(records, glyphs.data(), size_t(count) * sizeof(GFGlyphInstance));
             return count;
         });
-        const SceneState scene = FrameScene(settings, output.Width(), output.Height(), cameraSeconds,
-                                            atlas.view != nullptr, atlas.cols, atlas.rows);
-        pipeline.DrawGlyphPass(output.Context(), BuildUniforms(scene), atlas.view.Get(), loss, target);
+        SceneState scene = FrameScene(settings, output.Width(), output.Height(), cameraSeconds, atlas.view != nullptr,
+                                      atlas.cols, atlas.rows);
+        scene.inkCellTexels = atlas.InkCellTexels();
+        pipeline.DrawGlyphPass(output.Context(), BuildUniforms(scene), atlas.view.Get(), atlas.inkView.Get(), loss,
+                               target);
         return filled;
     }
 

@@ -35,6 +35,7 @@ struct Binding {
 const Binding kUniforms = {"Uniforms", D3D_SIT_CBUFFER, CBUFFER_SLOT_UNIFORMS, sizeof(Uniforms)};
 const Binding kInstances = {"insts", D3D_SIT_STRUCTURED, SRV_SLOT_INSTANCES, sizeof(GFGlyphInstance)};
 const Binding kAtlas = {"atlasTex", D3D_SIT_TEXTURE, SRV_SLOT_ATLAS, 0};
+const Binding kInkRects = {"inkRects", D3D_SIT_STRUCTURED, SRV_SLOT_INK_RECTS, 16};
 const Binding kSampler = {"samp", D3D_SIT_SAMPLER, SAMPLER_SLOT_LINEAR, 0};
 const Binding kPostParams = {"PostParams", D3D_SIT_CBUFFER, CBUFFER_SLOT_POST_PARAMS, sizeof(PostParams)};
 const Binding kOutputParams = {"OutputParams", D3D_SIT_CBUFFER, CBUFFER_SLOT_OUTPUT_PARAMS, sizeof(OutputParams)};
@@ -50,7 +51,7 @@ struct EntryPoint {
 std::vector<EntryPoint> EntryPoints()
 {
     return {
-        {"glyph_vertex", {kUniforms, kInstances}},
+        {"glyph_vertex", {kUniforms, kInstances, kInkRects}},
         {"glyph_fragment", {kUniforms, kAtlas, kSampler}},
         {"fullscreen_vertex", {}},
         {"bloom_threshold", {kPostParams, kPostSource, kSampler}},
