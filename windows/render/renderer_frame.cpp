@@ -103,6 +103,10 @@ Uniforms Renderer::FrameUniforms() const
 {
     SceneState scene = FrameScene(settings_, Width(), Height(), cameraTime_.seconds, atlas_.view != nullptr,
                                   atlas_.cols, atlas_.rows);
-    scene.inkCellTexels = atlas_.InkCellTexels();
+    // Cut quads round their texture coordinates a hair's breadth differently from whole cells (a
+    // few pixels by 1/255 or 2/255), so only the straight picture, which the 8-bit blends already
+    // set apart, takes them; with a glow the picture stays whole cells', byte for byte.
+    if (DrawsStraight())
+        scene.inkCellTexels = atlas_.InkCellTexels();
     return BuildUniforms(scene);
 }

@@ -133,7 +133,7 @@ struct RainCase {
 const RainCase kRainCases[] = {
     {"default", 1, GF_ENCODING_MATRIX, 0, 0.5, 480, 270, 300},
     {"bloom off, glyphs doubled", 0, GF_ENCODING_MATRIX, 0, 1.0, 480, 270, 300},
-    {"another glyph set, glyphs halved", 1, GF_ENCODING_HEXADECIMAL, 0, 0.0, 480, 270, 300},
+    {"another glyph set, glyphs halved, bloom off", 0, GF_ENCODING_HEXADECIMAL, 0, 0.0, 480, 270, 300},
     // Outline edges fade through the faintest coverages: a /shot's whole picture shows them.
     {"wireframe", 1, GF_ENCODING_MATRIX, 1, 0.5, 1280, 720, 900},
 };
@@ -176,13 +176,15 @@ std::vector<GFGlyphInstance> GlyphsNearAndFar()
 }
 
 // The pictures of `glyphs` drawn through the real passes with the program's shader and with
-// `reference`, at 320 x 180 with the default look (fog, bloom) but a fixed camera.
+// `reference`, at 320 x 180 with the default look (fog) but a fixed camera and no glow: straight
+// into the picture, where the quads are cut to the ink.
 bool DrawGivenGlyphs(const std::vector<GFGlyphInstance>& glyphs, const std::string& reference,
                      std::vector<uint8_t>& now, std::vector<uint8_t>& then)
 {
     Settings s;
     s.panning = 0;
     s.waves = 0;
+    s.bloom = 0;
     HeadlessScene scene;
     if (!scene.Init(320, 180, s) || !scene.Draw(glyphs))
         return false;
@@ -213,7 +215,9 @@ int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
 // coordinates and their derivatives are interpolated from other corners, so a few fragments fetch
 // a hair's breadth apart. Measured: at most 8 pixels of 57,600 differ, by at most 2/255, against
 // hundreds of pixels and tens of 255ths for a rectangle one texel short or one taken two levels
-// too low. Glyphs near, far and in between, and the rain's pictures.
+// too low. Glyphs near, far and in between, and the rain's pictures. Only the picture drawn straight
+// (no glow) takes cut quads: with a glow, as by default, and in wireframe it is whole cells', byte
+// for byte.
 TEST_F(GlyphInk, QuadsCutToTheInkDrawWhatWholeCellsDraw)
 {
     const std::string reference = ShaderWithWholeCells();
@@ -236,7 +240,7 @@ TEST_F(GlyphInk, QuadsCutToTheInkDrawWhatWholeCellsDraw)
         s.wireframe = c.wireframe;
         ASSERT_TRUE(DrawRain(s, c.width, c.height, c.steps, reference)) << c.name;
         EXPECT_GT(LitPixels(nowPixels_), 200) << c.name << ": the rain must be on the picture";
-        if (c.wireframe)
+        if (c.wireframe || c.bloom)
             EXPECT_EQ(DifferingPixels(nowPixels_, referencePixels_), 0) << c.name << ": whole cells";
         else
             expectRounding(nowPixels_, referencePixels_, c.width, c.name);

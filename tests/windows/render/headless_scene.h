@@ -78,8 +78,9 @@ public:
         return true;
     }
 
-    // Writes exactly `glyphs` into the instance buffer and draws them into the scene target (or
-    // into `target`); false when the instance buffer cannot be mapped.
+    // Writes exactly `glyphs` into the instance buffer and draws them into the scene target as whole
+    // cells (or, as the renderer draws straight, into `target` with quads cut to the ink); false
+    // when the instance buffer cannot be mapped.
     bool DrawGlyphs(const std::vector<GFGlyphInstance>& glyphs, ID3D11RenderTargetView* target = nullptr)
     {
         bool filled = false;
@@ -92,7 +93,8 @@ public:
         });
         SceneState scene = FrameScene(settings, output.Width(), output.Height(), cameraSeconds, atlas.view != nullptr,
                                       atlas.cols, atlas.rows);
-        scene.inkCellTexels = atlas.InkCellTexels();
+        if (target)
+            scene.inkCellTexels = atlas.InkCellTexels();
         pipeline.DrawGlyphPass(output.Context(), BuildUniforms(scene), atlas.view.Get(), atlas.inkView.Get(), loss,
                                target);
         return filled;
