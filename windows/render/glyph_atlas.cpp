@@ -292,17 +292,19 @@ bool UploadInk(ID3D11Device* device, const std::vector<InkRect>& ink, ComPtr<ID3
 
 // The ink rectangles of the grid's cells, measured from the device's levels of `texture`; the view
 // stays null (whole cells) when they cannot be measured or uploaded.
-void MeasureInk(ID3D11Device* device, ID3D11DeviceContext* ctx, ID3D11Texture2D* texture, const GlyphGrid& grid,
-                std::vector<InkRect>& ink, ComPtr<ID3D11ShaderResourceView>& view)
+void MeasureInkOf(ID3D11Device* device, ID3D11DeviceContext* ctx, ID3D11Texture2D* texture, int32_t columns,
+                  int32_t rows, std::vector<InkRect>& ink, ComPtr<ID3D11ShaderResourceView>& view)
 {
     std::vector<CoverageLevel> levels;
     ink.clear();
     view.Reset();
-    if (!ReadLevels(device, ctx, texture, grid.width, grid.height, levels)) {
+    D3D11_TEXTURE2D_DESC desc = {};
+    texture->GetDesc(&desc);
+    if (!ReadLevels(device, ctx, texture, desc.Width, desc.Height, levels)) {
         Log(LOG_ATLAS_INK_WHOLE_CELLS);
         return;
     }
-    ink = InkRectsOfCells(levels, grid.columns, grid.rows);
+    ink = InkRectsOfCells(levels, columns, rows);
     if (!UploadInk(device, ink, view))
         Log(LOG_ATLAS_INK_WHOLE_CELLS);
 }
@@ -380,14 +382,11 @@ bool GlyphAtlas::Build(ID3D11Device* device, ID3D11DeviceContext* ctx, int32_t n
     if (!UploadWithMips(device, ctx, *coverage, grid.width, grid.height, tex, srv))
         return false;
 
-    std::vector<InkRect> newInk;
-    ComPtr<ID3D11ShaderResourceView> newInkView;
-    MeasureInk(device, ctx, tex.Get(), grid, newInk, newInkView);
-
     texture = tex;
     view = srv;
-    inkView = newInkView;
-    ink.swap(newInk);
+    inkView.Reset();
+    ink.clear();
+    inkMeasured = false;
     cellSize = grid.cellSize;
     cols = grid.columns;
     rows = grid.rows;
@@ -409,9 +408,19 @@ bool GlyphAtlas::BuildFor(ID3D11Device* device, ID3D11DeviceContext* ctx, const 
     return Build(device, ctx, settings.encoding, list, kAtlasCellSize, kAtlasColumns);
 }
 
+bool GlyphAtlas::MeasureInk(ID3D11Device* device, ID3D11DeviceContext* ctx)
+{
+    if (!inkMeasured && texture) {
+        inkMeasured = true; // once, whether it works or not
+        MeasureInkOf(device, ctx, texture.Get(), cols, rows, ink, inkView);
+    }
+    return inkView != nullptr;
+}
+
 void GlyphAtlas::ReleaseTexture()
 {
     texture.Reset();
     view.Reset();
     inkView.Reset();
+    inkMeasured = false;
 }

@@ -25,10 +25,11 @@ struct GlyphAtlas {
     Microsoft::WRL::ComPtr<ID3D11Texture2D> texture;
     Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> view;
     // Each cell's ink rectangles (glyph_ink.h), measured from this device's mip levels, as a
-    // structured buffer of float4 for the glyph pass's vertex shader; null when they could not be
-    // read, and the quads then cover whole cells.
+    // structured buffer of float4 for the glyph pass's vertex shader; null until MeasureInk, or when
+    // they could not be read, and the quads then cover whole cells.
     Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> inkView;
     std::vector<InkRect> ink;
+    bool inkMeasured = false; // MeasureInk has run for this texture
     int32_t cellSize = kAtlasCellSize; // pixels
     int32_t cols = 16;
     int32_t rows = 1;
@@ -50,6 +51,10 @@ struct GlyphAtlas {
     // Builds the atlas a renderer draws the glyph set of `settings` with (72-pixel cells, 16 to a
     // row); a custom set first gets its log line (what cleaning dropped, or that nothing was usable).
     bool BuildFor(ID3D11Device* device, ID3D11DeviceContext* ctx, const Settings& settings);
+    // Measures the ink rectangles from this device's levels the first time it is asked after a build
+    // (reading the levels back costs a window's start about a tenth of a second under Wine, so only
+    // a picture that cuts its quads to the ink asks). False when there are none: whole cells.
+    bool MeasureInk(ID3D11Device* device, ID3D11DeviceContext* ctx);
     // The cells' size in texels when the quads can be cut to the ink rectangles, else 0.
     int32_t InkCellTexels() const { return inkView ? cellSize : 0; }
     // Lets go of the texture, its view and the ink rectangles' view (their device is lost); what

@@ -71,8 +71,11 @@ void Renderer::DrawFrame()
     pipeline_.FillInstances(context, loss, [this](GFGlyphInstance* records, int32_t capacity) {
         return FillRainRecords(records, capacity);
     });
-    // Without a glow an 8-bit picture takes the glyphs and the clock straight (no scene target).
+    // Without a glow an 8-bit picture takes the glyphs and the clock straight (no scene target),
+    // with the quads cut to the ink (measured at the first such frame).
     ID3D11RenderTargetView* straight = DrawsStraight() ? output_.FinalView() : nullptr;
+    if (straight)
+        atlas_.MeasureInk(output_.Device(), context);
     pipeline_.DrawGlyphPass(context, FrameUniforms(), atlas_.view.Get(), atlas_.inkView.Get(), loss, straight);
     DrawClock(context, loss, straight);
     if (!straight)

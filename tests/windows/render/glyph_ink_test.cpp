@@ -258,6 +258,8 @@ TEST(GlyphInkRectangles, HoldEveryNonZeroTexelOfEveryLevel)
         HeadlessScene scene;
         ASSERT_TRUE(scene.Init(64, 64, s));
         const GlyphAtlas& atlas = scene.atlas;
+        EXPECT_FALSE(atlas.inkView) << encoding << ": measured before a picture asks";
+        ASSERT_TRUE(scene.atlas.MeasureInk(scene.output.Device(), scene.output.Context())) << encoding;
         ASSERT_TRUE(atlas.inkView) << encoding;
         ASSERT_EQ(atlas.ink.size(), size_t(atlas.cols) * atlas.rows * kInkLevels);
         D3D11_TEXTURE2D_DESC desc = {};

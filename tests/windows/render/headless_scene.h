@@ -93,7 +93,7 @@ public:
         });
         SceneState scene = FrameScene(settings, output.Width(), output.Height(), cameraSeconds, atlas.view != nullptr,
                                       atlas.cols, atlas.rows);
-        if (target)
+        if (target && atlas.MeasureInk(output.Device(), output.Context()))
             scene.inkCellTexels = atlas.InkCellTexels();
         pipeline.DrawGlyphPass(output.Context(), BuildUniforms(scene), atlas.view.Get(), atlas.inkView.Get(), loss,
                                target);
