@@ -138,6 +138,16 @@ const RainCase kRainCases[] = {
     {"wireframe", 1, GF_ENCODING_MATRIX, 1, 0.5, 1280, 720, 900},
 };
 
+Settings SettingsOf(const RainCase& c)
+{
+    Settings s;
+    s.bloom = c.bloom;
+    s.encoding = c.encoding;
+    s.glyphSize = c.glyphSize;
+    s.wireframe = c.wireframe;
+    return s;
+}
+
 } // namespace
 
 // Discarding what covers nothing leaves every byte of the picture as blending it did.
@@ -146,12 +156,7 @@ TEST_F(GlyphInk, DiscardingEmptyFragmentsKeepsThePicture)
     const std::string reference = ShaderBlendingEveryFragment();
     ASSERT_FALSE(reference.empty()) << "the glyph fragment's discard has moved";
     for (const RainCase& c : kRainCases) {
-        Settings s;
-        s.bloom = c.bloom;
-        s.encoding = c.encoding;
-        s.glyphSize = c.glyphSize;
-        s.wireframe = c.wireframe;
-        ASSERT_TRUE(DrawRain(s, c.width, c.height, c.steps, reference)) << c.name;
+        ASSERT_TRUE(DrawRain(SettingsOf(c), c.width, c.height, c.steps, reference)) << c.name;
         EXPECT_GT(LitPixels(nowPixels_), 200) << c.name << ": the rain must be on the picture";
         EXPECT_EQ(DifferingPixels(nowPixels_, referencePixels_), 0)
             << c.name << ", " << WorstDifference(nowPixels_, referencePixels_, c.width);
@@ -233,12 +238,7 @@ TEST_F(GlyphInk, QuadsCutToTheInkDrawWhatWholeCellsDraw)
     EXPECT_GT(LitPixels(now), 500) << "the glyphs must be on the picture";
     expectRounding(now, then, 320, "glyphs near and far");
     for (const RainCase& c : kRainCases) {
-        Settings s;
-        s.bloom = c.bloom;
-        s.encoding = c.encoding;
-        s.glyphSize = c.glyphSize;
-        s.wireframe = c.wireframe;
-        ASSERT_TRUE(DrawRain(s, c.width, c.height, c.steps, reference)) << c.name;
+        ASSERT_TRUE(DrawRain(SettingsOf(c), c.width, c.height, c.steps, reference)) << c.name;
         EXPECT_GT(LitPixels(nowPixels_), 200) << c.name << ": the rain must be on the picture";
         if (c.wireframe || c.bloom)
             EXPECT_EQ(DifferingPixels(nowPixels_, referencePixels_), 0) << c.name << ": whole cells";
