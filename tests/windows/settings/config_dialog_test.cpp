@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "config_dialog_fixture.h"
+#include "desktop_values.h"
 #include "log_file.h"
 #include "private_local_machine.h"
 #include "resources/resource.h"
@@ -486,6 +487,15 @@ TEST_F(ConfigDialog, SaveTheRegistryRefusesTellsTheUserAndKeepsTheDialogOpen)
 // Two Greek capitals and a character outside the BMP (U+1D11E, a surrogate pair).
 const std::wstring kTypedGlyphs = L"\u0391\u03A9\U0001D11E";
 
+// The custom set holding kTypedGlyphs.
+Settings WithTypedGlyphs()
+{
+    Settings settings;
+    settings.encoding = GF_ENCODING_CUSTOM;
+    std::copy(kTypedGlyphs.begin(), kTypedGlyphs.end(), settings.customGlyphs);
+    return settings;
+}
+
 // Typed as the keyboard delivers it: one WM_CHAR per UTF-16 unit, a surrogate pair as two.
 void TypeInto(HWND dialog, const std::wstring& text)
 {
@@ -697,9 +707,7 @@ TEST_F(ConfigDialog, GlyphCountFollowsTheBox)
 {
     WithoutPreview();
     g_dialogSeams.countGlyphsWithoutFont = CountNoneWithoutFont;
-    Settings settings;
-    settings.encoding = GF_ENCODING_CUSTOM;
-    std::copy(kTypedGlyphs.begin(), kTypedGlyphs.end(), settings.customGlyphs);
+    Settings settings = WithTypedGlyphs();
     RunDialog(settings, Close::CancelButton, [](HWND dialog) {
         EXPECT_EQ(TextOf(Control(dialog, IDC_GLYPH_COUNT)), L"3 glyphs");
         TypeInto(dialog, L"\u0391 \u03A3"); // a repeat and a space, which the cleaning drops, and one more
@@ -725,9 +733,7 @@ TEST_F(ConfigDialog, GlyphCountSaysHowManyHaveNoFont)
 {
     WithoutPreview();
     g_dialogSeams.countGlyphsWithoutFont = NoFontOutsideTheBmp;
-    Settings settings;
-    settings.encoding = GF_ENCODING_CUSTOM;
-    std::copy(kTypedGlyphs.begin(), kTypedGlyphs.end(), settings.customGlyphs);
+    Settings settings = WithTypedGlyphs();
     RunDialog(settings, Close::CancelButton, [](HWND dialog) {
         EXPECT_EQ(TextOf(Control(dialog, IDC_GLYPH_COUNT)), L"2 glyphs, 1 has no font");
     });
@@ -860,26 +866,6 @@ TEST_F(ConfigDialog, SettingsAPolicySetsAreShownDisabledAndKeptByReset)
 }
 
 // ---- "Use Glimmerfall as my screen saver" ------------------------------------------------------
-
-constexpr wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
-constexpr wchar_t kPolicyKey[] = L"Software\\Policies\\Microsoft\\Windows\\Control Panel\\Desktop";
-
-std::vector<bool> g_saverAnnounced;
-bool RecordSaverAnnouncement(bool active)
-{
-    g_saverAnnounced.push_back(active);
-    return true;
-}
-
-void SetDesktopText(const wchar_t* keyPath, const wchar_t* name, const std::wstring& text)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-}
 
 std::wstring DesktopText(const wchar_t* name)
 {

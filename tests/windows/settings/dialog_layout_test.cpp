@@ -561,16 +561,28 @@ DialogLayout GroupedLayout()
 
 using LayoutRule = std::vector<std::string> (*)(const DialogLayout&);
 
+// One change to a small layout and the number of faults one rule must then find in it.
+struct LayoutRuleCase {
+    const char* what;
+    std::function<void(DialogLayout&)> change;
+    LayoutRule rule;
+    std::size_t faults;
+};
+
+void ExpectRuleFaults(DialogLayout (*makeLayout)(), const std::vector<LayoutRuleCase>& cases)
+{
+    for (const LayoutRuleCase& c : cases) {
+        DialogLayout layout = makeLayout();
+        c.change(layout);
+        EXPECT_EQ(c.rule(layout).size(), c.faults) << c.what << ":" << NoFaults(c.rule(layout)).message();
+    }
+}
+
 // A group box holds what lies inside it without overlapping it, and is read as one piece; each fault
 // is still found inside it.
 TEST(DialogLayoutRules, HoldForAGroupBoxAndFindTheFaultsInsideIt)
 {
-    const struct {
-        const char* what;
-        std::function<void(DialogLayout&)> change;
-        LayoutRule rule;
-        std::size_t faults;
-    } cases[] = {
+    ExpectRuleFaults(GroupedLayout, {
         {"the group as it is: overlaps", [](DialogLayout&) {}, OverlappingControls, 0},
         {"the group as it is: tab order", [](DialogLayout&) {}, TabOrderAgainstReadingOrder, 0},
         {"the group as it is: labels", [](DialogLayout&) {}, UnlabelledControls, 0},
@@ -589,12 +601,7 @@ TEST(DialogLayoutRules, HoldForAGroupBoxAndFindTheFaultsInsideIt)
          UnlabelledControls, 1},
         {"the button beyond the client area", [](DialogLayout& l) { l.controls[6].rect.right = 230; },
          ControlsOutsideTheClientArea, 1},
-    };
-    for (const auto& c : cases) {
-        DialogLayout layout = GroupedLayout();
-        c.change(layout);
-        EXPECT_EQ(c.rule(layout).size(), c.faults) << c.what << ":" << NoFaults(c.rule(layout)).message();
-    }
+    });
 }
 
 
@@ -618,12 +625,7 @@ DialogLayout SliderLayout()
 
 TEST(DialogLayoutRules, NameASliderByTheLabelBeforeItAndFindMnemonicFaults)
 {
-    const struct {
-        const char* what;
-        std::function<void(DialogLayout&)> change;
-        LayoutRule rule;
-        std::size_t faults;
-    } cases[] = {
+    ExpectRuleFaults(SliderLayout, {
         {"as it is: labels", [](DialogLayout&) {}, UnlabelledControls, 0},
         {"as it is: tab order", [](DialogLayout&) {}, TabOrderAgainstReadingOrder, 0},
         {"as it is: mnemonics", [](DialogLayout&) {}, MnemonicFaults, 0},
@@ -644,12 +646,7 @@ TEST(DialogLayoutRules, NameASliderByTheLabelBeforeItAndFindMnemonicFaults)
         {"a doubled ampersand is no mnemonic", [](DialogLayout& l) { l.controls[4].text = L"Fog &&d mist"; },
          MnemonicFaults, 1},
         {"Save needs none, Reset does", [](DialogLayout& l) { l.controls[5].id = 1013; }, MnemonicFaults, 1},
-    };
-    for (const auto& c : cases) {
-        DialogLayout layout = SliderLayout();
-        c.change(layout);
-        EXPECT_EQ(c.rule(layout).size(), c.faults) << c.what << ":" << NoFaults(c.rule(layout)).message();
-    }
+    });
 }
 
 } // namespace

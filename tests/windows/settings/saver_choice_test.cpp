@@ -14,41 +14,10 @@
 
 #include "log_file.h"
 #include "private_current_user.h"
+#include "desktop_values.h"
 #include "settings/saver_choice.h"
 
 namespace {
-
-constexpr wchar_t kDesktop[] = L"Control Panel\\Desktop";
-constexpr wchar_t kPolicy[] = L"Software\\Policies\\Microsoft\\Windows\\Control Panel\\Desktop";
-
-// The announcer stand-in: what it was told, in order.
-std::vector<bool> g_announced;
-bool RecordAnnouncement(bool active)
-{
-    g_announced.push_back(active);
-    return true;
-}
-
-void SetText(const wchar_t* keyPath, const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
-                             static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-}
-
-void SetNumber(const wchar_t* keyPath, const wchar_t* name, DWORD value)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-}
 
 // A value as stored: its type and text, or "<missing>".
 struct Stored {
@@ -96,7 +65,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(currentUser_.Begin(L"saver_choice"));
-        g_announced.clear();
+        g_saverAnnounced.clear();
         thisFile_ = RunningFile();
         ASSERT_FALSE(thisFile_.empty());
     }
@@ -143,13 +112,13 @@ TEST_F(SaverChoiceTest, SaverIsThisFileInEveryFormOfItsPath)
     SetEnvironmentVariableW(L"GLIMMERFALL_TEST_FOLDER", folder.c_str());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetText(kDesktop, L"SCRNSAVE.EXE", c.saver, c.type);
+        SetDesktopText(kDesktopKey, L"SCRNSAVE.EXE", c.saver, c.type);
         const SaverChoice choice = ReadSaverChoice(thisFile_);
         EXPECT_EQ(choice.state, c.state);
         EXPECT_FALSE(choice.setByPolicy);
         EXPECT_TRUE(UserCanChangeSaver(choice));
     }
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, kDesktop, L"SCRNSAVE.EXE");
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kDesktopKey, L"SCRNSAVE.EXE");
     EXPECT_EQ(ReadSaverChoice(thisFile_).state, SaverChoice::State::NotThisFile) << "no saver";
 }
 
@@ -158,34 +127,34 @@ TEST_F(SaverChoiceTest, SaverIsThisFileInEveryFormOfItsPath)
 TEST_F(SaverChoiceTest, MakeAndRemoveWriteTheTwoValuesAndAnnounceThem)
 {
     const LogTail log;
-    SetText(kDesktop, L"ScreenSaveActive", L"0");
-    ASSERT_TRUE(MakeSaver(thisFile_, RecordAnnouncement));
-    EXPECT_EQ(Read(kDesktop, L"SCRNSAVE.EXE"), (Stored{REG_SZ, thisFile_}));
-    EXPECT_EQ(Read(kDesktop, L"ScreenSaveActive"), (Stored{REG_SZ, L"1"}));
-    EXPECT_EQ(g_announced, std::vector<bool>{true});
+    SetDesktopText(kDesktopKey, L"ScreenSaveActive", L"0");
+    ASSERT_TRUE(MakeSaver(thisFile_, RecordSaverAnnouncement));
+    EXPECT_EQ(Read(kDesktopKey, L"SCRNSAVE.EXE"), (Stored{REG_SZ, thisFile_}));
+    EXPECT_EQ(Read(kDesktopKey, L"ScreenSaveActive"), (Stored{REG_SZ, L"1"}));
+    EXPECT_EQ(g_saverAnnounced, std::vector<bool>{true});
     EXPECT_EQ(ReadSaverChoice(thisFile_).state, SaverChoice::State::ThisFile);
 
-    ASSERT_TRUE(RemoveSaver(thisFile_, RecordAnnouncement));
-    EXPECT_EQ(Read(kDesktop, L"SCRNSAVE.EXE").text, L"<missing>");
-    EXPECT_EQ(Read(kDesktop, L"ScreenSaveActive"), (Stored{REG_SZ, L"0"}));
-    EXPECT_EQ(g_announced, (std::vector<bool>{true, false}));
+    ASSERT_TRUE(RemoveSaver(thisFile_, RecordSaverAnnouncement));
+    EXPECT_EQ(Read(kDesktopKey, L"SCRNSAVE.EXE").text, L"<missing>");
+    EXPECT_EQ(Read(kDesktopKey, L"ScreenSaveActive"), (Stored{REG_SZ, L"0"}));
+    EXPECT_EQ(g_saverAnnounced, (std::vector<bool>{true, false}));
     const std::string file = Utf8FromWide(thisFile_);
     EXPECT_NE(log.Text().find(FormatLogText(LOG_SAVER_CHOICE_MADE, file.c_str())), std::string::npos);
     EXPECT_NE(log.Text().find(FormatLogText(LOG_SAVER_CHOICE_REMOVED, file.c_str())), std::string::npos);
 
     // Another saver chosen meanwhile (by the display settings, say) stays.
     const std::wstring other = FolderOf(thisFile_) + L"\\other.scr";
-    SetText(kDesktop, L"SCRNSAVE.EXE", other);
-    SetText(kDesktop, L"ScreenSaveActive", L"1");
-    EXPECT_TRUE(RemoveSaver(thisFile_, RecordAnnouncement));
-    EXPECT_EQ(Read(kDesktop, L"SCRNSAVE.EXE"), (Stored{REG_SZ, other}));
-    EXPECT_EQ(Read(kDesktop, L"ScreenSaveActive"), (Stored{REG_SZ, L"1"}));
-    EXPECT_EQ(g_announced.size(), 2u) << "nothing to announce";
+    SetDesktopText(kDesktopKey, L"SCRNSAVE.EXE", other);
+    SetDesktopText(kDesktopKey, L"ScreenSaveActive", L"1");
+    EXPECT_TRUE(RemoveSaver(thisFile_, RecordSaverAnnouncement));
+    EXPECT_EQ(Read(kDesktopKey, L"SCRNSAVE.EXE"), (Stored{REG_SZ, other}));
+    EXPECT_EQ(Read(kDesktopKey, L"ScreenSaveActive"), (Stored{REG_SZ, L"1"}));
+    EXPECT_EQ(g_saverAnnounced.size(), 2u) << "nothing to announce";
 
     // Its short form is this file too: removed.
-    SetText(kDesktop, L"SCRNSAVE.EXE", ShortPath(thisFile_));
-    EXPECT_TRUE(RemoveSaver(thisFile_, RecordAnnouncement));
-    EXPECT_EQ(Read(kDesktop, L"SCRNSAVE.EXE").text, L"<missing>");
+    SetDesktopText(kDesktopKey, L"SCRNSAVE.EXE", ShortPath(thisFile_));
+    EXPECT_TRUE(RemoveSaver(thisFile_, RecordSaverAnnouncement));
+    EXPECT_EQ(Read(kDesktopKey, L"SCRNSAVE.EXE").text, L"<missing>");
 }
 
 // A policy that names the saver or turns savers off decides: the choice shows its state, the user
@@ -212,9 +181,9 @@ TEST_F(SaverChoiceTest, PolicyDecidesAndNothingIsWrittenOverIt)
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Policies");
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Control Panel");
         if (c.saver)
-            SetText(kPolicy, L"SCRNSAVE.EXE", c.saver);
+            SetDesktopText(kPolicyKey, L"SCRNSAVE.EXE", c.saver);
         if (c.active)
-            SetText(kPolicy, L"ScreenSaveActive", c.active);
+            SetDesktopText(kPolicyKey, L"ScreenSaveActive", c.active);
         const LogTail log;
         const SaverChoice choice = ReadSaverChoice(thisFile_);
         EXPECT_EQ(choice.setByPolicy, c.byPolicy);
@@ -222,14 +191,14 @@ TEST_F(SaverChoiceTest, PolicyDecidesAndNothingIsWrittenOverIt)
         EXPECT_EQ(log.Text().find(LogLineStart(LOG_SAVER_CHOICE_BY_POLICY)) != std::string::npos, c.byPolicy);
         if (!c.byPolicy)
             continue;
-        g_announced.clear();
+        g_saverAnnounced.clear();
         SetLastError(0);
-        EXPECT_FALSE(MakeSaver(thisFile_, RecordAnnouncement));
+        EXPECT_FALSE(MakeSaver(thisFile_, RecordSaverAnnouncement));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-        EXPECT_FALSE(RemoveSaver(thisFile_, RecordAnnouncement));
-        EXPECT_EQ(Read(kDesktop, L"SCRNSAVE.EXE").text, L"<missing>");
-        EXPECT_EQ(Read(kDesktop, L"ScreenSaveActive").text, L"<missing>");
-        EXPECT_TRUE(g_announced.empty());
+        EXPECT_FALSE(RemoveSaver(thisFile_, RecordSaverAnnouncement));
+        EXPECT_EQ(Read(kDesktopKey, L"SCRNSAVE.EXE").text, L"<missing>");
+        EXPECT_EQ(Read(kDesktopKey, L"ScreenSaveActive").text, L"<missing>");
+        EXPECT_TRUE(g_saverAnnounced.empty());
     }
 }
 
@@ -239,26 +208,26 @@ TEST_F(SaverChoiceTest, WhatCannotBeReadIsLeftAsItIs)
 {
     {
         SCOPED_TRACE("SCRNSAVE.EXE a number");
-        SetNumber(kDesktop, L"SCRNSAVE.EXE", 7);
+        SetDesktopNumber(kDesktopKey, L"SCRNSAVE.EXE", 7);
         const LogTail log;
         const SaverChoice choice = ReadSaverChoice(thisFile_);
         EXPECT_EQ(choice.state, SaverChoice::State::Unreadable);
         EXPECT_FALSE(UserCanChangeSaver(choice));
         EXPECT_NE(log.Text().find(LogLineStart(LOG_SAVER_CHOICE_UNREADABLE)), std::string::npos);
-        EXPECT_FALSE(MakeSaver(thisFile_, RecordAnnouncement));
-        EXPECT_FALSE(RemoveSaver(thisFile_, RecordAnnouncement));
-        EXPECT_EQ(Read(kDesktop, L"SCRNSAVE.EXE"), (Stored{REG_DWORD, L"7"}));
-        EXPECT_EQ(Read(kDesktop, L"ScreenSaveActive").text, L"<missing>");
+        EXPECT_FALSE(MakeSaver(thisFile_, RecordSaverAnnouncement));
+        EXPECT_FALSE(RemoveSaver(thisFile_, RecordSaverAnnouncement));
+        EXPECT_EQ(Read(kDesktopKey, L"SCRNSAVE.EXE"), (Stored{REG_DWORD, L"7"}));
+        EXPECT_EQ(Read(kDesktopKey, L"ScreenSaveActive").text, L"<missing>");
     }
     {
         SCOPED_TRACE("a policy's SCRNSAVE.EXE a number");
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Control Panel");
-        SetNumber(kPolicy, L"SCRNSAVE.EXE", 1);
+        SetDesktopNumber(kPolicyKey, L"SCRNSAVE.EXE", 1);
         const SaverChoice choice = ReadSaverChoice(thisFile_);
         EXPECT_TRUE(choice.setByPolicy);
         EXPECT_FALSE(UserCanChangeSaver(choice));
-        EXPECT_FALSE(MakeSaver(thisFile_, RecordAnnouncement));
-        EXPECT_EQ(Read(kDesktop, L"SCRNSAVE.EXE").text, L"<missing>");
+        EXPECT_FALSE(MakeSaver(thisFile_, RecordSaverAnnouncement));
+        EXPECT_EQ(Read(kDesktopKey, L"SCRNSAVE.EXE").text, L"<missing>");
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Policies");
     }
     {
@@ -275,9 +244,9 @@ TEST_F(SaverChoiceTest, WhatCannotBeReadIsLeftAsItIs)
                                   nullptr),
                   ERROR_SUCCESS);
         RegCloseKey(target);
-        SetText(L"Elsewhere", L"SCRNSAVE.EXE", L"C:\\elsewhere.scr");
+        SetDesktopText(L"Elsewhere", L"SCRNSAVE.EXE", L"C:\\elsewhere.scr");
         HKEY link = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kDesktop, 0, nullptr, REG_OPTION_CREATE_LINK,
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, REG_OPTION_CREATE_LINK,
                                   KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &link, nullptr),
                   ERROR_SUCCESS);
         // HKCU is this test's own key under the real one: the link names it in full.
@@ -290,13 +259,13 @@ TEST_F(SaverChoiceTest, WhatCannotBeReadIsLeftAsItIs)
         const SaverChoice choice = ReadSaverChoice(thisFile_);
         EXPECT_EQ(choice.state, SaverChoice::State::Unreadable);
         EXPECT_NE(log.Text().find(LogLineStart(LOG_SAVER_CHOICE_KEY_IS_A_LINK)), std::string::npos);
-        EXPECT_FALSE(MakeSaver(thisFile_, RecordAnnouncement));
+        EXPECT_FALSE(MakeSaver(thisFile_, RecordSaverAnnouncement));
         EXPECT_EQ(Read(L"Elsewhere", L"SCRNSAVE.EXE"), (Stored{REG_SZ, L"C:\\elsewhere.scr"}));
         EXPECT_EQ(Read(L"Elsewhere", L"ScreenSaveActive").text, L"<missing>");
         EXPECT_EQ(RegDeleteKeyW(link, L""), ERROR_SUCCESS); // the link itself, not its target
         RegCloseKey(link);
     }
-    EXPECT_TRUE(g_announced.empty());
+    EXPECT_TRUE(g_saverAnnounced.empty());
 }
 
 } // namespace
