@@ -180,19 +180,11 @@ bool RenderPipeline::CreateRenderTarget(uint32_t width, uint32_t height, ComPtr<
 // The full-size scene target and two quarter-size bloom targets used in turn by the blur.
 bool RenderPipeline::CreateTargets(uint32_t width, uint32_t height, bool scene)
 {
+    ReleaseAll(static_cast<PipelineSizeObjects&>(*this));
     width_ = width;
     height_ = height;
-    if (!scene) {
-        for (int n = 0; n < 2; ++n) {
-            bloomSRV_[n].Reset();
-            bloomRTV_[n].Reset();
-            bloomTex_[n].Reset();
-        }
-        sceneSRV_.Reset();
-        sceneRTV_.Reset();
-        sceneTex_.Reset();
+    if (!scene)
         return true;
-    }
     if (!CreateRenderTarget(width, height, sceneTex_, sceneRTV_, sceneSRV_))
         return false;
     bloomWidth_ = DrawingSize(width / 4);

@@ -29,12 +29,11 @@
 #include "shader_entry_points.h"
 #include "uniforms.h"
 
-// Everything of a pipeline bound to its device, in the order it is made (device_objects.h).
-struct PipelineDeviceObjects {
+// The size objects of a pipeline: the full-size scene, and quarter-size targets of which the bright
+// pass writes 0 and the blur goes 0 -> 1 -> 0; let go together when a picture drawn straight needs
+// none of them (device_objects.h).
+struct PipelineSizeObjects {
     template <class T> using ComPtr = Microsoft::WRL::ComPtr<T>;
-    ComPtr<ID3D11Device> device_; // the device all of them belong to
-    // The size objects: the full-size scene, and quarter-size targets of which the bright pass
-    // writes 0 and the blur goes 0 -> 1 -> 0.
     ComPtr<ID3D11Texture2D> sceneTex_;
     ComPtr<ID3D11RenderTargetView> sceneRTV_;
     ComPtr<ID3D11ShaderResourceView> sceneSRV_;
@@ -43,7 +42,12 @@ struct PipelineDeviceObjects {
     ComPtr<ID3D11ShaderResourceView> bloomSRV_[2];
     uint32_t width_ = 1, height_ = 1;           // the scene's
     uint32_t bloomWidth_ = 1, bloomHeight_ = 1; // the bloom targets'
-    // The device objects.
+};
+
+// Everything of a pipeline bound to its device: its size objects, then the rest in the order it is
+// made (device_objects.h).
+struct PipelineDeviceObjects : PipelineSizeObjects {
+    ComPtr<ID3D11Device> device_; // the device all of them belong to
     PipelineShaders shaders_;
     ComPtr<ID3D11Buffer> instanceBuf_;
     ComPtr<ID3D11ShaderResourceView> instanceSRV_;
