@@ -158,8 +158,8 @@ def log_line_fields(name, log):
 
 LOG_NAME = "Glimmerfall.log"
 
-# What Wine's launcher says when it could not start one of Wine's own tools, and how often a tool
-# is tried (see Bench.wine).
+# What Wine's launcher says when it could not start a program (one of Wine's own tools or ours), and
+# how often it is tried (see Bench.wine and Bench.run_exe).
 WINE_LAUNCH_FAILURE = "ShellExecuteEx failed"
 WINE_TOOL_ATTEMPTS = 3
 
@@ -267,10 +267,17 @@ class Bench:
         exit code and its output as text (stdout, stderr). On timeout the program is killed and
         subprocess.TimeoutExpired is raised. `extra_env` adds variables, e.g.
         {"WINEDEBUG": "-all,+debugstr"} to see OutputDebugString lines on stderr."""
-        return subprocess.run(["wine", str(path), *[str(a) for a in args]],
-                              cwd=cwd, env=self._env_for(display, extra_env),
-                              stdin=subprocess.DEVNULL, capture_output=True,
-                              text=True, errors="replace", timeout=timeout)
+        for attempt in range(WINE_TOOL_ATTEMPTS):
+            result = subprocess.run(["wine", str(path), *[str(a) for a in args]],
+                                    cwd=cwd, env=self._env_for(display, extra_env),
+                                    stdin=subprocess.DEVNULL, capture_output=True,
+                                    text=True, errors="replace", timeout=timeout)
+            # As with Wine's own tools (see wine()): a launch that failed never ran the program.
+            if WINE_LAUNCH_FAILURE not in result.stdout + result.stderr:
+                break
+            print(f"gfbench: {os.path.basename(str(path))} did not start "
+                  f"(attempt {attempt + 1} of {WINE_TOOL_ATTEMPTS})", file=sys.stderr)
+        return result
 
     def start_exe(self, path, args=(), cwd=None, display=None, extra_env=None,
                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL):
